@@ -8,8 +8,7 @@ namespace Cli {
 
 const std::vector<TCommandEntry>& Commands() {
   // A subcommand joins the table when its file is written; see the factories in Cli.h.
-  static const std::vector<TCommandEntry> Table = {
-  };
+  static const std::vector<TCommandEntry> Table = {};
   return Table;
 }
 

@@ -1,0 +1,73 @@
+#include "engine/Factor.h"
+
+#include "engine/Errors.h"
+#include "engine/Text.h"
+
+namespace Factors {
+
+std::int32_t TFactor::GetNormalizedValue(std::int32_t AValue) const {
+  if (AValue < -9996) return AValue;
+  const int N = static_cast<int>(FValuesVertexes.size());
+  if (N <= 1) return AValue;
+  for (int I = 0; I < N; ++I)
+    if (AValue <= FValuesVertexes[I]) return I;
+  return N;
+}
+
+int TFactor::GetCategoryIndex(const std::string& Text) {
+  std::string Key = FoldCase(Text);
+  auto It = FFoldedIndex.find(Key);
+  if (It != FFoldedIndex.end()) return It->second;
+  const int Index = static_cast<int>(FClusterStrings.size());
+  FClusterStrings.push_back(Text);
+  FFoldedIndex.emplace(std::move(Key), Index);
+  return Index;
+}
+
+int TFactors::Add(TFactor* Item) {
+  FList.push_back(Item);
+  return Count() - 1;
+}
+
+TFactor* TFactors::AddFactor() {
+  TFactor* Factor = new TFactor();
+  Add(Factor);
+  return Factor;
+}
+
+TFactor* TFactors::AddKoef() {
+  TFactor* Factor = new TFactor();
+  FList.insert(FList.begin(), Factor);
+  ++FKoefsNumber;
+  return Factor;
+}
+
+void TFactors::Clear() {
+  FKoefsNumber = 0;
+  for (TFactor* Factor : FList) delete Factor;
+  FList.clear();
+}
+
+int TFactors::IndexOf(const TFactor* Item) const {
+  for (int I = 0; I < Count(); ++I)
+    if (FList[I] == Item) return I;
+  return -1;
+}
+
+TFactor* TFactors::Get(int Index) const {
+  if (Index < 0 || Index >= Count()) throw EListError(Index);
+  return FList[Index];
+}
+
+void TFactors::Put(int Index, TFactor* Value) {
+  if (Index < 0 || Index >= Count()) throw EListError(Index);
+  FList[Index] = Value;
+}
+
+int CompareIntegers(std::int32_t A, std::int32_t B) {
+  if (A < B) return -1;
+  if (A > B) return 1;
+  return 0;
+}
+
+}  // namespace Factors

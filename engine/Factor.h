@@ -1,0 +1,91 @@
+#pragma once
+
+// Column descriptors. A factor describes one column of the learning matrix: type, name and
+// unit from the mask, the category words (whose index stands for the word in every line) and
+// the cut points that map the column's numbers onto a few ordered classes. TFactors holds one
+// factor per line position, the derived (koef) factors first.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Factors {
+
+class TQuor;
+
+// Stored in one byte; the order is part of the model.
+enum TFactorType : std::uint8_t { ftUnknown, ftNumerical, ftBoolean, ftCategorical, ftKoef };
+
+// Owns its category list and its two integer lists.
+class TFactor {
+ public:
+  TFactor() = default;
+  TFactor(const TFactor&) = delete;
+  TFactor& operator=(const TFactor&) = delete;
+  virtual ~TFactor() = default;
+
+  // The class of a value: codes (below -9996) and all values when there are fewer than two
+  // cut points come back unchanged; else the index of the first cut point >= AValue, or the
+  // number of cut points when AValue is above them all.
+  std::int32_t GetNormalizedValue(std::int32_t AValue) const;
+  // Position of the word in the category list, compared without regard to case; a new word is
+  // appended as given. The first spelling is the one kept.
+  int GetCategoryIndex(const std::string& Text);
+
+  const std::string& Dimension() const { return FDimension; }
+  void SetDimension(const std::string& Value) { FDimension = Value; }
+  TFactorType FactorType() const { return FFactorType; }
+  void SetFactorType(TFactorType Value) { FFactorType = Value; }
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value) { FName = Value; }
+  const std::vector<std::string>& ClusterStrings() const { return FClusterStrings; }
+  const std::vector<std::int32_t>& Values() const { return FValues; }
+  const std::vector<std::int32_t>& ValuesVertexes() const { return FValuesVertexes; }
+
+ protected:
+  friend class TQuor;
+
+  int FColumn = 0;
+  std::vector<std::string> FClusterStrings;
+  std::string FDimension;
+  TFactorType FFactorType = ftNumerical;
+  std::string FName;
+  std::vector<std::int32_t> FValues;
+  std::vector<std::int32_t> FValuesVertexes;
+  // Folded word -> its index, beside the list whose order matters.
+  std::unordered_map<std::string, int> FFoldedIndex;
+};
+
+// Clear frees the factors; the destructor frees only the list.
+class TFactors {
+ public:
+  TFactors() = default;
+  TFactors(const TFactors&) = delete;
+  TFactors& operator=(const TFactors&) = delete;
+  virtual ~TFactors() = default;
+
+  int Add(TFactor* Item);
+  TFactor* AddFactor();
+  // A new factor in front of all others; FKoefsNumber + 1. Its type stays ftNumerical until
+  // the caller sets it.
+  TFactor* AddKoef();
+  void Clear();
+  int Count() const { return static_cast<int>(FList.size()); }
+  int IndexOf(const TFactor* Item) const;  // by identity; -1 when absent
+  TFactor* Get(int Index) const;           // throws EListError
+  void Put(int Index, TFactor* Value);     // replaces without freeing the old factor
+  int KoefsNumber() const { return FKoefsNumber; }
+  void SetKoefsNumber(int Value) { FKoefsNumber = Value; }
+  const std::vector<TFactor*>& Items() const { return FList; }
+
+ protected:
+  friend class TQuor;
+
+  std::vector<TFactor*> FList;
+  int FKoefsNumber = 0;
+};
+
+int CompareIntegers(std::int32_t A, std::int32_t B);
+
+}  // namespace Factors

@@ -1,0 +1,195 @@
+#include "engine/Quor.h"
+
+#include <charconv>
+#include <limits>
+
+#include "engine/Errors.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+
+namespace Factors {
+
+namespace {
+
+// Reads a value text made only of digits and minus signs. The reader takes it as a
+// floating-point number and rounds it, so a malformed one ("-", "1-2", "--1") is a
+// floating-point error; a well-formed one outside the 32-bit range is refused rather than
+// wrapped.
+std::int32_t ReadNumber(const std::string& Text) {
+  size_t Start = (!Text.empty() && Text[0] == '-') ? 1 : 0;
+  if (Start == Text.size()) throw EConvertError::Float(Text);
+  for (size_t I = Start; I < Text.size(); ++I)
+    if (Text[I] < '0' || Text[I] > '9') throw EConvertError::Float(Text);
+  std::int64_t Value = 0;
+  for (size_t I = Start; I < Text.size(); ++I) {
+    Value = Value * 10 + (Text[I] - '0');
+    if (Value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1)
+      throw EConvertError::Integer(Text);
+  }
+  if (Start == 1) Value = -Value;
+  if (Value > std::numeric_limits<std::int32_t>::max() ||
+      Value < std::numeric_limits<std::int32_t>::min())
+    throw EConvertError::Integer(Text);
+  return static_cast<std::int32_t>(Value);
+}
+
+}  // namespace
+
+TQuor::TQuor() : FImportantVector(std::make_unique<TLine>()) {}
+
+TQuor::~TQuor() {
+  // The lists free their elements only in Clear.
+  FClusters.Clear();
+  FInitialData.Clear();
+  FRules.Clear();
+  FFactors.Clear();
+  FValues.Clear();
+}
+
+void TQuor::Clear() {
+  FTriedRulesHash.clear();
+  FInitialData.Clear();
+  FRules.Clear();
+  FClusters.Clear();
+  FFactors.Clear();
+  FValues.Clear();
+  FValueCurrent = nullptr;
+}
+
+TLine* TQuor::StringToLine(const std::string& S) {
+  const std::u16string Text = ToUtf16(TrimText(S));
+  std::vector<std::u16string> Pieces;
+  std::u16string Pending;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    if (I + 1 == Text.size()) {
+      // The last character always joins the pending value, even when it is the delimiter.
+      Pending += C;
+      Pieces.push_back(Pending);
+      Pending.clear();
+    } else if (C == Delimiter) {
+      Pieces.push_back(Pending);
+      Pending.clear();
+    } else {
+      Pending += C;
+    }
+  }
+
+  auto Line = std::make_unique<TLine>();
+  const std::string Missing = CharToUtf8(MissingChar);
+  for (const std::u16string& Piece : Pieces) {
+    const std::string Value = TrimText(ToUtf8(Piece));
+    if (Value.empty() || Value == "?" || Value == Missing) {
+      Line->Add(cMissing);
+    } else if (IsIntegerString(Value)) {
+      Line->Add(ReadNumber(Value));
+    } else if (FFactors.Count() > 0) {
+      TFactor* Factor = FFactors.Get(Line->Count() + FFactors.KoefsNumber());
+      Line->Add(Factor->GetCategoryIndex(Value));
+    } else {
+      Line->Add(cUnknownCategory);
+    }
+  }
+  return Line.release();
+}
+
+std::string TQuor::LineToStr(const TRule& ALine) const {
+  std::string S;
+  const int N = ALine.Count();
+  for (int I = 0; I < N; ++I) {
+    S += ' ';
+    S += std::to_string(ALine.Get(I));
+    if (I + 1 < N) S += ';';
+  }
+  return S;
+}
+
+bool TQuor::ProcessHeader(const std::string& S) {
+  if (FFactors.Count() > 0) return false;
+  if (S.empty()) return false;
+  const char First = S[0];
+  if (First == 'M' || First == 'S' || First == 'm' || First == 's') return true;
+  std::unique_ptr<TLine> Line(StringToLine(S));
+  for (int I = 0; I < Line->Count(); ++I) {
+    TFactor* Factor = FFactors.AddFactor();
+    if (Line->Get(I) == cUnknownCategory) Factor->SetFactorType(ftCategorical);
+  }
+  return false;
+}
+
+bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList) {
+  if (AStringList.empty()) return false;
+  DecimalSeparator = u'.';
+  const size_t Start = ProcessHeader(AStringList[0]) ? 1 : 0;
+  for (size_t I = Start; I < AStringList.size(); ++I) {
+    const std::string Text = TrimText(AStringList[I]);
+    if (Text.empty()) continue;
+    std::unique_ptr<TLine> Line(StringToLine(Text));
+    if (FInitialData.Count() > 0 && Line->Count() != FInitialData.Get(0)->Count()) {
+      // A ragged line would fail later in learning with a bare list-index error; name it.
+      throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Text + "\" has " +
+                       std::to_string(Line->Count()) + " values, but the first line has " +
+                       std::to_string(FInitialData.Get(0)->Count()));
+    }
+    TLine* Raw = Line.get();
+    FInitialData.Add(Raw);
+    if (FInitialData.Count() > 0 && FInitialData.Last() == Raw) Line.release();
+  }
+  return true;
+}
+
+void TQuor::ProcessMask(const std::string& S) {
+  const std::u16string Text = ToUtf16(TrimText(S));
+  if (Text.empty() || Text[0] != u'M') return;
+  TFactor* Current = FFactors.AddFactor();
+  std::u16string Pending;
+  bool Quoted = false;
+  for (char16_t C : Text) {
+    switch (C) {
+      case u'\'':
+        Quoted = !Quoted;
+        if (!Quoted) {
+          Current->SetName(ToUtf8(Pending));
+          Pending.clear();
+        }
+        break;
+      case u';':
+        Current = FFactors.AddFactor();
+        Pending.clear();
+        break;
+      case u'<':
+      case u'[':
+        Pending.clear();
+        break;
+      case u'>':
+        if (!Pending.empty()) {
+          if (Pending[0] == u'b')
+            Current->SetFactorType(ftBoolean);
+          else if (Pending[0] == u'c')
+            Current->SetFactorType(ftCategorical);
+          else if (Pending[0] == u'n')
+            Current->SetFactorType(ftNumerical);
+        }
+        Pending.clear();
+        break;
+      case u']':
+        Current->SetDimension(ToUtf8(Pending));
+        Pending.clear();
+        break;
+      default:
+        Pending += C;
+    }
+  }
+}
+
+TFactorType TQuor::GetType() const {
+  if (FFactors.Count() == 0) return ftUnknown;
+  return FFactors.Get(FFactors.Count() - 1)->FactorType();
+}
+
+int TQuor::GetSpace() const {
+  if (FInitialData.Count() == 0) return 0;
+  return FInitialData.Get(0)->Count();
+}
+
+}  // namespace Factors

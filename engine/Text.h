@@ -1,0 +1,24 @@
+#pragma once
+
+// Text services of the engine: UTF-8 <-> UTF-16, trimming of blanks and control characters,
+// and case-insensitive equality of category words across Unicode.
+
+#include <string>
+#include <string_view>
+
+namespace Factors {
+
+std::u16string ToUtf16(std::string_view Text);
+std::string ToUtf8(std::u16string_view Text);
+
+// Removes every character with a code of 32 or less from both ends.
+std::string TrimText(std::string_view Text);
+
+// The case-folded form of a word: two words are the same category exactly when their folded
+// forms are equal ("Plus" and "plus", "Плюс" and "плюс").
+std::string FoldCase(std::string_view Text);
+
+// Text of one UTF-16 code unit as UTF-8.
+std::string CharToUtf8(char16_t C);
+
+}  // namespace Factors
