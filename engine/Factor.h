@@ -17,6 +17,21 @@ class TQuor;
 // Stored in one byte; the order is part of the model.
 enum TFactorType : std::uint8_t { ftUnknown, ftNumerical, ftBoolean, ftCategorical, ftKoef };
 
+// What a koef factor was computed from, kept when the engine creates it so that a derived
+// position can be shown as its formula; a, b, c, d are its KoefColumns in order. The engine's
+// arithmetic never reads it.
+enum TKoefOperation : std::uint8_t {
+  koNone,
+  koDifference,     // a - b
+  koAbsDifference,  // |a - b|
+  koSum,            // a + b
+  koProduct,        // a * b
+  koQuotient,       // a / b, rounded half to even
+  koSquare,         // a * a
+  koSuccessor,      // a + 1
+  koDistance        // |a - b| - |c - d|: the x distance less the y distance
+};
+
 // Owns its category list and its two integer lists.
 class TFactor {
  public:
@@ -42,6 +57,9 @@ class TFactor {
   const std::vector<std::string>& ClusterStrings() const { return FClusterStrings; }
   const std::vector<std::int32_t>& Values() const { return FValues; }
   const std::vector<std::int32_t>& ValuesVertexes() const { return FValuesVertexes; }
+  TKoefOperation KoefOperation() const { return FKoefOperation; }
+  // The data columns (0-based, koefs not counted) of the operation, in formula order.
+  const std::vector<int>& KoefColumns() const { return FKoefColumns; }
 
  protected:
   friend class TQuor;
@@ -55,6 +73,8 @@ class TFactor {
   std::vector<std::int32_t> FValuesVertexes;
   // Folded word -> its index, beside the list whose order matters.
   std::unordered_map<std::string, int> FFoldedIndex;
+  TKoefOperation FKoefOperation = koNone;
+  std::vector<int> FKoefColumns;
 };
 
 // Clear frees the factors; the destructor frees only the list.

@@ -48,6 +48,7 @@ TQuor::~TQuor() {
 
 void TQuor::Clear() {
   FTriedRulesHash.clear();
+  FTriedKeys.clear();
   FInitialData.Clear();
   FRules.Clear();
   FClusters.Clear();

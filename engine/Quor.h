@@ -1,12 +1,15 @@
 #pragma once
 
-// TQuor, the rule-learning engine. The window owns one and drives it: Clear, ProcessMask,
-// SetValuesFromStringList, Learn, then any number of Calculate or CalculateLine calls. The
-// engine owns its lists and every line, rule, factor, cluster and value record in them.
+// TQuor, the rule-learning engine, and TAnswer, the matching rules of one question. The window
+// owns one engine and drives it: Clear, ProcessMask, SetValuesFromStringList, Learn, then any
+// number of Calculate or CalculateLine calls. The engine owns its lists and every line, rule,
+// factor, cluster and value record in them. An answer refers to the engine's rules and factors
+// without owning them, so it must be freed before the engine's next Clear or Learn.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Factor.h"
@@ -14,6 +17,50 @@
 #include "engine/Values.h"
 
 namespace Factors {
+
+// The rules that match one line, in the engine's order, with the important columns that the
+// line leaves missing (warnings) or fills with values never seen in learning (errors).
+class TAnswer {
+ public:
+  TAnswer() = default;
+  TAnswer(const TAnswer&) = delete;
+  TAnswer& operator=(const TAnswer&) = delete;
+  // FRules refers to the engine's rules: a TRules destructor frees none of them.
+  virtual ~TAnswer() = default;
+
+  int Count() const { return FRules.Count(); }
+  // The answer of the first rule; cConflict as soon as a later rule answers otherwise;
+  // cMissing with no rules.
+  std::int32_t Value() const;
+  // " 4", " 3, 4", category words for a categorical answer column, "I don't know" with no
+  // rules, then the error and warning columns (1-based, koefs counted). Throws EListError for
+  // an answer that is no index of the answer column's category words.
+  std::string ToString() const;
+
+  const TRule* Line() const { return FLine; }
+  const TRules& Rules() const { return FRules; }
+  const std::vector<std::int32_t>& WarningColumns() const { return FWarningColumns; }
+  const std::vector<std::int32_t>& ErrorColumns() const { return FErrorColumns; }
+  TFactors* Factors() const { return FFactors; }
+  void SetFactors(TFactors* Value) { FFactors = Value; }
+
+ private:
+  friend class TQuor;
+
+  TRule* FLine = nullptr;
+  TRules FRules;
+  std::vector<std::int32_t> FWarningColumns;
+  std::vector<std::int32_t> FErrorColumns;
+  TFactors* FFactors = nullptr;
+};
+
+// The texts of the engine's answers. The data messages are Russian by design.
+inline constexpr const char* cDimensionMismatchText = "Не совпадает размерность данных";
+inline constexpr const char* cUnknownAnswerText = "I don't know";
+inline constexpr const char* cErrorColumnsText =
+    " Ошибка: важные данные выходят за рамки тех, что были при обучении. Это колонки: ";
+inline constexpr const char* cWarningColumnsText =
+    "  Осторожно: отсутствуют важные данные. Это колонки: ";
 
 class TQuor {
  public:
@@ -36,6 +83,26 @@ class TQuor {
   TLine* StringToLine(const std::string& S);
   std::string LineToStr(const TRule& ALine) const;
 
+  // Learns rules from the learning lines read (expects a cleared engine). Always false;
+  // Learned tells whether rules exist.
+  bool Learn();
+  // Maps every numerical column onto NormalizeCount classes of about equal size. Does nothing
+  // with fewer than 7 learning lines; a second call appends to the first's cut points.
+  void NormalizeData();
+  // The answer text for a question line, or "Не совпадает размерность данных" when its width
+  // differs from the learned columns. Errors of reading the question reach the caller.
+  std::string Calculate(const std::string& S);
+  // The answer value (cMissing: none, cConflict: rules disagree) for ALine, which gets the
+  // koefs inserted at its front. No width check and no normalisation.
+  std::int32_t CalculateLine(TLine& ALine);
+  // "1;" per position that some rule uses, "0;" per other position; empty before learning.
+  std::string GetImportantVector() const;
+  const TLine& ImportantVector() const { return *FImportantVector; }
+  // The text of a line position for people: a koef position as the formula it was computed
+  // from ("|c0 - c2|", "c2 * c0"), a column as its name from the mask or else "c" and its
+  // column number (0-based, koefs not counted).
+  std::string PositionCaption(int Position) const;
+
   TFactorType GetType() const;
   int GetSpace() const;
   bool IsLogic() const { return FProbability == 1.0; }
@@ -55,9 +122,47 @@ class TQuor {
   double Probability() const { return FProbability; }
   void SetProbability(double Value) { FProbability = Value; }
 
+ protected:
+  // Inserts the derived values (koefs) in front of ALine; ACreateFactors (first learning line
+  // only) creates the koef factors and sets the koef counts.
+  void CalculateKoefs(TRule& ALine, bool ACreateFactors);
+  // One cluster per answer value of the learning lines, counting its lines.
+  void CreateClusters();
+  // Fills FValues with one record per position, value and answer, ranked and sorted.
+  void CollectValues();
+  // Counts the learning lines in the rule's class and those it answers correctly; returns the
+  // quality. Outside the logic mode the count stops early when the rule answers too few.
+  double CheckRule(TRule& ARule);
+  // The depth-first search from every value record in rank order.
+  void SearchRules();
+  // Extends ARule (nullptr: an empty rule) by the record at AIndex, keeps the candidate when it
+  // is correct, else goes deeper with every later record that shares a line with this one.
+  void ExtendRule(const TRule* ARule, int AIndex);
+  // REQUIRES: both line lists ascending, as CollectValues builds them.
+  bool HaveCommonLine(const TValue& A, const TValue& B) const;
+  // The greedy search for one learning line (outside the logic mode only).
+  void FindRule(const TRule& ALine);
+  // True when the rule's key was tried before; records a new key.
+  bool IsRuleTried(const TRule& ARule);
+  // A new rule as long as ARule: cAny everywhere but the last element, which is copied.
+  TRule* CreateAnswerRule(const TRule& ARule) const;
+  // In the logic mode, deletes the rules that are no learning line's first match.
+  void DeleteUnusedRules();
+  // For a Boolean answer, replaces the rules that conclude 0 by one default rule at the end.
+  void AddDefaultRule();
+  void BuildImportantVector();
+  // The rules that ALine matches, in list order; AFirstRule gets the index of the first
+  // (cMissing when none). The caller owns the answer.
+  std::unique_ptr<TAnswer> MatchRules(TRule& ALine, std::int32_t& AFirstRule);
+  std::unique_ptr<TAnswer> GetAnswer(TRule& ALine);
+  // Fills the warning and error columns of AAnswer from the important positions of ALine.
+  void CheckErrors(const TRule& ALine, TAnswer& AAnswer) const;
+
  private:
   // True when the first line is a header to be skipped; may create factors from it.
   bool ProcessHeader(const std::string& S);
+  // The type of the factor at a line position; ftUnknown where there is none.
+  TFactorType FactorTypeAt(int Position) const;
 
   TClusters FClusters;
   TInitialData FInitialData;
@@ -74,6 +179,14 @@ class TQuor {
   bool FStopSearch = false;
   TValue* FValueCurrent = nullptr;
   TValues FValues;
+
+  // Beside FTriedRulesHash, whose order is kept: membership in constant time.
+  std::unordered_set<std::int32_t> FTriedKeys;
+  // Reused by the search: one candidate per depth of ExtendRule, the condition positions of
+  // the rule that CheckRule judges.
+  std::vector<std::unique_ptr<TRule>> FCandidates;
+  int FSearchDepth = 0;
+  std::vector<int> FConditions;
 };
 
 }  // namespace Factors

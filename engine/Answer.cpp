@@ -1,0 +1,132 @@
+// Answering: TAnswer and the operations of TQuor that match a question against the rules.
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/Quor.h"
+#include "engine/Text.h"
+
+namespace Factors {
+
+namespace {
+
+void AppendColumns(std::string& S, const std::vector<std::int32_t>& Columns) {
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    if (I > 0) S += ", ";
+    S += std::to_string(Columns[I] + 1);
+  }
+}
+
+}  // namespace
+
+std::int32_t TAnswer::Value() const {
+  std::int32_t Result = cMissing;
+  for (int I = 0; I < FRules.Count(); ++I) {
+    const std::int32_t Answer = GetRuleAnswer(*FLine, *FRules.Get(I));
+    if (I == 0)
+      Result = Answer;
+    else if (Answer != Result)
+      return cConflict;
+  }
+  return Result;
+}
+
+std::string TAnswer::ToString() const {
+  const TFactor* AnswerFactor = nullptr;
+  if (FFactors != nullptr && FFactors->Count() > 0)
+    AnswerFactor = FFactors->Get(FFactors->Count() - 1);
+  const bool Words = AnswerFactor != nullptr && !AnswerFactor->ClusterStrings().empty();
+
+  std::vector<std::string> Texts;
+  std::vector<std::string> Folded;
+  for (const TRule* Rule : FRules.Items()) {
+    const std::int32_t Answer = GetRuleAnswer(*FLine, *Rule);
+    std::string Text;
+    if (Words) {
+      const auto& Strings = AnswerFactor->ClusterStrings();
+      if (Answer < 0 || Answer >= static_cast<std::int32_t>(Strings.size()))
+        throw EListError(Answer);
+      Text = Strings[Answer];
+    } else {
+      Text = std::to_string(Answer);
+    }
+    std::string Key = FoldCase(Text);
+    if (std::find(Folded.begin(), Folded.end(), Key) != Folded.end()) continue;
+    Folded.push_back(std::move(Key));
+    Texts.push_back(std::move(Text));
+  }
+  // Without an answer the columns are not reported.
+  if (Texts.empty()) return cUnknownAnswerText;
+
+  std::string S;
+  for (size_t I = 0; I + 1 < Texts.size(); ++I) S += " " + Texts[I] + ",";
+  S += " " + Texts.back();
+  if (!FErrorColumns.empty()) {
+    S += cErrorColumnsText;
+    AppendColumns(S, FErrorColumns);
+  }
+  if (!FWarningColumns.empty()) {
+    S += cWarningColumnsText;
+    AppendColumns(S, FWarningColumns);
+  }
+  return S;
+}
+
+std::unique_ptr<TAnswer> TQuor::MatchRules(TRule& ALine, std::int32_t& AFirstRule) {
+  auto Answer = std::make_unique<TAnswer>();
+  Answer->SetFactors(&FFactors);
+  if (FIsCheckErrors && IsLine(&ALine)) CheckErrors(ALine, *Answer);
+  AFirstRule = cMissing;
+  for (int I = 0; I < FRules.Count(); ++I) {
+    TRule* Rule = FRules.FList[I];
+    // The default rule answers only a line that no earlier rule matched.
+    if (ALine.IsClass(*Rule) || (Rule->FIsDefault && AFirstRule == cMissing)) {
+      Answer->FRules.Add(Rule);
+      Answer->FLine = &ALine;
+      if (AFirstRule == cMissing) AFirstRule = I;
+    }
+  }
+  return Answer;
+}
+
+std::unique_ptr<TAnswer> TQuor::GetAnswer(TRule& ALine) {
+  std::int32_t FirstRule;
+  return MatchRules(ALine, FirstRule);
+}
+
+void TQuor::CheckErrors(const TRule& ALine, TAnswer& AAnswer) const {
+  const int N = FImportantVector->Count();
+  if (N < 2) return;
+  for (int P = 0; P <= N - 2; ++P) {
+    if (FImportantVector->FList[P] != cImportant) continue;
+    const std::int32_t V = ALine.Get(P);
+    if (V == cMissing) {
+      AAnswer.FWarningColumns.push_back(P);
+      continue;
+    }
+    bool Seen = false;
+    for (const TRule* Line : FInitialData.FList)
+      if (Line->Get(P) == V) {
+        Seen = true;
+        break;
+      }
+    if (!Seen) AAnswer.FErrorColumns.push_back(P);
+  }
+}
+
+std::string TQuor::Calculate(const std::string& S) {
+  std::unique_ptr<TLine> Question(StringToLine(S));
+  if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return cDimensionMismatchText;
+  // The koefs come from the values as read, before the normalisation.
+  CalculateKoefs(*Question, false);
+  for (int P = 0; P < FFactors.Count(); ++P)
+    Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
+  return GetAnswer(*Question)->ToString();
+}
+
+std::int32_t TQuor::CalculateLine(TLine& ALine) {
+  CalculateKoefs(ALine, false);
+  return GetAnswer(ALine)->Value();
+}
+
+}  // namespace Factors

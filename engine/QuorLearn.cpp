@@ -1,0 +1,499 @@
+// The learning pass of TQuor: derived values and normalisation, the rule searches, ranking,
+// pruning, the default rule and the important vector.
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/ListSort.h"
+#include "engine/Quor.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+
+namespace Factors {
+
+namespace {
+
+// The engine's integer arithmetic is 32-bit with wrap-around.
+std::int32_t WrapSub(std::int32_t A, std::int32_t B) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) - static_cast<std::uint32_t>(B));
+}
+std::int32_t WrapAdd(std::int32_t A, std::int32_t B) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
+}
+std::int32_t WrapMul(std::int32_t A, std::int32_t B) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) * static_cast<std::uint32_t>(B));
+}
+// |INT_MIN| stays INT_MIN, as a 32-bit absolute value does.
+std::int32_t WrapAbs(std::int32_t A) {
+  const std::uint32_t U = static_cast<std::uint32_t>(A);
+  return static_cast<std::int32_t>(A < 0 ? 0u - U : U);
+}
+// Floating-point quotient rounded to the nearest integer, halves to the even neighbour; a
+// result outside 32 bits keeps its low 32 bits.
+std::int32_t RoundedQuotient(std::int32_t A, std::int32_t B) {
+  const double Q = std::nearbyint(static_cast<double>(A) / static_cast<double>(B));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(Q)));
+}
+
+bool IsDimension(const std::string& Dimension, char Lower) {
+  return Dimension.size() == 1 && (Dimension[0] == Lower || Dimension[0] == Lower - 'a' + 'A');
+}
+
+// Keeps FSearchDepth right when a search step throws.
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(int& Depth) : FDepth(Depth) { ++FDepth; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  ~TDepthGuard() { --FDepth; }
+
+ private:
+  int& FDepth;
+};
+
+}  // namespace
+
+TFactorType TQuor::FactorTypeAt(int Position) const {
+  // Without column descriptors (a skipped header and no mask) a position has no factor.
+  if (Position < 0 || Position >= FFactors.Count()) return ftUnknown;
+  return FFactors.FList[Position]->FFactorType;
+}
+
+void TQuor::CalculateKoefs(TRule& ALine, bool ACreateFactors) {
+  const TFactorType T = GetType();
+  if (T == ftCategorical) return;
+  const int N = FFactors.Count();
+  const int K = FFactors.KoefsNumber();
+
+  // The koefs in the order they are computed. Each is meant to be inserted at position 0, so
+  // they are put in front of the line at the end, the last computed first; value(a) is read
+  // at its position before any insertion.
+  std::vector<std::int32_t> Koefs;
+  std::vector<std::unique_ptr<TFactor>> SetAside;
+  auto Value = [&](int A) {
+    const int Position = A - K;
+    if (Position < 0 || Position >= ALine.Count())
+      throw EListError(Position + static_cast<int>(Koefs.size()));
+    return ALine.FList[Position];
+  };
+  auto Insert = [&](std::int32_t V, TKoefOperation Operation, std::initializer_list<int> Columns) {
+    Koefs.push_back(V);
+    if (ACreateFactors && static_cast<int>(Koefs.size()) > K) {
+      auto Factor = std::make_unique<TFactor>();
+      Factor->FFactorType = ftKoef;
+      Factor->FKoefOperation = Operation;
+      Factor->FKoefColumns.assign(Columns);
+      SetAside.push_back(std::move(Factor));
+    }
+  };
+
+  std::int32_t X = cMissing;
+  std::int32_t Y = cMissing;
+  int XColumns[2] = {-1, -1};
+  int YColumns[2] = {-1, -1};
+  for (int A = K; A <= N - 2; ++A) {
+    const TFactor& FA = *FFactors.FList[A];
+    if (FA.FFactorType != ftNumerical) continue;
+    const int CA = A - K;
+    for (int B = A + 1; B <= N - 2; ++B) {
+      const TFactor& FB = *FFactors.FList[B];
+      if (FB.FFactorType != ftNumerical) continue;
+      const int CB = B - K;
+      if (FA.FDimension == FB.FDimension) {
+        Insert(WrapSub(Value(A), Value(B)), koDifference, {CA, CB});
+        Insert(WrapAbs(WrapSub(Value(A), Value(B))), koAbsDifference, {CA, CB});
+        if (IsDimension(FA.FDimension, 'x')) {
+          X = Koefs.back();
+          XColumns[0] = CA;
+          XColumns[1] = CB;
+        } else if (IsDimension(FA.FDimension, 'y')) {
+          Y = Koefs.back();
+          YColumns[0] = CA;
+          YColumns[1] = CB;
+        }
+      }
+      if (T == ftNumerical) {
+        const std::int32_t VA = Value(A);
+        const std::int32_t VB = Value(B);
+        Insert(WrapSub(VA, VB), koDifference, {CA, CB});
+        Insert(WrapAdd(VA, VB), koSum, {CA, CB});
+        Insert(WrapMul(VB, VA), koProduct, {CB, CA});
+        // The counter advances also when there is no quotient.
+        Insert(VB != 0 ? RoundedQuotient(VA, VB) : cMissing, koQuotient, {CA, CB});
+      }
+    }
+    if (T == ftNumerical) {
+      const std::int32_t VA = Value(A);
+      Insert(WrapMul(VA, VA), koSquare, {CA});
+      Insert(WrapAdd(VA, 1), koSuccessor, {CA});
+    }
+  }
+  if (X != cMissing && Y != cMissing)
+    Insert(WrapSub(WrapAbs(X), WrapAbs(Y)), koDistance,
+           {XColumns[0], XColumns[1], YColumns[0], YColumns[1]});
+
+  ALine.FList.insert(ALine.FList.begin(), Koefs.rbegin(), Koefs.rend());
+  if (ACreateFactors) {
+    // The koef factors stand in creation order, so factor k describes the koef at line
+    // position (count - 1 - k); the engine treats them all alike.
+    std::vector<TFactor*> Created;
+    for (auto& Factor : SetAside) Created.push_back(Factor.release());
+    FFactors.FList.insert(FFactors.FList.begin(), Created.begin(), Created.end());
+    FFactors.FKoefsNumber = static_cast<int>(Koefs.size());
+    FRules.FKoefsNumber = static_cast<int>(Koefs.size());
+  }
+}
+
+void TQuor::NormalizeData() {
+  // The threshold is 7 lines whatever NormalizeCount is.
+  if (FInitialData.Count() < 7) return;
+  for (int I = 0; I < FFactors.Count(); ++I) {
+    TFactor& Factor = *FFactors.FList[I];
+    if (Factor.FFactorType != ftNumerical) continue;
+    // Nothing is emptied first: a second call appends values and cut points.
+    for (const TRule* Line : FInitialData.FList) {
+      const std::int32_t V = Line->Get(I);
+      if (V != cMissing) Factor.FValues.push_back(V);
+    }
+    if (Factor.FValues.empty()) continue;
+    ListSort(Factor.FValues, CompareIntegers);
+    if (FNormalizeCount > 0) {
+      const int Step = static_cast<int>(Factor.FValues.size()) / FNormalizeCount;
+      for (int Cut = 1; Cut < FNormalizeCount; ++Cut)
+        Factor.FValuesVertexes.push_back(Factor.FValues[Cut * Step]);
+    }
+    for (TRule* Line : FInitialData.FList) {
+      const std::int32_t V = Line->Get(I);
+      if (V != cMissing) Line->Put(I, Factor.GetNormalizedValue(V));
+    }
+  }
+}
+
+void TQuor::CreateClusters() {
+  for (const TRule* Line : FInitialData.FList) {
+    const std::int32_t Answer = Line->Last();
+    const int Index = FClusters.IndexOfValue(Answer);
+    TCluster* Cluster;
+    if (Index < 0) {
+      Cluster = FClusters.AddCluster();
+      Cluster->SetValue(Answer);
+    } else {
+      Cluster = FClusters.FList[Index];
+    }
+    ++Cluster->FNumOfCases;
+  }
+}
+
+void TQuor::CollectValues() {
+  const bool NumericalAnswer = GetType() == ftNumerical;
+  for (int I = 0; I < FInitialData.Count(); ++I) {
+    const TRule& Line = *FInitialData.FList[I];
+    const int N = Line.Count();
+    if (N < 2) continue;
+    const std::int32_t Answer = Line.FList[N - 1];
+    for (int P = 0; P <= N - 2; ++P) {
+      const std::int32_t V = Line.FList[P];
+      TValue* Record = NumericalAnswer && V == Answer
+                           ? FValues.GetOrCreateValue(cSameAsColumn, P, cSameAsColumn)
+                           : FValues.GetOrCreateValue(V, P, Answer);
+      Record->FType = FactorTypeAt(P);
+      Record->FLines.push_back(I);
+    }
+  }
+  FValues.CalculateRanks();
+  SortValuesByRank(FValues);
+}
+
+double TQuor::CheckRule(TRule& ARule) {
+  ARule.FNumOfCasesFull = 0;
+  ARule.FNumOfCasesCorrect = 0;
+  const bool Logic = IsLogic();
+  int Full = 0;
+  int Correct = 0;
+  // A default rule puts no line in its class.
+  if (!ARule.FIsDefault) {
+    const int Needed = ARule.Count() - 1;
+    FConditions.clear();
+    for (int I = 0; I < Needed; ++I) {
+      const std::int32_t E = ARule.FList[I];
+      if (E != cAny && E != cSameAsColumn) FConditions.push_back(I);
+    }
+    for (const TRule* Line : FInitialData.FList) {
+      bool InClass = true;
+      if (Line->Count() >= Needed) {
+        for (int P : FConditions)
+          if (Line->FList[P] != ARule.FList[P]) {
+            InClass = false;
+            break;
+          }
+      } else {
+        InClass = Line->IsClass(ARule);  // a short line: the list-index error, as IsClass says
+      }
+      if (!InClass) continue;
+      ++Full;
+      if (Line->Last() == GetRuleAnswer(*Line, ARule)) {
+        ++Correct;
+      } else if (Logic) {
+        Correct = 0;
+        break;
+      }
+      if (!Logic && ((Full > 4 && Correct < 3) || (Full > 9 && Correct < 6))) {
+        Correct = 0;
+        break;
+      }
+    }
+  }
+  ARule.FNumOfCasesFull = Full;
+  ARule.FNumOfCasesCorrect = Correct;
+  if (GetType() == ftCategorical && ARule.Last() != cSameAsColumn) {
+    // Nothing reads this quality; a rule whose answer has no cluster keeps its value.
+    const TCluster* Cluster = FClusters.ClasterByValue(ARule.Last());
+    if (Cluster != nullptr && Cluster->FNumOfCases != 0)
+      ARule.FQualityInCluster = static_cast<double>(Correct) / Cluster->FNumOfCases;
+  }
+  return Full == 0 ? 0.0 : static_cast<double>(Correct) / Full;
+}
+
+void TQuor::SearchRules() {
+  FSearchDepth = 0;
+  for (int I = 0; I < FValues.Count(); ++I) {
+    FStopSearch = false;
+    FValueCurrent = FValues.FList[I];
+    ExtendRule(nullptr, I);
+  }
+}
+
+void TQuor::ExtendRule(const TRule* ARule, int AIndex) {
+  const TValue& R = *FValues.Get(AIndex);
+  // A rule has at most one answer column.
+  if (ARule != nullptr && ARule->FSameAnswerColumn != -1 && R.FValue == cSameAsColumn) return;
+  if (FStopSearch) return;
+
+  // The candidate of this depth is reused from one call to the next; only a correct one is
+  // copied into the rule list.
+  if (FSearchDepth == static_cast<int>(FCandidates.size()))
+    FCandidates.push_back(std::make_unique<TRule>());
+  TRule& C = *FCandidates[FSearchDepth];
+  C.FNumOfCasesFull = 0;
+  C.FNumOfCasesCorrect = 0;
+  C.FQualityInCluster = -1.0;
+  if (ARule != nullptr) {
+    C.FList = ARule->FList;
+    C.FSameAnswerColumn = ARule->FSameAnswerColumn;
+  } else {
+    C.FList.assign(GetSpace(), cAny);
+    C.FSameAnswerColumn = -1;
+  }
+
+  C.Put(R.FColumn, R.FValue);
+  if (C.FSameAnswerColumn == -1) {
+    if (R.FLines.empty()) throw EListError(0);
+    C.SetLast(FInitialData.Get(R.FLines[0])->Last());
+  }
+  if (GetType() == ftNumerical && C.FSameAnswerColumn == -1 &&
+      C.FList[R.FColumn] == cSameAsColumn) {
+    C.SetLast(cSameAsColumn);
+    C.FSameAnswerColumn = R.FColumn;
+  }
+
+  CheckRule(C);
+  if (C.IsCorrectRuleLogic()) {
+    // The search goes no deeper from a correct rule. A rule whose key is listed is dropped.
+    if (!FRules.HasRule(C)) {
+      auto Kept = std::make_unique<TRule>();
+      Kept->FList = C.FList;
+      Kept->FSameAnswerColumn = C.FSameAnswerColumn;
+      Kept->FNumOfCasesFull = C.FNumOfCasesFull;
+      Kept->FNumOfCasesCorrect = C.FNumOfCasesCorrect;
+      Kept->FQualityInCluster = C.FQualityInCluster;
+      FRules.Add(Kept.release());
+    }
+    return;
+  }
+
+  TDepthGuard Deeper(FSearchDepth);
+  for (int J = AIndex + 1; J < FValues.Count(); ++J)
+    if (HaveCommonLine(R, *FValues.FList[J])) ExtendRule(&C, J);
+}
+
+bool TQuor::HaveCommonLine(const TValue& A, const TValue& B) const {
+  auto I = A.FLines.begin();
+  auto J = B.FLines.begin();
+  while (I != A.FLines.end() && J != B.FLines.end()) {
+    if (*I == *J) return true;
+    if (*I < *J)
+      ++I;
+    else
+      ++J;
+  }
+  return false;
+}
+
+bool TQuor::IsRuleTried(const TRule& ARule) {
+  const std::int32_t Key = RuleHash(ARule);
+  if (FTriedKeys.count(Key) != 0) return true;
+  FTriedKeys.insert(Key);
+  FTriedRulesHash.push_back(Key);
+  return false;
+}
+
+TRule* TQuor::CreateAnswerRule(const TRule& ARule) const {
+  auto Rule = std::make_unique<TRule>();
+  const std::int32_t Answer = ARule.Last();
+  for (int I = 0; I < ARule.Count() - 1; ++I) Rule->Add(cAny);
+  Rule->Add(Answer);
+  return Rule.release();
+}
+
+void TQuor::FindRule(const TRule& ALine) {
+  std::unique_ptr<TRule> C(CreateAnswerRule(ALine));
+  const int N = ALine.Count();
+  const int M = std::min(4, GetSpace() - 2);
+  for (int Iteration = 0; Iteration <= M; ++Iteration) {
+    double Best = 0.0;
+    int BestPosition = -1;
+    for (int P = 0; P <= N - 2; ++P) {
+      if (C->Get(P) != cAny || ALine.Get(P) == cMissing) continue;
+      C->Put(P, ALine.Get(P));
+      // A candidate tried before keeps its new condition for the rest of the search.
+      if (!IsRuleTried(*C)) {
+        const double Q = CheckRule(*C);
+        if (Q > Best && C->FNumOfCasesCorrect >= MinNumOfCasesCorrect) {
+          Best = Q;
+          BestPosition = P;
+        }
+        C->Put(P, cAny);
+      }
+    }
+    if (BestPosition != -1) C->Put(BestPosition, ALine.Get(BestPosition));
+    if (Best < FProbability) continue;
+
+    // Stored rules are not changed any more: the search goes on with a copy.
+    const TRule* Source = C.get();
+    std::unique_ptr<TRule> Stored;
+    if (!FRules.HasRule(*C)) {
+      CheckRule(*C);
+      Stored = std::move(C);
+      Source = Stored.get();
+    }
+    auto Next = std::make_unique<TRule>();
+    Next->Assign(*Source);
+    // With a Probability of 0 or less no position may have been chosen; nothing is reset then.
+    if (BestPosition != -1) Next->Put(BestPosition, cAny);
+    if (Stored) FRules.Add(Stored.release());
+    C = std::move(Next);
+  }
+
+  // Outside the logic mode every learning line also stands as a rule of its own.
+  auto Own = std::make_unique<TRule>();
+  Own->FList = ALine.FList;
+  if (!FRules.HasRule(*Own)) {
+    CheckRule(*Own);
+    FRules.Add(Own.release());
+  }
+}
+
+bool TQuor::Learn() {
+  if (FInitialData.Count() == 0) return false;
+  if (GetType() == ftCategorical) {
+    NormalizeData();
+    CreateClusters();
+  }
+  for (int I = 0; I < FInitialData.Count(); ++I) CalculateKoefs(*FInitialData.FList[I], I == 0);
+  CollectValues();
+  if (!IsLogic())
+    for (int I = 0; I < FInitialData.Count(); ++I) FindRule(*FInitialData.FList[I]);
+  SearchRules();
+  FRules.CalculateRanks();
+  // The list sort is not stable: the order it leaves equal ranks in decides which rule
+  // answers first.
+  FRules.SortByRank();
+  DeleteUnusedRules();
+  AddDefaultRule();
+  BuildImportantVector();
+  return false;
+}
+
+void TQuor::DeleteUnusedRules() {
+  if (!IsLogic()) return;
+  for (TRule* Rule : FRules.FList) Rule->FNumOfCasesCorrect = 0;
+  // The first match of a line is the rule that answers it (MatchRules); the list holds no
+  // default rule yet.
+  for (const TRule* Line : FInitialData.FList)
+    for (TRule* Rule : FRules.FList)
+      if (Line->IsClass(*Rule)) {
+        ++Rule->FNumOfCasesCorrect;
+        break;
+      }
+  for (int I = FRules.Count() - 1; I >= 0; --I)
+    if (FRules.FList[I]->FNumOfCasesCorrect == 0) FRules.Delete(I);
+}
+
+void TQuor::AddDefaultRule() {
+  if (GetType() != ftBoolean || FRules.Count() == 0) return;
+  std::unique_ptr<TRule> Default(CreateAnswerRule(*FRules.Last()));
+  Default->SetLast(0);
+  Default->FRank = -11111111;
+  Default->FIsDefault = true;
+  for (int I = FRules.Count() - 1; I >= 0; --I)
+    if (FRules.FList[I]->Last() == 0) FRules.Delete(I);
+  TRule* Raw = Default.get();
+  FRules.Add(Raw);
+  // A list that refuses it by its key leaves it to us.
+  if (!FRules.FList.empty() && FRules.FList.back() == Raw) Default.release();
+}
+
+void TQuor::BuildImportantVector() {
+  FImportantVector->Clear();
+  const int Space = GetSpace();
+  for (int P = 0; P < Space; ++P) FImportantVector->Add(cMissing);
+  for (const TRule* Rule : FRules.FList)
+    for (int P = 0; P < Space; ++P)
+      if (Rule->Get(P) != cAny) FImportantVector->FList[P] = cImportant;
+}
+
+std::string TQuor::GetImportantVector() const {
+  std::string S;
+  for (std::int32_t E : FImportantVector->FList) S += E == cImportant ? "1;" : "0;";
+  return S;
+}
+
+std::string TQuor::PositionCaption(int Position) const {
+  const int K = FFactors.KoefsNumber();
+  auto Column = [&](int DataColumn) {
+    const int P = DataColumn + K;
+    if (P >= 0 && P < FFactors.Count()) {
+      const std::string Name = TrimText(FFactors.FList[P]->FName);
+      if (!Name.empty()) return Name;
+    }
+    return "c" + std::to_string(DataColumn);
+  };
+  if (Position >= K) return Column(Position - K);
+  const TFactor& Koef = *FFactors.Get(K - 1 - Position);
+  const std::vector<int>& C = Koef.FKoefColumns;
+  switch (Koef.FKoefOperation) {
+    case koDifference:
+      return Column(C[0]) + " - " + Column(C[1]);
+    case koAbsDifference:
+      return "|" + Column(C[0]) + " - " + Column(C[1]) + "|";
+    case koSum:
+      return Column(C[0]) + " + " + Column(C[1]);
+    case koProduct:
+      return Column(C[0]) + " * " + Column(C[1]);
+    case koQuotient:
+      return Column(C[0]) + " / " + Column(C[1]);
+    case koSquare:
+      return Column(C[0]) + "^2";
+    case koSuccessor:
+      return Column(C[0]) + " + 1";
+    case koDistance:
+      return "|" + Column(C[0]) + " - " + Column(C[1]) + "| - |" + Column(C[2]) + " - " +
+             Column(C[3]) + "|";
+    case koNone:
+      break;
+  }
+  return "k" + std::to_string(Position);
+}
+
+}  // namespace Factors
