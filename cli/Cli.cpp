@@ -8,7 +8,9 @@ namespace Cli {
 
 const std::vector<TCommandEntry>& Commands() {
   // A subcommand joins the table when its file is written; see the factories in Cli.h.
-  static const std::vector<TCommandEntry> Table = {};
+  static const std::vector<TCommandEntry> Table = {
+      {"calc", "Learn rules from a learning file and answer questions", MakeCalcCommand},
+  };
   return Table;
 }
 

@@ -108,9 +108,12 @@ class TQuor {
   bool IsLogic() const { return FProbability == 1.0; }
   bool Learned() const { return FRules.Count() > 0; }
   TFactors& Factors() { return FFactors; }
+  const TFactors& Factors() const { return FFactors; }
   TRules& Rules() { return FRules; }
+  const TRules& Rules() const { return FRules; }
   TClusters& Clusters() { return FClusters; }
   TInitialData& InitialData() { return FInitialData; }
+  const TInitialData& InitialData() const { return FInitialData; }
   TValues& Values() { return FValues; }
 
   bool IsCheckErrors() const { return FIsCheckErrors; }

@@ -1,0 +1,389 @@
+#include "cli/CalcCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli/Cli.h"
+#include "cli/Example.h"
+#include "engine/Factors.h"
+#include "engine/Text.h"
+
+namespace Cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
+  std::u16string Text;
+  Text.reserve(Bytes.size() / 2);
+  for (size_t I = 0; I + 1 < Bytes.size(); I += 2) {
+    const auto B0 = static_cast<unsigned char>(Bytes[I]);
+    const auto B1 = static_cast<unsigned char>(Bytes[I + 1]);
+    Text.push_back(static_cast<char16_t>(BigEndian ? (B0 << 8) | B1 : (B1 << 8) | B0));
+  }
+  return Text;
+}
+
+const char* TypeText(Factors::TFactorType Type) {
+  switch (Type) {
+    case Factors::ftUnknown:
+      return "Unknown";
+    case Factors::ftNumerical:
+      return "Numerical";
+    case Factors::ftBoolean:
+      return "Boolean";
+    case Factors::ftCategorical:
+      return "Categorical";
+    case Factors::ftKoef:
+      return "Koef";
+  }
+  return "Unknown";
+}
+
+// A value of a rule at a line position: a category word where the position's factor has
+// words, "?" for a missing value, else the number.
+std::string ValueText(const Factors::TQuor& Quor, int Position, std::int32_t Value) {
+  if (Value == Factors::cMissing) return "?";
+  const Factors::TFactors& List = Quor.Factors();
+  if (Position >= List.KoefsNumber() && Position < List.Count()) {
+    const auto& Words = List.Get(Position)->ClusterStrings();
+    if (Value >= 0 && Value < static_cast<std::int32_t>(Words.size()))
+      return "\"" + Words[Value] + "\"";
+  }
+  return std::to_string(Value);
+}
+
+// "if c1 = "and" then the value of c2 * c0"; "otherwise 0" for the default rule.
+std::string DescribeRule(const Factors::TQuor& Quor, const Factors::TRule& Rule) {
+  const std::vector<std::int32_t>& E = Rule.Elements();
+  if (E.empty()) return "(no elements)";
+  const int AnswerPosition = static_cast<int>(E.size()) - 1;
+  std::string Answer;
+  if (E.back() == Factors::cSameAsColumn)
+    Answer = "the value of " + Quor.PositionCaption(Rule.SameAnswerColumn());
+  else
+    Answer = ValueText(Quor, AnswerPosition, E.back());
+  if (Rule.IsDefault()) return "otherwise " + Answer;
+
+  std::string Conditions;
+  for (int P = 0; P < AnswerPosition; ++P) {
+    if (E[P] == Factors::cAny || E[P] == Factors::cSameAsColumn) continue;
+    if (!Conditions.empty()) Conditions += " and ";
+    Conditions += Quor.PositionCaption(P) + " = " + ValueText(Quor, P, E[P]);
+  }
+  if (Conditions.empty()) return "always " + Answer;
+  return "if " + Conditions + " then " + Answer;
+}
+
+// The process-wide reader settings that a run changes, restored when it ends.
+class TSettingsGuard {
+ public:
+  TSettingsGuard()
+      : FDelimiter(Factors::Delimiter), FMinNumOfCasesCorrect(Factors::MinNumOfCasesCorrect) {}
+  TSettingsGuard(const TSettingsGuard&) = delete;
+  TSettingsGuard& operator=(const TSettingsGuard&) = delete;
+  ~TSettingsGuard() {
+    Factors::Delimiter = FDelimiter;
+    Factors::MinNumOfCasesCorrect = FMinNumOfCasesCorrect;
+  }
+
+ private:
+  char16_t FDelimiter;
+  std::int32_t FMinNumOfCasesCorrect;
+};
+
+// An error of one input, with the input named in front of the message.
+class EInputError : public std::runtime_error {
+ public:
+  EInputError(const std::string& Input, const std::exception& Cause)
+      : std::runtime_error(Input + ": " + Cause.what()), FCause(Cause.what()) {}
+  const std::string& Cause() const { return FCause; }
+
+ private:
+  std::string FCause;
+};
+
+constexpr const char* FormatHelp = R"(
+Learning file (FILE): one example per line, values separated by ";" (see --delimiter), the
+answer last, for example "2; plus; 1; 3". A value is an integer (digits and minus signs only),
+a word (a category of its column, matched without regard to case) or missing: "?", an empty
+value or "N". Empty lines are skipped; repeated lines count once.
+  A first line beginning with "M" is the mask, which names and types the columns, one
+description per column separated by ";": a name in single quotes, a type in angle brackets
+(<n> numerical, <b> Boolean, <c> categorical) and a dimension in square brackets. Example:
+  M: Piece <c>; x1[x] <n>; y1[y] <n>; x2[x]<n>; y2[y]<n>; Valid<b>
+Without a mask, a first line beginning with M, S, m or s is a header and is skipped (the
+columns then have no types and every question is refused as of the wrong width); otherwise the
+words of the first line make categorical columns and the other columns are numerical.
+  The file is UTF-8, or UTF-16 with a byte-order mark; lines end with CR LF, LF or CR. With no
+-q the question is built from the file's last line as the window's Open builds it: the answer
+after the last delimiter is replaced by "?". With no FILE, the window's built-in example
+(arithmetic and logic on two numbers) and its question "2; plus; 2; ?" are used.
+
+Output: the answer type (Numerical, Boolean, Categorical or Unknown) and, per question, the
+answer text: the answers of the matching rules (" 4", " 4, -9996", or category words),
+"I don't know" when no rule matches, or "Не совпадает размерность данных" when the question has
+another number of values than the learning lines. With --check-errors the text also lists the
+important columns (counted from 1, derived positions first) that hold values never seen in
+learning (" Ошибка: ...") or are missing ("  Осторожно: ..."). --rules adds the learned rules
+in the order they are tried, each with its rank, the learning lines in its class (full) and
+those it answers (correct); a derived position is shown as its formula over the columns
+(c0, c1, ... or the mask's names). --json prints one object with the keys "type", "koefs",
+"lines", "rules" (each with "elements", "rank", "full", "correct", "same_answer_column",
+"is_default"), "important", "answers", and "error" when the run failed.
+
+Exit status: 0 success, 1 unreadable file or bad data (the message names the input), 2 bad
+usage.
+
+Examples:
+  quorvine-cli calc --rules
+  quorvine-cli calc moves.csv -q "Rook; 1; 1; 8; 1; ?" -q "Knight; 1; 1; 2; 3; ?"
+  quorvine-cli calc data.csv --json --check-errors
+)";
+
+class TCalcCommand : public ICommand {
+ public:
+  void Setup(CLI::App& Sub) override {
+    Sub.add_option("FILE", FFile, "Learning file; the window's built-in example when omitted");
+    FMaskOption = Sub.add_option("--mask", FMask,
+                                 "Mask line naming and typing the columns; replaces the file's");
+    Sub.add_option("-q,--question", FQuestions,
+                   "A question line such as \"2; plus; 2; ?\"; repeat for more")
+        ->allow_extra_args(false);
+    Sub.add_flag("--rules", FShowRules, "Print the learned rules, the koefs and the lines");
+    Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
+    Sub.add_flag("--normalize", FNormalize,
+                 "Map numerical columns onto classes before learning, as the batch run does");
+    Sub.add_flag("--check-errors", FCheckErrors,
+                 "Report important columns that are missing or out of the learned values");
+    Sub.add_option("--min-cases", FMinCases,
+                   "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
+        ->capture_default_str();
+    Sub.add_option("--probability", FProbability,
+                   "Least quality of a greedy-search rule; exactly 1 is the logic mode, which "
+                   "uses no greedy search")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& Text) -> std::string {
+              try {
+                size_t End = 0;
+                const double Value = std::stod(Text, &End);
+                if (End == Text.size() && Value > 0) return {};
+              } catch (const std::exception&) {
+              }
+              return "the probability must be a number above 0, not '" + Text + "'";
+            },
+            "P > 0"));
+    Sub.add_option("--delimiter", FDelimiter, "The one character between values")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& Text) -> std::string {
+              if (Factors::ToUtf16(Text).size() == 1) return {};
+              return "the delimiter must be one character, not '" + Text + "'";
+            },
+            "CHAR"));
+    Sub.footer(FormatHelp);
+  }
+
+  int Run(std::ostream& Out, std::ostream& Err) override {
+    TSettingsGuard Settings;
+    Factors::Delimiter = Factors::ToUtf16(FDelimiter)[0];
+    Factors::MinNumOfCasesCorrect = FMinCases;
+
+    Json Result = Json::object();
+    try {
+      Learn(Out, Result);
+      Answer(Out, Result);
+    } catch (const EInputError& E) {
+      return Fail(Out, Err, Result, E.what(), E.Cause());
+    } catch (const std::exception& E) {
+      return Fail(Out, Err, Result, E.what(), E.what());
+    }
+    if (FJson) Out << Dump(Result) << "\n";
+    return ExitOk;
+  }
+
+ private:
+  static std::string Dump(const Json& Value) {
+    // Words of a file that is not valid UTF-8 must not break the output.
+    return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+
+  int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
+           const std::string& Cause) {
+    if (FJson) {
+      Result["error"] = Cause;
+      Out << Dump(Result) << "\n";
+    }
+    Err << "quorvine-cli calc: " << Message << "\n";
+    return ExitFailure;
+  }
+
+  // Reads the input and learns as the Calculate command does.
+  void Learn(std::ostream& Out, Json& Result) {
+    std::vector<std::string> Lines;
+    std::string Mask;
+    std::string Source;
+    if (FFile.empty()) {
+      Source = "the built-in example";
+      Lines.assign(ExampleLines.begin(), ExampleLines.end());
+      FDefaultQuestions.assign(1, std::string(ExampleQuestion));
+    } else {
+      Source = FFile;
+      TLearningFile File = ReadLearningFile(FFile, Factors::Delimiter);
+      Lines = std::move(File.Data);
+      Mask = std::move(File.Mask);
+      if (File.HasQuestion) FDefaultQuestions.assign(1, File.Question);
+    }
+    if (FMaskOption->count() > 0) Mask = FMask;
+
+    try {
+      FQuor.SetIsCheckErrors(FCheckErrors);
+      FQuor.SetProbability(FProbability);
+      FQuor.Clear();
+      FQuor.ProcessMask(Mask);
+      FQuor.SetValuesFromStringList(Lines);
+      if (FNormalize) FQuor.NormalizeData();
+      FQuor.Learn();
+    } catch (const std::exception& E) {
+      throw EInputError(Source, E);
+    }
+
+    Result["type"] = TypeText(FQuor.GetType());
+    Result["koefs"] = FQuor.Factors().KoefsNumber();
+    Json JsonLines = Json::array();
+    for (const Factors::TRule* Line : FQuor.InitialData().Items())
+      JsonLines.push_back(Line->Elements());
+    Result["lines"] = std::move(JsonLines);
+    Json JsonRules = Json::array();
+    for (const Factors::TRule* Rule : FQuor.Rules().Items())
+      JsonRules.push_back(Json{{"elements", Rule->Elements()},
+                               {"rank", Rule->Rank()},
+                               {"full", Rule->NumOfCasesFull()},
+                               {"correct", Rule->NumOfCasesCorrect()},
+                               {"same_answer_column", Rule->SameAnswerColumn()},
+                               {"is_default", Rule->IsDefault()}});
+    Result["rules"] = std::move(JsonRules);
+    Result["important"] = FQuor.GetImportantVector();
+    Result["answers"] = Json::array();
+
+    if (FJson) return;
+    Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
+    if (!FShowRules) return;
+    Out << "Learning lines: " << FQuor.InitialData().Count() << "\n";
+    Out << "Koefs: " << FQuor.Factors().KoefsNumber() << "\n";
+    Out << "Rules: " << FQuor.Rules().Count() << "\n";
+    int Number = 0;
+    for (const Factors::TRule* Rule : FQuor.Rules().Items()) {
+      Out << "  " << ++Number << ". rank " << Rule->Rank();
+      if (!Rule->IsDefault())
+        Out << ", full " << Rule->NumOfCasesFull() << ", correct " << Rule->NumOfCasesCorrect();
+      Out << ": " << DescribeRule(FQuor, *Rule) << "\n";
+    }
+    Out << "Important vector: " << FQuor.GetImportantVector() << "\n";
+  }
+
+  void Answer(std::ostream& Out, Json& Result) {
+    const std::vector<std::string>& Questions = FQuestions.empty() ? FDefaultQuestions : FQuestions;
+    if (Questions.empty() && !FJson) Out << "No question: give one with -q.\n";
+    for (const std::string& Question : Questions) {
+      std::string Text;
+      try {
+        Text = FQuor.Calculate(Question);
+      } catch (const std::exception& E) {
+        throw EInputError("question \"" + Question + "\"", E);
+      }
+      Result["answers"].push_back(Text);
+      if (FJson) continue;
+      Out << "Question: " << Question << "\n";
+      Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
+    }
+  }
+
+  std::string FFile;
+  std::string FMask;
+  CLI::Option* FMaskOption = nullptr;
+  std::vector<std::string> FQuestions;
+  std::vector<std::string> FDefaultQuestions;
+  bool FShowRules = false;
+  bool FJson = false;
+  bool FNormalize = false;
+  bool FCheckErrors = false;
+  int FMinCases = 1;
+  double FProbability = 1.0;
+  std::string FDelimiter = ";";
+  Factors::TQuor FQuor;
+};
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view Contents) {
+  std::string Text;
+  const auto Byte = [&](size_t I) { return static_cast<unsigned char>(Contents[I]); };
+  if (Contents.size() >= 3 && Byte(0) == 0xEF && Byte(1) == 0xBB && Byte(2) == 0xBF)
+    Text = Contents.substr(3);
+  else if (Contents.size() >= 2 && Byte(0) == 0xFF && Byte(1) == 0xFE)
+    Text = Factors::ToUtf8(DecodeUtf16(Contents.substr(2), false));
+  else if (Contents.size() >= 2 && Byte(0) == 0xFE && Byte(1) == 0xFF)
+    Text = Factors::ToUtf8(DecodeUtf16(Contents.substr(2), true));
+  else
+    Text = Contents;
+
+  std::vector<std::string> Lines;
+  size_t Start = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] != '\r' && Text[I] != '\n') continue;
+    Lines.push_back(Text.substr(Start, I - Start));
+    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+    Start = I + 1;
+  }
+  if (Start < Text.size()) Lines.push_back(Text.substr(Start));
+  return Lines;
+}
+
+std::string BuildQuestion(const std::string& Line, char16_t Delimiter) {
+  std::u16string Text = Factors::ToUtf16(Line);
+  for (size_t I = Text.size(); I-- > 0;) {
+    if (Text[I] == Delimiter) return Factors::TrimText(Factors::ToUtf8(Text)) + " ?";
+    Text[I] = u' ';
+  }
+  return Factors::ToUtf8(Text);
+}
+
+TLearningFile ReadLearningFile(const std::string& Path, char16_t Delimiter) {
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Path, Ec))
+    throw std::runtime_error(Path + ": is a folder, not a learning file");
+  std::ifstream In(Path, std::ios::binary);
+  if (!In)
+    throw std::runtime_error(Path + ": cannot open the learning file: " + std::strerror(errno));
+  std::string Contents((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) throw std::runtime_error(Path + ": cannot read the learning file");
+
+  TLearningFile File;
+  File.Lines = SplitTextLines(Contents);
+  File.Data = File.Lines;
+  if (!File.Lines.empty() && !File.Lines[0].empty() && File.Lines[0][0] == 'M') {
+    File.Mask = File.Lines[0];
+    File.Data.erase(File.Data.begin());
+  }
+  if (!File.Data.empty()) {
+    File.Question = BuildQuestion(File.Lines.back(), Delimiter);
+    File.HasQuestion = true;
+  }
+  return File;
+}
+
+std::unique_ptr<ICommand> MakeCalcCommand() { return std::make_unique<TCalcCommand>(); }
+
+}  // namespace Cli
