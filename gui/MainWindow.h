@@ -1,0 +1,124 @@
+#pragma once
+
+// The main window on screen: builds the widgets of TForm1's controls, shows TForm1's state in
+// them and hands every user action to the TForm1 handler of the same name. It holds no logic
+// of its own: a slot forwards to the handler through Run, which plays the application's
+// default error handler, and then shows the new state. Every widget and action carries its
+// control's name as object name.
+//
+// The window owns the port it gives TForm1 (the Qt desktop part, the system part of
+// app/System.h, the board's canvas) and TForm1 itself, which it destroys first.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QRect>
+
+#include "app/Main.h"
+#include "app/MainData.h"
+#include "app/System.h"
+#include "gui/QtPort.h"
+
+class QAction;
+class QButtonGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace Gui {
+
+class TBoardImage;
+class TQtCanvas;
+
+// Desktop parts that a test replaces with recording fakes; a part left null is the Qt one.
+struct TDesktopOverrides {
+  Main::IMessages* Messages = nullptr;
+  Main::IDialogs* Dialogs = nullptr;
+  Main::IShell* Shell = nullptr;
+};
+
+class TMainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TMainWindow(const TDesktopOverrides& Overrides = {}, QWidget* Parent = nullptr);
+  ~TMainWindow() override;
+
+  Main::TForm1& Form() { return *FForm; }
+  // Runs the outermost call of a command: an error that ends it is shown in a message box and
+  // the window stays usable. Then the widgets show the new state.
+  void Run(const std::function<void()>& Command);
+  // Copies the state of every control into its widget.
+  void Refresh();
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  struct TActionWidget;
+  struct TRadioWidget;
+
+  QWidget* BuildRibbon();
+  QWidget* BuildChessPanel();
+  QWidget* BuildBottomPanel();
+  void BuildActions();
+  QToolButton* RibbonButton(const Main::TActionInfo& Info, QWidget* Parent);
+  TRadioWidget BuildRadioGroup(const char* Name, Main::TRadioGroup Main::TForm1::*Member,
+                               QWidget* Parent, QRect Geometry);
+  void RefreshRadioGroup(TRadioWidget& Widget, const Main::TRadioGroup& State);
+  void RefreshActions();
+  void MemoEdited();
+
+  // The desktop and the system, in the order TForm1's port lists them.
+  TQtMessages FQtMessages;
+  TQtShell FQtShell;
+  Main::IMessages& FMessages;
+  Main::IShell& FShell;
+  std::unique_ptr<TQtDialogs> FQtDialogs;
+  TQtScreen FScreen;
+  std::unique_ptr<TQtCanvas> FCanvas;
+  Main::TDiskFiles FFiles;
+  Main::TClockRandom FRandom;
+  Main::TProgramInfo FProgram;
+  std::unique_ptr<Main::TPort> FPort;
+  std::unique_ptr<Main::TForm1> FForm;
+  bool FRefreshing = false;
+
+  QWidget* Ribbon1 = nullptr;
+  QLabel* FRibbonCaption = nullptr;
+  QTabWidget* FRibbonTabs = nullptr;
+  QToolButton* FRibbonHelpButton = nullptr;
+  QFrame* pnlMask = nullptr;
+  QLineEdit* edMask = nullptr;
+  QPlainTextEdit* mmQuorvine = nullptr;
+  QFrame* pnlChess = nullptr;
+  QFrame* pnlBottom = nullptr;
+  QLabel* lbQuestion = nullptr;
+  QLineEdit* edQuestion = nullptr;
+  QToolButton* sbCalculate = nullptr;
+  QLabel* lbResult = nullptr;
+  QLabel* lbAnswer = nullptr;
+  QLabel* lbType = nullptr;
+  QLabel* lbTypeAnswer = nullptr;
+  QLabel* lbImportantVEctor = nullptr;  // sic: the established name
+  QPushButton* btOpenCompetitions = nullptr;
+  TBoardImage* Image2 = nullptr;
+  std::unique_ptr<TRadioWidget> rgChessMen;
+  std::unique_ptr<TRadioWidget> rgMove;
+  QPushButton* btSaveMove = nullptr;
+  std::vector<TActionWidget> FActions;
+  // The item row of each ribbon group.
+  std::vector<std::pair<Main::TRibbonPlace, QHBoxLayout*>> FRibbonItems;
+};
+
+}  // namespace Gui

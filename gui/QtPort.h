@@ -1,0 +1,76 @@
+#pragma once
+
+// The desktop part of the window's port in Qt: message boxes, file dialogs and the About box,
+// the wait cursor and the shell's open call. The system part (files, random numbers, the
+// program's version) comes from app/System.h; the board's canvas is in gui/BoardImage.h.
+
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "app/Port.h"
+
+class QWidget;
+
+namespace Gui {
+
+class TAboutDialog;
+
+// Message boxes over the main window, titled with the application's title.
+class TQtMessages : public Main::IMessages {
+ public:
+  explicit TQtMessages(QWidget* Parent) : FParent(Parent) {}
+  void ShowMessage(const std::string& Text) override;
+  bool Confirm(const std::string& Text) override;
+  void ShowError(const std::string& Text) override;
+
+ private:
+  QPointer<QWidget> FParent;
+};
+
+// The Qt name filters of a dialog filter "All|*.*|csv|*.csv": "All (*)", "csv (*.csv)". "*.*"
+// means every file, also one without an extension, as it does on the system the filters were
+// written for.
+QStringList NameFilters(const std::string& Filter);
+
+// QFileDialog for Open and Save, and the one About dialog of the process.
+class TQtDialogs : public Main::IDialogs {
+ public:
+  TQtDialogs(QWidget* Parent, Main::IShell& Shell, Main::IMessages& Messages);
+  ~TQtDialogs() override;
+  bool ExecuteOpen(Main::TFileDialog& Dialog) override;
+  bool ExecuteSave(Main::TFileDialog& Dialog) override;
+  // Made on first use for the box it shows and kept, like the box itself.
+  void ShowAboutBox(About::TAboutBox& AboutBox) override;
+
+ private:
+  bool Execute(Main::TFileDialog& Dialog, bool Save);
+
+  QPointer<QWidget> FParent;
+  Main::IShell& FShell;
+  Main::IMessages& FMessages;
+  std::unique_ptr<TAboutDialog> FAboutDialog;
+  About::TAboutBox* FAboutBox = nullptr;
+};
+
+// The screen cursor: the wait cursor is Qt's override cursor, set once and taken back once.
+class TQtScreen : public Main::IScreen {
+ public:
+  ~TQtScreen() override;
+  Main::TCursor Cursor() const override { return FCursor; }
+  void SetCursor(Main::TCursor Value) override;
+
+ private:
+  Main::TCursor FCursor = Main::crDefault;
+};
+
+// Opens a file or a web address with the program the desktop associates with it.
+class TQtShell : public Main::IShell {
+ public:
+  void ShellExecute(const std::string& Operation, const std::string& File, int ShowCmd) override;
+};
+
+}  // namespace Gui

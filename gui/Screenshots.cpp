@@ -1,0 +1,188 @@
+#include "gui/Screenshots.h"
+
+#include <cstdio>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "app/MainData.h"
+#include "gui/BoardImage.h"
+#include "gui/MainWindow.h"
+
+namespace Gui {
+
+namespace {
+
+// Lets the window handle what is pending for a while, so that it is laid out and painted.
+void Settle(int Milliseconds = 100) {
+  QElapsedTimer Timer;
+  Timer.start();
+  while (Timer.elapsed() < Milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template <typename T>
+T* Find(QWidget& Window, const char* Name) {
+  T* Child = Window.findChild<T*>(QLatin1String(Name));
+  if (!Child) std::fprintf(stderr, "screenshots: the window has no %s\n", Name);
+  return Child;
+}
+
+void Trigger(QWidget& Window, const char* Action) {
+  if (auto* Found = Find<QAction>(Window, Action)) Found->trigger();
+  Settle();
+}
+
+void SendMouse(QWidget& Widget, QEvent::Type Type, QPoint At, Qt::MouseButton Button) {
+  QMouseEvent Event(Type, QPointF(At), QPointF(Widget.mapToGlobal(At)), Button,
+                    Type == QEvent::MouseButtonRelease ? Qt::NoButton : Button, Qt::NoModifier);
+  QApplication::sendEvent(&Widget, &Event);
+}
+
+// A click in the middle of the square at board x and y (1 to 8; y 1 is the bottom row).
+void ClickSquare(QWidget& Board, int X, int Y) {
+  const QPoint At((X - 1) * 40 + 20, (8 - Y) * 40 + 20);
+  SendMouse(Board, QEvent::MouseButtonPress, At, Qt::LeftButton);
+  SendMouse(Board, QEvent::MouseButtonRelease, At, Qt::LeftButton);
+  Settle(30);
+}
+
+class TShots {
+ public:
+  explicit TShots(const QString& Folder) : FFolder(Folder) {}
+
+  void Save(const QPixmap& Picture, const QString& Name) {
+    const QString Path = QDir(FFolder).filePath(Name);
+    if (Picture.isNull() || !Picture.save(Path, "PNG")) {
+      std::fprintf(stderr, "screenshots: could not save %s\n", qPrintable(Path));
+      FFailed = true;
+      return;
+    }
+    std::printf("%s\n", qPrintable(Path));
+  }
+
+  // The screen around the window, for what stands in windows of its own (tips, menus).
+  void SaveScreen(QWidget& Window, const QString& Name) {
+    QScreen* Screen = Window.screen();
+    const QRect Area = Window.frameGeometry().adjusted(0, 0, 200, 120);
+    Save(
+        Screen ? Screen->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()) : QPixmap(),
+        Name);
+  }
+
+  bool Failed() const { return FFailed; }
+
+ private:
+  QString FFolder;
+  bool FFailed = false;
+};
+
+// Shows the About box and saves it while it is open; with Visit, releases a mouse button
+// other than the left one over the link first, which marks it visited without opening it.
+void ShotAbout(TMainWindow& Window, TShots& Shots, const QString& Name, bool Visit) {
+  QTimer::singleShot(300, &Window, [&Shots, Name, Visit] {
+    QWidget* Box = QApplication::activeModalWidget();
+    if (!Box) {
+      Shots.Save(QPixmap(), Name);
+      return;
+    }
+    if (Visit)
+      if (auto* Link = Box->findChild<QWidget*>(QStringLiteral("Label4")))
+        SendMouse(*Link, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::RightButton);
+    Settle(50);
+    Shots.Save(Box->grab(), Name);
+    if (auto* Ok = Box->findChild<QPushButton*>(QStringLiteral("OKButton"))) Ok->click();
+  });
+  Trigger(Window, "acAbout");
+}
+
+}  // namespace
+
+int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
+  QDir().mkpath(Folder);
+  TShots Shots(Folder);
+  Window.raise();
+  Window.activateWindow();
+  Settle(500);
+  Shots.Save(Window.grab(), QStringLiteral("start.png"));
+
+  Trigger(Window, "acCalculate");
+  Shots.Save(Window.grab(), QStringLiteral("calculated.png"));
+
+  if (auto* Button = Find<QToolButton>(Window, "acCalculateRibbonItem")) {
+    QToolTip::showText(Button->mapToGlobal(QPoint(Button->width() / 2, Button->height())),
+                       Button->toolTip(), Button);
+    Settle(400);
+    Shots.SaveScreen(Window, QStringLiteral("screentip.png"));
+    QToolTip::hideText();
+  }
+  if (auto* Button = Find<QToolButton>(Window, "acSeriesRibbonItem")) {
+    Button->menu()->popup(Button->mapToGlobal(QPoint(0, Button->height())));
+    Settle(300);
+    Shots.SaveScreen(Window, QStringLiteral("series-menu.png"));
+    Button->menu()->hide();
+    Settle();
+  }
+
+  // The chessboard: a fresh learning text under the board's mask, a few rook moves saved,
+  // then a first click that shows the judgements from one square.
+  Trigger(Window, "acNew");
+  Trigger(Window, "acChessBoard");
+  auto* Mask = Find<QLineEdit>(Window, "edMask");
+  auto* Board = Find<TBoardImage>(Window, "Image2");
+  auto* Save = Find<QPushButton>(Window, "btSaveMove");
+  auto* Valid = Find<QRadioButton>(Window, "rgMoveItem0");
+  auto* NotValid = Find<QRadioButton>(Window, "rgMoveItem1");
+  auto* Rook = Find<QRadioButton>(Window, "rgChessMenItem0");
+  if (Mask && Board && Save && Valid && NotValid && Rook) {
+    Mask->selectAll();
+    Mask->insert(QString::fromUtf8(Main::ChessMask.data(), Main::ChessMask.size()));
+    if (auto* Question = Find<QLineEdit>(Window, "edQuestion")) {
+      Question->selectAll();
+      Question->insert(QString::fromUtf8(Main::ChessQuestion.data(), Main::ChessQuestion.size()));
+    }
+    Rook->click();
+    const struct {
+      int X1, Y1, X2, Y2;
+      bool IsValid;
+    } Moves[] = {{1, 1, 8, 1, true},  {1, 1, 1, 8, true},  {4, 4, 4, 1, true},
+                 {4, 4, 7, 4, true},  {5, 2, 5, 7, true},  {2, 6, 6, 6, true},
+                 {1, 1, 2, 2, false}, {4, 4, 6, 5, false}, {5, 2, 3, 7, false},
+                 {2, 6, 3, 8, false}, {7, 3, 1, 1, false}, {6, 6, 8, 2, false}};
+    for (const auto& Move : Moves) {
+      ClickSquare(*Board, Move.X1, Move.Y1);
+      ClickSquare(*Board, Move.X2, Move.Y2);
+      (Move.IsValid ? Valid : NotValid)->click();
+      Save->click();
+      Settle(30);
+    }
+    ClickSquare(*Board, 4, 5);
+    Settle(200);
+    Shots.Save(Window.grab(), QStringLiteral("chessboard.png"));
+    Shots.Save(Board->grab(), QStringLiteral("chessboard-board.png"));
+    // The sixth piece starts from its picture; its judgements are not filled.
+    if (auto* Monkey = Find<QRadioButton>(Window, "rgChessMenItem5")) {
+      ClickSquare(*Board, 4, 5);  // the target of the move begun above
+      Monkey->click();
+      ClickSquare(*Board, 3, 3);
+      Settle(100);
+      Shots.Save(Board->grab(), QStringLiteral("chessboard-monkey.png"));
+    }
+  }
+
+  ShotAbout(Window, Shots, QStringLiteral("about.png"), false);
+  ShotAbout(Window, Shots, QStringLiteral("about-visited.png"), true);
+  return Shots.Failed() ? 1 : 0;
+}
+
+}  // namespace Gui

@@ -1,0 +1,408 @@
+// The real main window on the offscreen platform: its start state, the commands reached through
+// their keys, buttons and ribbon items, the board, Save's enabled state and the error box.
+
+#include "gui/MainWindow.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/MainData.h"
+#include "gui/BoardImage.h"
+#include "tests/gui/FakeDesktop.h"
+
+namespace Gui {
+
+namespace {
+
+const QString Prefix = QStringLiteral("Quorvine Data Mining. Machine Learning 2 ");
+
+QString ToQ(std::string_view Text) { return QString::fromUtf8(Text.data(), Text.size()); }
+
+}  // namespace
+
+class TMainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void StartStateIsTheDesignedOne();
+  void ActionsCarryCaptionsShortcutsAndScreenTips();
+  void ActionsWithoutAPlaceStayUnreachable();
+  void CalculateAnswersTheExample_data();
+  void CalculateAnswersTheExample();
+  void OpenShowsTheFileAndNewGoesBackToTheBareTitle();
+  void ChessboardToggles();
+  void BoardPixelReachesItsSquare_data();
+  void BoardPixelReachesItsSquare();
+  void SaveMoveAsksForTheBoardMaskAndAddsTheMove();
+  void SaveIsEnabledAgainByAMemoEdit();
+  void ErrorOfACommandIsShownAndTheWindowStaysUsable();
+  void SeriesMenuRunsThePresets();
+
+ private:
+  template <typename T>
+  T* Child(const char* Name) {
+    T* Found = FWindow->findChild<T*>(QLatin1String(Name));
+    if (!Found) qFatal("the window has no %s", Name);
+    return Found;
+  }
+  QAction* Action(const char* Name) { return Child<QAction>(Name); }
+  QString MemoText() { return Child<QPlainTextEdit>("mmQuorvine")->toPlainText(); }
+  // Types Text into an edit, replacing what it holds, as the user would.
+  void TypeInto(const char* Edit, const QString& Text) {
+    auto* Widget = Child<QLineEdit>(Edit);
+    Widget->selectAll();
+    QTest::keyClick(Widget, Qt::Key_Delete);
+    QTest::keyClicks(Widget, Text);
+  }
+
+  std::unique_ptr<TFakeMessages> FMessages;
+  std::unique_ptr<TFakeShell> FShell;
+  std::unique_ptr<TFakeDialogs> FDialogs;
+  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<QTemporaryDir> FFolder;
+};
+
+void TMainWindowTest::init() {
+  FMessages = std::make_unique<TFakeMessages>();
+  FShell = std::make_unique<TFakeShell>();
+  FDialogs = std::make_unique<TFakeDialogs>(nullptr, *FShell, *FMessages);
+  FWindow = std::make_unique<TMainWindow>(
+      TDesktopOverrides{FMessages.get(), FDialogs.get(), FShell.get()});
+  FWindow->show();
+  QApplication::setActiveWindow(FWindow.get());
+  QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+  FFolder = std::make_unique<QTemporaryDir>();
+  QVERIFY(FFolder->isValid());
+}
+
+void TMainWindowTest::cleanup() {
+  FWindow.reset();
+  FDialogs.reset();
+  FShell.reset();
+  FMessages.reset();
+  FFolder.reset();
+}
+
+void TMainWindowTest::StartStateIsTheDesignedOne() {
+  QCOMPARE(FWindow->windowTitle(), Prefix);
+  QCOMPARE(Child<QLabel>("Ribbon1Caption")->text(), Prefix);
+  QStringList Lines;
+  for (const std::string& Line : Main::DefaultLearningText()) Lines << QString::fromStdString(Line);
+  QCOMPARE(MemoText(), Lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  QCOMPARE(Child<QLineEdit>("edQuestion")->text(), QStringLiteral("2; plus; 2; ?"));
+  QCOMPARE(Child<QLineEdit>("edMask")->text(), QString());
+  QCOMPARE(Child<QLineEdit>("edMask")->placeholderText(), QStringLiteral("Mask or Series"));
+  QVERIFY(!Child<QWidget>("pnlChess")->isVisible());
+  QVERIFY(!Child<QWidget>("btOpenCompetitions")->isVisible());
+  QVERIFY(!Child<QWidget>("lbImportantVEctor")->isVisible());
+  QVERIFY(Child<QWidget>("pnlBottom")->isVisible());
+  QVERIFY(Action("acSave")->isEnabled());
+  QVERIFY(Child<QToolButton>("acSaveRibbonItem")->isEnabled());
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QString());
+  QCOMPARE(Child<QLabel>("lbQuestion")->text(), QStringLiteral("Question:"));
+  QCOMPARE(Child<QToolButton>("sbCalculate")->text(), QString());
+  QCOMPARE(Child<QToolButton>("sbCalculate")->toolTip(), QString());
+  QCOMPARE(FWindow->minimumSize(), QSize(750, 700));
+  QCOMPARE(Child<QWidget>("Image2")->size(), QSize(320, 320));
+  QVERIFY(Child<QWidget>("mmQuorvine")->minimumHeight() >= 338);
+
+  auto* Piece = Child<QGroupBox>("rgChessMen");
+  QCOMPARE(Piece->title(), QStringLiteral("Piece"));
+  const QStringList Pieces = {"Rook", "Knight", "Bishop", "Queen", "King", "Monkey"};
+  for (int I = 0; I < Pieces.size(); ++I) {
+    auto* Item = Child<QRadioButton>(qPrintable(QStringLiteral("rgChessMenItem%1").arg(I)));
+    QCOMPARE(Item->text(), Pieces[I]);
+    QCOMPARE(Item->isChecked(), I == 0);
+  }
+  QCOMPARE(Child<QRadioButton>("rgMoveItem0")->text(), QStringLiteral("Valid"));
+  QVERIFY(Child<QRadioButton>("rgMoveItem0")->isChecked());
+  QCOMPARE(Child<QRadioButton>("rgMoveItem1")->text(), QStringLiteral("Not valid"));
+  QCOMPARE(Child<QPushButton>("btSaveMove")->text(), QStringLiteral("Save move"));
+
+  auto* Tabs = Child<QTabWidget>("Ribbon1Tabs");
+  QCOMPARE(Tabs->count(), 1);
+  QCOMPARE(Tabs->tabText(0), QStringLiteral("Main"));
+  QCOMPARE(Child<QLabel>("RibbonGroup1Caption")->text(), QStringLiteral("File"));
+  QCOMPARE(Child<QLabel>("RibbonGroup2Caption")->text(), QStringLiteral("Calculate"));
+  QCOMPARE(Child<QLabel>("RibbonGroup3Caption")->text(), QStringLiteral("Help"));
+}
+
+void TMainWindowTest::ActionsCarryCaptionsShortcutsAndScreenTips() {
+  for (const Main::TActionInfo& Info : Main::ActionTable()) {
+    QAction* Found = Action(Info.Name);
+    QCOMPARE(Found->text(), QString::fromUtf8(Info.Caption));
+    QCOMPARE(Found->shortcut(), QKeySequence(QString::fromUtf8(Info.ShortCutText)));
+    if (Info.Place == Main::rpNone) continue;
+    auto* Button = Child<QToolButton>(qPrintable(QLatin1String(Info.Name) + "RibbonItem"));
+    QCOMPARE(Button->text(), QString::fromUtf8(Info.RibbonCaption));
+    QVERIFY2(!Button->icon().isNull(), Info.Name);
+    // The tip's text keeps every blank: "learning  data", "- boolean ".
+    QStringList Expected = {QString::fromUtf8(Info.ScreenTipHeader)};
+    for (const std::string& Line : Info.ScreenTipLines) Expected << QString::fromStdString(Line);
+    QTextDocument Tip;
+    Tip.setHtml(Button->toolTip());
+    QString Text = Tip.toPlainText();
+    // The table that gives the tip its breadth is followed by an empty block.
+    if (!Info.ScreenTipLines.empty() && Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
+    QCOMPARE(Text, Expected.join(QLatin1Char('\n')));
+  }
+  QCOMPARE(Action("acOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  QCOMPARE(Action("acCalculate")->shortcut(), QKeySequence(Qt::Key_F5));
+  QCOMPARE(Action("acHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+  QCOMPARE(Child<QToolButton>("acCalculateRibbonItem")->toolButtonStyle(),
+           Qt::ToolButtonTextUnderIcon);
+}
+
+void TMainWindowTest::ActionsWithoutAPlaceStayUnreachable() {
+  const QList<QWidget*> Widgets = FWindow->findChildren<QWidget*>();
+  for (const char* Name : {"acSeriesMult2", "acOpenCompetition", "acCalculateKernel"}) {
+    QAction* Hidden = Action(Name);
+    QVERIFY2(Hidden->shortcut().isEmpty(), Name);
+    QVERIFY2(Hidden->associatedObjects().isEmpty(), Name);
+    QVERIFY2(!FWindow->findChild<QWidget*>(QLatin1String(Name) + "RibbonItem"), Name);
+    QSignalSpy Runs(Hidden, &QAction::triggered);
+    for (QWidget* Widget : Widgets)
+      if (auto* Menu = qobject_cast<QMenu*>(Widget))
+        for (QAction* Entry : Menu->actions()) Entry->trigger();
+    QCOMPARE(Runs.count(), 0);
+  }
+  QVERIFY(!Child<QWidget>("btOpenCompetitions")->isVisible());
+}
+
+void TMainWindowTest::CalculateAnswersTheExample_data() {
+  QTest::addColumn<QString>("Way");
+  QTest::newRow("F5") << "F5";
+  QTest::newRow("speed button") << "speed button";
+  QTest::newRow("ribbon button") << "ribbon button";
+  QTest::newRow("Enter in the question") << "Enter";
+  QTest::newRow("Shift+Enter in the question") << "Shift+Enter";
+  QTest::newRow("keypad Enter in the question") << "keypad Enter";
+}
+
+void TMainWindowTest::CalculateAnswersTheExample() {
+  QFETCH(QString, Way);
+  auto* Question = Child<QLineEdit>("edQuestion");
+  if (Way == "F5") {
+    QTest::keyClick(Child<QPlainTextEdit>("mmQuorvine"), Qt::Key_F5);
+  } else if (Way == "speed button") {
+    QTest::mouseClick(Child<QToolButton>("sbCalculate"), Qt::LeftButton);
+  } else if (Way == "ribbon button") {
+    QTest::mouseClick(Child<QToolButton>("acCalculateRibbonItem"), Qt::LeftButton);
+  } else if (Way == "Enter") {
+    QTest::keyClick(Question, Qt::Key_Return);
+  } else if (Way == "Shift+Enter") {
+    QTest::keyClick(Question, Qt::Key_Return, Qt::ShiftModifier);
+  } else {
+    QTest::keyClick(Question, Qt::Key_Enter, Qt::KeypadModifier);
+  }
+  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QStringLiteral("Numerical"));
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 4"));
+  QVERIFY(FMessages->Errors.empty());
+
+  // A new question typed into the edit is what the next Enter answers.
+  TypeInto("edQuestion", QStringLiteral("9; plus; 9; ?"));
+  QTest::keyClick(Question, Qt::Key_Return);
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
+  // Other keys run nothing.
+  TypeInto("edQuestion", QStringLiteral("2; plus; 2; ?"));
+  QTest::keyClick(Question, Qt::Key_Tab);
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
+}
+
+void TMainWindowTest::OpenShowsTheFileAndNewGoesBackToTheBareTitle() {
+  const QString Path = FFolder->filePath(QStringLiteral("sums.csv"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write("2; plus; 1; 3\r\n4; plus; 5; 9\r\n7; plus; 4; 11\r\n");
+  File.close();
+  FDialogs->Names.push_back(Path.toStdString());
+
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(FDialogs->Shown.size(), size_t(1));
+  QCOMPARE(FDialogs->Shown[0].Filter, std::string(Main::FileFilter));
+  QCOMPARE(FDialogs->Shown[0].FilterIndex, Main::FilterCsv);
+  QCOMPARE(FWindow->windowTitle(), Prefix + Path);
+  QCOMPARE(MemoText(), QStringLiteral("2; plus; 1; 3\n4; plus; 5; 9\n7; plus; 4; 11\n"));
+  QCOMPARE(Child<QLineEdit>("edQuestion")->text(), QStringLiteral("7; plus; 4; ?"));
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 11"));
+
+  TypeInto("edMask", QStringLiteral("M: a; b; c; d"));
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  QCOMPARE(FWindow->windowTitle(), Prefix);
+  QCOMPARE(MemoText(), QString());
+  QCOMPARE(Child<QLineEdit>("edMask")->text(), QString());
+  // New leaves the answer as it was.
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 11"));
+  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QStringLiteral("Numerical"));
+}
+
+void TMainWindowTest::ChessboardToggles() {
+  auto* Panel = Child<QWidget>("pnlChess");
+  auto* Button = Child<QToolButton>("acChessBoardRibbonItem");
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(Panel->isVisible());
+  QVERIFY(Action("acChessBoard")->isChecked());
+  QVERIFY(Button->isChecked());
+  // The drawn board: the bottom-left square grey, the bottom-right one white, black outlines.
+  const QImage& Board = Child<TBoardImage>("Image2")->Picture();
+  QCOMPARE(Board.size(), QSize(320, 320));
+  QCOMPARE(Board.pixelColor(20, 300), QColor(128, 128, 128));
+  QCOMPARE(Board.pixelColor(300, 300), QColor(Qt::white));
+  QCOMPARE(Board.pixelColor(60, 300), QColor(Qt::white));
+  QCOMPARE(Board.pixelColor(40, 300), QColor(Qt::black));
+  QCOMPARE(Board.pixelColor(0, 0), QColor(Qt::black));
+
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(!Panel->isVisible());
+  QVERIFY(!Action("acChessBoard")->isChecked());
+  QVERIFY(!Button->isChecked());
+}
+
+void TMainWindowTest::BoardPixelReachesItsSquare_data() {
+  QTest::addColumn<QPoint>("Pixel");
+  QTest::addColumn<int>("Button");
+  QTest::addColumn<int>("X");
+  QTest::addColumn<int>("Y");
+  QTest::newRow("top left pixel") << QPoint(0, 0) << int(Qt::LeftButton) << 1 << 8;
+  QTest::newRow("bottom right pixel") << QPoint(319, 319) << int(Qt::LeftButton) << 8 << 1;
+  QTest::newRow("(40, 79)") << QPoint(40, 79) << int(Qt::LeftButton) << 2 << 7;
+  QTest::newRow("right button") << QPoint(39, 40) << int(Qt::RightButton) << 1 << 7;
+  QTest::newRow("middle button") << QPoint(200, 120) << int(Qt::MiddleButton) << 6 << 5;
+}
+
+void TMainWindowTest::BoardPixelReachesItsSquare() {
+  QFETCH(QPoint, Pixel);
+  QFETCH(int, Button);
+  QFETCH(int, X);
+  QFETCH(int, Y);
+  QTest::mouseClick(Child<QToolButton>("acChessBoardRibbonItem"), Qt::LeftButton);
+  auto* Board = Child<TBoardImage>("Image2");
+  const auto MouseButton = static_cast<Qt::MouseButton>(Button);
+
+  // The first click takes the start square and disables Save move; the second the target.
+  // The press is sent as it is: QTest would take the pixel (0, 0) for the image's middle.
+  QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Pixel), QPointF(Board->mapToGlobal(Pixel)),
+                    MouseButton, MouseButton, Qt::NoModifier);
+  QApplication::sendEvent(Board, &Press);
+  const Factors::TLine& Move = FWindow->Form().ChessLine();
+  QCOMPARE(Move.Get(1), X);
+  QCOMPARE(Move.Get(2), Y);
+  QVERIFY(!Child<QPushButton>("btSaveMove")->isEnabled());
+  QTest::mousePress(Board, MouseButton, {}, QPoint(319, 0));
+  QTest::mouseRelease(Board, MouseButton, {}, QPoint(319, 0));
+  QCOMPARE(Move.Get(3), 8);
+  QCOMPARE(Move.Get(4), 8);
+  QVERIFY(Child<QPushButton>("btSaveMove")->isEnabled());
+  // The target marker is a black triangle in the clicked square.
+  QCOMPARE(Board->Picture().pixelColor(280 + 20, 25), QColor(Qt::black));
+}
+
+void TMainWindowTest::SaveMoveAsksForTheBoardMaskAndAddsTheMove() {
+  QTest::mouseClick(Child<QToolButton>("acChessBoardRibbonItem"), Qt::LeftButton);
+  auto* Board = Child<TBoardImage>("Image2");
+  QTest::mouseClick(Board, Qt::LeftButton, {}, QPoint(20, 300));
+  QTest::mouseClick(Board, Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseClick(Child<QPushButton>("btSaveMove"), Qt::LeftButton);
+
+  QCOMPARE(FMessages->Questions, std::vector<std::string>{std::string(Main::ChessMatrixQuestion)});
+  QCOMPARE(Child<QLineEdit>("edMask")->text(), ToQ(Main::ChessMask));
+  QCOMPARE(Child<QLineEdit>("edQuestion")->text(), ToQ(Main::ChessQuestion));
+  QCOMPARE(MemoText(), QStringLiteral("Rook; 1; 1; 8; 1; 1\n"));
+  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QStringLiteral("Boolean"));
+  QVERIFY(FMessages->Errors.empty());
+
+  // With the board's mask in place the next move is added without asking.
+  QTest::mouseClick(Child<QRadioButton>("rgChessMenItem1"), Qt::LeftButton);
+  QTest::mouseClick(Child<QRadioButton>("rgMoveItem1"), Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>("btSaveMove"), Qt::LeftButton);
+  QCOMPARE(FMessages->Questions.size(), size_t(1));
+  QCOMPARE(MemoText(), QStringLiteral("Rook; 1; 1; 8; 1; 1\nKnight; 1; 1; 8; 1; 0\n"));
+}
+
+void TMainWindowTest::SaveIsEnabledAgainByAMemoEdit() {
+  const QString Path = FFolder->filePath(QStringLiteral("saved"));
+  FDialogs->Names.push_back(Path.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(FDialogs->Shown.size(), size_t(1));
+  QCOMPARE(FDialogs->Shown[0].FilterIndex, Main::FilterCsv);
+  QCOMPARE(FDialogs->Shown[0].DefaultExt, std::string("csv"));
+  QVERIFY(!Action("acSave")->isEnabled());
+  QVERIFY(!Child<QToolButton>("acSaveRibbonItem")->isEnabled());
+  QCOMPARE(FWindow->windowTitle(), Prefix + Path);
+  QFile Saved(Path);
+  QVERIFY(Saved.open(QIODevice::ReadOnly));
+  QVERIFY(Saved.readAll().startsWith("2; plus; 1; 3\r\n4; plus; 5; 9\r\n"));
+
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setFocus();
+  Memo->moveCursor(QTextCursor::Start);
+  QTest::keyClicks(Memo, QStringLiteral("1"));
+  QVERIFY(Action("acSave")->isEnabled());
+  QVERIFY(Child<QToolButton>("acSaveRibbonItem")->isEnabled());
+  QCOMPARE(FWindow->Form().mmQuorvine.Get(0), std::string("12; plus; 1; 3"));
+
+  // A change made by a command enables it too.
+  QTest::keyClick(FWindow.get(), Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(!Action("acSave")->isEnabled());
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  QVERIFY(Action("acSave")->isEnabled());
+}
+
+void TMainWindowTest::ErrorOfACommandIsShownAndTheWindowStaysUsable() {
+  // A series of one member fails when it reads the member before the last.
+  TypeInto("edMask", QStringLiteral("5"));
+  QTest::keyClick(FWindow.get(), Qt::Key_F6);
+  QCOMPARE(FMessages->Errors, std::vector<std::string>{"List index out of bounds (-1)"});
+  QCOMPARE(MemoText(), QString());
+
+  // A file that cannot be read.
+  const QString Missing = FFolder->filePath(QStringLiteral("missing.csv"));
+  FDialogs->Names.push_back(Missing.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(FMessages->Errors.size(), size_t(2));
+  QVERIFY2(FMessages->Errors[1].find(Missing.toStdString()) != std::string::npos,
+           FMessages->Errors[1].c_str());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+
+  TypeInto("edMask", QStringLiteral("1; 2; 3; 4; 5; 6"));
+  QTest::keyClick(FWindow.get(), Qt::Key_F6);
+  QCOMPARE(FMessages->Errors.size(), size_t(2));
+  QCOMPARE(MemoText(), QStringLiteral("1;2;3\n2;3;4\n3;4;5\n4;5;6\n"));
+  QCOMPARE(Child<QLineEdit>("edQuestion")->text(), QStringLiteral("5;6;?"));
+}
+
+void TMainWindowTest::SeriesMenuRunsThePresets() {
+  auto* Button = Child<QToolButton>("acSeriesRibbonItem");
+  QVERIFY(Button->menu());
+  QStringList Captions;
+  for (QAction* Entry : Button->menu()->actions()) Captions << Entry->text();
+  QCOMPARE(Captions, (QStringList{"&Calculate Series", "&1; 2; 3; 4; 5; 6", "1; &2; 3; 5; 8"}));
+  Button->menu()->actions().at(2)->trigger();
+  QCOMPARE(Child<QLineEdit>("edMask")->text(), QStringLiteral("1; 2; 3; 5; 8"));
+  QCOMPARE(MemoText(), QStringLiteral("1;2;3\n2;3;5\n3;5;8\n"));
+  QCOMPARE(Child<QLineEdit>("edQuestion")->text(), QStringLiteral("5;8;?"));
+}
+
+}  // namespace Gui
+
+QTEST_MAIN(Gui::TMainWindowTest)
+#include "MainWindowTest.moc"
