@@ -1,0 +1,141 @@
+#include "app/DataSet.h"
+
+#include "app/MainData.h"
+#include "app/TextFile.h"
+#include "engine/Errors.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+
+namespace Main {
+
+namespace {
+
+// The folder part of a path with its trailing separator, and the name after it.
+size_t NameStart(const std::string& AFile) {
+  const size_t Slash = AFile.find_last_of('/');
+  return Slash == std::string::npos ? 0 : Slash + 1;
+}
+
+// Position of the extension's dot within AFile, or npos when the name has none.
+size_t ExtensionStart(const std::string& AFile) {
+  const size_t Dot = AFile.find_last_of('.');
+  return (Dot == std::string::npos || Dot < NameStart(AFile)) ? std::string::npos : Dot;
+}
+
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+  size_t Pos = 0;
+  while ((Pos = Text.find(From, Pos)) != std::string::npos) {
+    Text.replace(Pos, From.size(), To);
+    Pos += To.size();
+  }
+  return Text;
+}
+
+// The first Count characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& Text, int Count) {
+  size_t I = 0;
+  for (int K = 0; K < Count && I < Text.size(); ++K) {
+    ++I;
+    while (I < Text.size() && (static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80) ++I;
+  }
+  return Text.substr(0, I);
+}
+
+// Answering with error checking on; switched off again however the run ends, so that a failed
+// run does not leave the reports in later answers of the window.
+class TCheckErrorsOn {
+ public:
+  explicit TCheckErrorsOn(Factors::TQuor& Quor) : FQuor(Quor) { FQuor.SetIsCheckErrors(true); }
+  TCheckErrorsOn(const TCheckErrorsOn&) = delete;
+  TCheckErrorsOn& operator=(const TCheckErrorsOn&) = delete;
+  ~TCheckErrorsOn() { FQuor.SetIsCheckErrors(false); }
+
+ private:
+  Factors::TQuor& FQuor;
+};
+
+}  // namespace
+
+std::string SolutionFileName(const std::string& AFile) {
+  const size_t Dot = ExtensionStart(AFile);
+  return (Dot == std::string::npos ? AFile : AFile.substr(0, Dot)) + ".solution";
+}
+
+std::string TypeFilePattern(const std::string& AFile) {
+  const size_t Start = NameStart(AFile);
+  const size_t Dot = ExtensionStart(AFile);
+  const std::string Stem =
+      AFile.substr(Start, Dot == std::string::npos ? std::string::npos : Dot - Start);
+  return FirstCharacters(Stem, 3) + "*.type";
+}
+
+std::string ResultsFileName(const std::string& AFile) { return AFile + std::string(ResultsSuffix); }
+
+void AddResults(IFiles& Files, std::vector<std::string>& AStringList, const std::string& AFile) {
+  const TTextFile Solution = Files.LoadFromFile(SolutionFileName(AFile));
+  for (size_t I = 0; I < AStringList.size(); ++I) {
+    if (I >= Solution.Lines.size()) throw Factors::EListError(static_cast<int>(I));
+    AStringList[I] = Factors::TrimText(AStringList[I]) + " " + Solution.Lines[I];
+  }
+}
+
+void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
+                  std::vector<std::string>& AData) {
+  AData = Files.LoadFromFile(AFile).Lines;
+  // Nothing sets the delimiter back: every later reading of learning text, questions and
+  // series splits at spaces.
+  Factors::Delimiter = u' ';
+  const std::string Missing = Factors::CharToUtf8(Factors::MissingChar);
+  for (std::string& Line : AData) Line = ReplaceAll(Line, "NaN", Missing);
+  AddResults(Files, AData, AFile);
+
+  const std::string TypeFile =
+      Files.FindFirst(AFile.substr(0, NameStart(AFile)), TypeFilePattern(AFile));
+  if (TypeFile.empty()) return;
+  const TTextFile Types = Files.LoadFromFile(TypeFile);
+  Quor.Factors().Clear();
+  for (const std::string& Line : Types.Lines) {
+    Factors::TFactor* Factor = Quor.Factors().AddFactor();
+    if (Line == "Numerical")
+      Factor->SetFactorType(Factors::ftNumerical);
+    else if (Line == "Categorical")
+      Factor->SetFactorType(Factors::ftCategorical);
+  }
+}
+
+TCompetitionSummary RunCompetition(
+    Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const std::string& AFile,
+    std::vector<std::string>& AData,
+    const std::function<void(const std::string& ImportantVector)>& OnLearned) {
+  Quor.Clear();
+  std::vector<std::string> HoldOut;
+  LoadDataFile(Quor, Files, AFile, AData);
+
+  TCompetitionSummary Summary;
+  Summary.LinesLoaded = static_cast<int>(AData.size());
+  // From the last line to the first, so the hold-out list is in reverse order of the file.
+  for (int I = static_cast<int>(AData.size()) - 1; I >= 0; --I) {
+    if (Random.Random(10) == 5) {
+      HoldOut.push_back(AData[I]);
+      AData.erase(AData.begin() + I);
+    }
+  }
+  Summary.LinesLearned = static_cast<int>(AData.size());
+
+  Quor.SetValuesFromStringList(AData);
+  Quor.NormalizeData();
+  Quor.Learn();
+  Summary.ImportantVector = Quor.GetImportantVector();
+  if (OnLearned) OnLearned(Summary.ImportantVector);
+
+  TCheckErrorsOn CheckErrors(Quor);
+  // The whole line goes to the engine, solution value included: answering ignores the value
+  // in the answer position.
+  for (std::string& Line : HoldOut) Line = Line + " answer: " + Quor.Calculate(Line);
+  Summary.ResultsFile = ResultsFileName(AFile);
+  Files.SaveToFile(Summary.ResultsFile, TTextFile{HoldOut, TEncoding::Ansi, true});
+  Summary.Results = std::move(HoldOut);
+  return Summary;
+}
+
+}  // namespace Main

@@ -1,0 +1,60 @@
+#pragma once
+
+// Data sets and the competition run. A data set is three files in one folder: the data file
+// (space-separated values, "NaN" for a missing one, no answer column), its solution file (same
+// name, extension ".solution", one answer per line) and an optional column-type file (a name
+// beginning with the first three characters of the data file's name, ending ".type", one line
+// "Numerical" or "Categorical" per column). The window's commands and the command line both
+// load and run data sets through these functions.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Port.h"
+#include "engine/Quor.h"
+
+namespace Main {
+
+// The folder of AFile followed by its name with the extension replaced by ".solution" (a name
+// without extension gets ".solution" appended).
+std::string SolutionFileName(const std::string& AFile);
+// The pattern of the column-type file: the first three characters of the name of AFile
+// without its extension (the whole name when shorter), then "*.type". ab.data: "ab*.type".
+std::string TypeFilePattern(const std::string& AFile);
+// The data file's full name followed by "Results.csv": iris.data gives iris.dataResults.csv.
+std::string ResultsFileName(const std::string& AFile);
+
+// Replaces each line i of AStringList by the line trimmed, a space and line i of the solution
+// file of AFile. Throws EFileError when the solution file cannot be read, and EListError(i) for
+// the first line that has no solution line, after the lines before it were merged.
+void AddResults(IFiles& Files, std::vector<std::string>& AStringList, const std::string& AFile);
+
+// Loads the data set of AFile into AData, in this order: the data file's lines; Delimiter
+// becomes a space for the rest of the process; every "NaN" becomes MissingChar; the solution
+// values are appended (AddResults); a column-type file found beside the data file replaces the
+// column list of Quor. A step that fails ends the load with the steps before it done.
+void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
+                  std::vector<std::string>& AData);
+
+struct TCompetitionSummary {
+  std::string ResultsFile;
+  int LinesLoaded = 0;   // lines of the data set
+  int LinesLearned = 0;  // lines left for learning after the hold-out
+  // The held-back lines in the order written, each with " answer: " and its answer text.
+  std::vector<std::string> Results;
+  std::string ImportantVector;
+};
+
+// The competition run: clears Quor, loads the data set of AFile into AData, holds back each
+// line (from the last to the first) for which Random draws 5 of 0..9, learns the rest with
+// normalisation, answers the held-back lines with error checking on and writes them to
+// ResultsFileName(AFile) with CR LF. OnLearned receives the important vector as soon as
+// learning is done. Afterwards AData holds the learned lines and Quor stays learned from them.
+// Error checking is switched off again also when answering or writing fails.
+TCompetitionSummary RunCompetition(
+    Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const std::string& AFile,
+    std::vector<std::string>& AData,
+    const std::function<void(const std::string& ImportantVector)>& OnLearned = nullptr);
+
+}  // namespace Main

@@ -1,0 +1,432 @@
+#include "app/Main.h"
+
+#include "app/About.h"
+#include "app/DataSet.h"
+#include "app/KernelQuestion.h"
+#include "app/MainData.h"
+#include "app/Series.h"
+#include "app/TextFile.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+#include "kernel/Kernel.h"
+
+namespace Main {
+
+namespace {
+
+// The board: 8 x 8 squares of 40 pixels; column 0 at the left, row 0 at the top.
+constexpr int SquareSize = 40;
+constexpr int BoardSize = 8 * SquareSize;
+
+// A file's first line that begins with "M" is its mask line.
+bool IsMaskLine(const std::string& Line) { return !Line.empty() && Line[0] == 'M'; }
+
+bool Contains(const std::string& Text, std::string_view Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
+}  // namespace
+
+std::string QuestionFromLine(const std::string& Line) {
+  const size_t Semicolon = Line.find_last_of(';');
+  if (Semicolon == std::string::npos) return std::string(TextLength(Line), ' ');
+  return Factors::TrimText(Line.substr(0, Semicolon + 1)) + " ?";
+}
+
+TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
+  Caption = FormCaption;
+  Ribbon1.Caption = FormCaption;
+  edMask.TextHint = MaskHint;
+  mmQuorvine.Assign(DefaultLearningText());
+  mmQuorvine.OnChange = [this] { mmQuorvineChange(); };
+  lbQuestion.Caption = "Question:";
+  edQuestion.Text = DefaultQuestion;
+  sbCalculate.Caption = "Calculate";
+  lbResult.Caption = "Result:";
+  lbAnswer.Bold = true;
+  lbType.Caption = "Type: ";
+  lbTypeAnswer.Bold = true;
+  lbImportantVEctor.Caption = "Important vector:";
+  lbImportantVEctor.Visible = false;
+  btOpenCompetitions.Caption = "Open Competitions";
+  Image2.Width = BoardSize;
+  Image2.Height = BoardSize;
+  rgChessMen.Caption = "Piece";
+  rgChessMen.Items = ChessMenItems();
+  rgChessMen.ItemIndex = 0;
+  rgMove.Caption = "Move";
+  rgMove.Items = MoveItems();
+  rgMove.ItemIndex = 0;
+  btSaveMove.Caption = "Save move";
+
+  const std::pair<TAction*, const char*> Actions[] = {
+      {&acNew, "acNew"},
+      {&acOpen, "acOpen"},
+      {&acSave, "acSave"},
+      {&acCalculate, "acCalculate"},
+      {&acChessBoard, "acChessBoard"},
+      {&acSeries, "acSeries"},
+      {&acSeires123, "acSeires123"},
+      {&acSeriesFibonacchi, "acSeriesFibonacchi"},
+      {&acSeriesMult2, "acSeriesMult2"},
+      {&acHelp, "acHelp"},
+      {&acAbout, "acAbout"},
+      {&acOpenCompetition, "acOpenCompetition"},
+      {&acCalculateKernel, "acCalculateKernel"},
+  };
+  for (const auto& [Action, Name] : Actions) Action->Caption = FindAction(Name).Caption;
+
+  OpenDialog1.Filter = FileFilter;
+  SaveDialog1.Filter = FileFilter;
+  SaveDialog1.FilterIndex = FilterCsv;
+  SaveDialog1.DefaultExt = DefaultExt;
+
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::FormCreate() {
+  btOpenCompetitions.Visible = false;
+  UpdateTitle();
+  FChessLine = std::make_unique<Factors::TLine>();
+  for (int I = 0; I < 6; ++I) FChessLine->Add(0);
+  FQuor = std::make_unique<Factors::TQuor>();
+  FData.clear();
+  FqvQuorvine = std::make_unique<Kernel::TqvQuorvine>(&FKernelMessages);
+  pnlChess.Visible = false;
+  FFirstMove = true;
+  sbCalculate.Caption = "";
+}
+
+void TForm1::FormDestroy() {
+  FChessLine.reset();
+  FQuor.reset();
+  FData.clear();
+  FqvQuorvine.reset();
+}
+
+void TForm1::UpdateTitle() { Ribbon1.Caption = std::string(TitlePrefix) + FFile; }
+
+bool TForm1::IsTooBigWarning() const {
+  return mmQuorvine.Count() == 1 && mmQuorvine.Get(0) == TooBigWarning;
+}
+
+void TForm1::acNewExecute() {
+  FFile.clear();
+  edMask.Text.clear();
+  mmQuorvine.Clear();
+  UpdateTitle();
+}
+
+void TForm1::mmQuorvineChange() { acSave.Enabled = true; }
+
+void TForm1::acOpenExecute() {
+  OpenDialog1.FilterIndex = FilterCsv;
+  if (!FPort.Dialogs.ExecuteOpen(OpenDialog1)) return;
+  FFile = OpenDialog1.FileName;
+  UpdateTitle();
+  edMask.Text.clear();
+
+  TWaitCursor Wait(FPort.Screen);
+  const TTextFile Loaded = FPort.Files.LoadFromFile(FFile);
+  FData = Loaded.Lines;
+  if (FData.size() > 1) {
+    // The learning text takes over the file's encoding and line end, so Save writes it back
+    // the same way.
+    FEncoding = Loaded.Encoding;
+    FDataEndsWithLineBreak = Loaded.EndsWithLineBreak;
+    if (TextLength(FData[0]) > MaxShownLineLength) {
+      FTooBigData = FData;
+      mmQuorvine.Assign({std::string(TooBigWarning)});
+    } else {
+      FTooBigData.clear();
+      mmQuorvine.Assign(FData, Loaded.EndsWithLineBreak);
+    }
+
+    if (IsMaskLine(FData[0])) {
+      edMask.Text = FData[0];
+      // The warning stands for all the data, the mask line included: removing it would leave
+      // an empty learning text that the next Calculate learns and Save writes over the file.
+      if (!IsTooBigWarning()) {
+        mmQuorvine.Put(0, "");
+        mmQuorvine.Delete(0);
+      }
+    }
+
+    edQuestion.Text = QuestionFromLine(FData.back());
+    acCalculateExecute();
+  }
+
+  if (Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]") && !acChessBoard.Checked)
+    acChessBoardExecute();
+}
+
+void TForm1::acSaveExecute() {
+  bool Chosen = false;
+  if (FFile.empty() && FPort.Dialogs.ExecuteSave(SaveDialog1)) {
+    FFile = SaveDialog1.FileName;
+    Chosen = true;
+  }
+  if (!FFile.empty()) {
+    // While the learning text only says the data is too big to show, the data that Open
+    // loaded is written, never the warning. It is kept apart from FData, which the
+    // competition run replaces by a data set. Otherwise Open moved a file's mask line into the
+    // mask edit; it goes back in front of the learning text, so that opening and saving a
+    // file gives back the same file.
+    TTextFile Out;
+    Out.Encoding = FEncoding;
+    if (IsTooBigWarning() && !FTooBigData.empty()) {
+      Out.Lines = FTooBigData;
+      Out.EndsWithLineBreak = FDataEndsWithLineBreak;
+    } else {
+      if (IsMaskLine(edMask.Text)) Out.Lines.push_back(edMask.Text);
+      Out.Lines.insert(Out.Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
+      Out.EndsWithLineBreak = mmQuorvine.EndsWithLineBreak();
+    }
+    try {
+      FPort.Files.SaveToFile(FFile, Out);
+    } catch (...) {
+      // A name just chosen that cannot be written is forgotten, so the next Save asks again
+      // instead of failing on the same name for good.
+      if (Chosen) FFile.clear();
+      throw;
+    }
+  }
+  acSave.Enabled = false;
+  UpdateTitle();
+}
+
+void TForm1::LoadDataFile(const std::string& AFile) {
+  Main::LoadDataFile(*FQuor, FPort.Files, AFile, FData);
+}
+
+void TForm1::AddResults(std::vector<std::string>& AStringList, const std::string& AFile) {
+  Main::AddResults(FPort.Files, AStringList, AFile);
+}
+
+void TForm1::acCalculateExecute() {
+  Factors::MinNumOfCasesCorrect = 1;
+  {
+    TWaitCursor Wait(FPort.Screen);
+    const bool TooBig = IsTooBigWarning();
+    if (!TooBig) FData = mmQuorvine.Lines();
+    FQuor->Clear();
+    FQuor->ProcessMask(edMask.Text);
+    // Data too big to show still holds the mask line that Open put into the mask edit; it
+    // describes the columns and is no learning line.
+    if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
+      FQuor->SetValuesFromStringList(std::vector<std::string>(FData.begin() + 1, FData.end()));
+    else
+      FQuor->SetValuesFromStringList(FData);
+    FQuor->Learn();
+    switch (FQuor->GetType()) {
+      case Factors::ftUnknown:
+        lbTypeAnswer.Caption = "Unknown";
+        break;
+      case Factors::ftNumerical:
+        lbTypeAnswer.Caption = "Numerical";
+        break;
+      case Factors::ftBoolean:
+        lbTypeAnswer.Caption = "Boolean";
+        break;
+      case Factors::ftCategorical:
+        lbTypeAnswer.Caption = "Categorical";
+        break;
+      default:
+        break;  // a koef answer column leaves the previous text
+    }
+  }
+  // Answering runs after the cursor is back: the wait cursor covers learning only.
+  lbAnswer.Caption = FQuor->Calculate(edQuestion.Text);
+}
+
+void TForm1::edQuestionKeyDown(std::uint16_t Key, TShiftState /*Shift*/) {
+  if (Key == VK_RETURN) acCalculateExecute();
+}
+
+void TForm1::acSeriesExecute() {
+  mmQuorvine.Clear();
+  FQuor->Clear();  // no column descriptors while the series is read
+  if (!IsSeriesText(edMask.Text)) edMask.Text = DefaultSeries;
+  const TSeriesMatrix Matrix = BuildSeriesMatrix(*FQuor, edMask.Text);
+  for (const std::string& Line : Matrix.Lines) mmQuorvine.Add(Line);
+  edQuestion.Text = Matrix.Question;
+  acCalculateExecute();
+}
+
+void TForm1::acSeires123Execute() {
+  edMask.Text = Series123;
+  acSeriesExecute();
+}
+
+void TForm1::acSeriesFibonacchiExecute() {
+  edMask.Text = SeriesFibonacchi;
+  acSeriesExecute();
+}
+
+void TForm1::acSeriesMult2Execute() {
+  edMask.Text = SeriesMult2;
+  acSeriesExecute();
+}
+
+void TForm1::acOpenCompetitionExecute() {
+  OpenDialog1.FilterIndex = FilterData;
+  if (!FPort.Dialogs.ExecuteOpen(OpenDialog1)) return;
+  TWaitCursor Wait(FPort.Screen);
+  RunCompetition(*FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
+                 [this](const std::string& ImportantVector) {
+                   lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
+                 });
+}
+
+void TForm1::acChessBoardExecute() {
+  acChessBoard.Checked = !acChessBoard.Checked;
+  pnlChess.Visible = acChessBoard.Checked;
+  if (pnlChess.Visible) DrawChessBoard();
+}
+
+void TForm1::DrawChessBoard() {
+  if (FPort.Canvas == nullptr) return;
+  ICanvas& Canvas = *FPort.Canvas;
+  Image2.Pen = TPen{clBlack, 1};
+  Image2.Brush = TBrush{clWhite, bsSolid};
+  Canvas.Rectangle(0, 0, BoardSize, BoardSize, Image2.Pen, Image2.Brush);
+  Image2.Width = BoardSize;
+  Image2.Height = BoardSize;
+  Canvas.SetSize(BoardSize, BoardSize);
+  for (int C = 0; C < 8; ++C) {
+    for (int R = 0; R < 8; ++R) {
+      // The bottom-left square (x 1, y 1) is grey, the bottom-right one white.
+      Image2.Brush = (C + R) % 2 == 1 ? TBrush{clGray, bsSolid} : TBrush{clWhite, bsClear};
+      Canvas.Rectangle(C * SquareSize, R * SquareSize, C * SquareSize + SquareSize,
+                       R * SquareSize + SquareSize, Image2.Pen, Image2.Brush);
+    }
+  }
+}
+
+void TForm1::DrawTriangle(int C, int R, const TBrush& Brush) {
+  const int L = C * SquareSize, T = R * SquareSize;
+  FPort.Canvas->Polygon({{L + 20, T + 9}, {L + 9, T + 31}, {L + 31, T + 31}},
+                        TPen{Image2.Pen.Color, 2}, Brush);
+}
+
+void TForm1::DrawStartMarker(int C, int R, int Piece) {
+  const int L = C * SquareSize, T = R * SquareSize;
+  if (Piece == 5) {
+    FPort.Canvas->Draw(L + 15, T + 15, MonkeyImageIndex);
+    return;
+  }
+  Image2.Pen.Width = 2;
+  Image2.Brush = TBrush{Image2.Brush.Color, bsClear};
+  DrawTriangle(C, R, Image2.Brush);
+}
+
+void TForm1::DrawJudgement(int C, int R, std::int32_t Answer, bool Filled) {
+  const int L = C * SquareSize, T = R * SquareSize;
+  Image2.Pen.Width = 2;
+  if (Answer == 0) {
+    FPort.Canvas->Line(L + 16, T + 16, L + 24, T + 24, Image2.Pen);
+    FPort.Canvas->Line(L + 24, T + 16, L + 16, T + 24, Image2.Pen);
+  } else if (Answer == 1) {
+    Image2.Brush = Filled ? TBrush{clGray, bsSolid} : TBrush{clGray, bsClear};
+    FPort.Canvas->Ellipse(L + 11, T + 11, L + 29, T + 29, Image2.Pen, Image2.Brush);
+  }
+}
+
+void TForm1::Image2MouseDown(int X, int Y) {
+  // The image is the board; a press outside it (a larger widget) selects no square.
+  if (X < 0 || Y < 0 || X >= BoardSize || Y >= BoardSize) return;
+  if (!FQuor->Learned()) acCalculateExecute();
+  const int C = X / SquareSize, R = Y / SquareSize;
+  const int BoardX = C + 1, BoardY = 8 - R;
+
+  if (FPort.Canvas != nullptr) {
+    // The target marker, in the colours from before it; the line width is 1 afterwards.
+    const TPen SavedPen = Image2.Pen;
+    const TBrush SavedBrush = Image2.Brush;
+    DrawTriangle(C, R, TBrush{clBlack, bsSolid});
+    Image2.Pen = SavedPen;
+    Image2.Brush = SavedBrush;
+    Image2.Pen.Width = 1;
+  }
+
+  btSaveMove.Enabled = !FFirstMove;
+  if (FFirstMove) {
+    DrawChessBoard();
+    const int Piece = rgChessMen.ItemIndex;
+    if (FPort.Canvas != nullptr) DrawStartMarker(C, R, Piece);
+    FChessLine->Put(0, Piece);
+    FChessLine->Put(1, BoardX);
+    FChessLine->Put(2, BoardY);
+    FFirstMove = false;
+    // Judge the move to every other square, each with a fresh probe.
+    for (int I = 0; I < 8; ++I) {
+      for (int J = 0; J < 8; ++J) {
+        if (I == C && J == R) continue;
+        Factors::TLine Probe;
+        Probe.Assign(*FChessLine);
+        Probe.Put(3, I + 1);
+        Probe.Put(4, 8 - J);
+        Probe.SetLast(Factors::cMissing);
+        const std::int32_t Answer = FQuor->CalculateLine(Probe);
+        if (FPort.Canvas != nullptr) DrawJudgement(I, J, Answer, Piece != 5);
+      }
+    }
+  } else {
+    FChessLine->Put(3, BoardX);
+    FChessLine->Put(4, BoardY);
+    FFirstMove = true;
+  }
+  Image2.Pen.Width = 1;
+}
+
+void TForm1::btSaveMoveClick() {
+  const std::string Mask = Factors::TrimText(edMask.Text);
+  if (!Contains(Mask, "[x]") || !Contains(Mask, "[y]")) {
+    if (!FPort.Messages.Confirm(std::string(ChessMatrixQuestion))) return;
+    edMask.Text = ChessMask;
+    mmQuorvine.Clear();
+    edQuestion.Text = ChessQuestion;
+  }
+  FChessLine->Put(0, rgChessMen.ItemIndex);
+  FChessLine->SetLast(rgMove.ItemIndex == 0 ? 1 : 0);
+
+  // " 0; 1; 1; 8; 1; 1" becomes "Rook; 1; 1; 8; 1; 1": the piece's number gives way to its
+  // caption.
+  const std::string Text = FQuor->LineToStr(*FChessLine);
+  const size_t Semicolon = Text.find(';');
+  const std::string Rest =
+      Semicolon == std::string::npos ? std::string() : Factors::TrimText(Text.substr(Semicolon));
+  mmQuorvine.Add(rgChessMen.Selected() + Rest);
+
+  acCalculateExecute();
+  DrawChessBoard();
+  FChessLine->SetLast(Factors::cMissing);
+}
+
+void TForm1::acAboutExecute() {
+  if (!About::AboutBox) About::AboutBox = std::make_unique<About::TAboutBox>(FPort.Program);
+  FPort.Dialogs.ShowAboutBox(*About::AboutBox);
+}
+
+void TForm1::acHelpExecute() {
+  const std::string Exe = FPort.Program.ExeName();
+  const size_t Slash = Exe.find_last_of('/');
+  const std::string Folder = Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
+  FPort.Shell.ShellExecute("", Folder + std::string(HelpFileName), swRestore);
+}
+
+void TForm1::acCalculateKernelExecute() {
+  if (IsTooBigWarning()) return;
+  FData = mmQuorvine.Lines();
+  FqvQuorvine->SetValuesFromFStringList(FData);
+  FqvQuorvine->Learn();
+  const std::vector<std::int32_t> Question =
+      ReadKernelQuestion(edQuestion.Text, FqvQuorvine->GetSpace());
+  const std::int32_t Answer = FqvQuorvine->Calculate(Question);
+  lbAnswer.Caption =
+      Answer == Kernel::cMissing ? std::string(ValueIsUnknown) : std::to_string(Answer);
+}
+
+}  // namespace Main

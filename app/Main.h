@@ -1,0 +1,167 @@
+#pragma once
+
+// TForm1, the main window without its framework: the controls as plain values under their
+// names, the window's own objects, and every command as a method named after its handler.
+// Whatever needs the desktop or the system goes through the port it receives. The window owns
+// the move line, both engines and the learning data; it creates them in FormCreate (run by the
+// constructor) and frees them in FormDestroy (run by the destructor), in the same order.
+//
+// A command throws to end itself; the front end runs the outermost command through
+// RunCommand, which shows the error's message. Commands call one another directly.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Controls.h"
+#include "app/Port.h"
+#include "engine/Quor.h"
+#include "kernel/Kernel.h"
+
+namespace Main {
+
+// The question Open builds from the last line of a file: every character after the last ";"
+// gives way, the rest is trimmed and " ?" appended ("2; plus; 1; 3" gives "2; plus; 1; ?"). A
+// line without ";" becomes as many spaces as it has characters.
+std::string QuestionFromLine(const std::string& Line);
+
+// Shows the kernel engine's messages in the window's message boxes.
+class TKernelMessages : public Kernel::IKernelMessages {
+ public:
+  explicit TKernelMessages(IMessages& Messages) : FMessages(Messages) {}
+  void ShowMessage(const std::string& Text) override { FMessages.ShowMessage(Text); }
+
+ private:
+  IMessages& FMessages;
+};
+
+// Shift, Ctrl and Alt held with a key.
+enum TShiftStateFlag : std::uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = std::uint8_t;
+
+class TForm1 {
+ public:
+  // Builds the controls as designed, then runs FormCreate.
+  explicit TForm1(TPort& Port);
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+  // Runs FormDestroy.
+  ~TForm1();
+
+  void FormCreate();
+  void FormDestroy();
+
+  // File commands.
+  void acNewExecute();
+  void acOpenExecute();
+  // Writes the learning text (the loaded data while the text is the too-big warning) to the
+  // current file, asking for a name when there is none.
+  void acSaveExecute();
+  void mmQuorvineChange();
+  // Fills FData with the data set of AFile and the engine's column list with its column types.
+  void LoadDataFile(const std::string& AFile);
+  void AddResults(std::vector<std::string>& AStringList, const std::string& AFile);
+
+  // Calculate: learns from the learning text and answers the question.
+  void acCalculateExecute();
+  // Enter (key 13) runs Calculate whatever Shift holds; other keys do nothing here.
+  void edQuestionKeyDown(std::uint16_t Key, TShiftState Shift);
+
+  // Series.
+  void acSeriesExecute();
+  void acSeires123Execute();  // sic: the established name
+  void acSeriesFibonacchiExecute();
+  void acSeriesMult2Execute();
+
+  void acOpenCompetitionExecute();
+
+  // Chessboard.
+  void acChessBoardExecute();
+  void DrawChessBoard();
+  // Any mouse button at pixel (X, Y) of the board image.
+  void Image2MouseDown(int X, int Y);
+  void btSaveMoveClick();
+
+  void acAboutExecute();
+  void acHelpExecute();
+  void acCalculateKernelExecute();
+
+  // The window's own objects, for the front ends and tests.
+  const Factors::TLine& ChessLine() const { return *FChessLine; }
+  const std::vector<std::string>& Data() const { return FData; }
+  const std::string& File() const { return FFile; }
+  bool FirstMove() const { return FFirstMove; }
+  TPoint BananaCoordinates() const { return FBananaCoordinates; }
+  Factors::TQuor& Quor() { return *FQuor; }
+  Kernel::TqvQuorvine& qvQuorvine() { return *FqvQuorvine; }
+  // The encoding that Save writes: that of the file whose lines Open last showed.
+  TEncoding FileEncoding() const { return FEncoding; }
+
+  // Controls, in the order of the window from top to bottom.
+  std::string Caption;
+  TRibbon Ribbon1;
+  TPanel pnlMask;
+  TEdit edMask;
+  TMemo mmQuorvine;
+  TPanel pnlChess;
+  TPanel pnlBottom;
+  TLabel lbQuestion;
+  TEdit edQuestion;
+  TButton sbCalculate;
+  TLabel lbResult;
+  TLabel lbAnswer;
+  TLabel lbType;
+  TLabel lbTypeAnswer;
+  TLabel lbImportantVEctor;  // sic: the established name
+  TButton btOpenCompetitions;
+  TImage Image2;
+  TRadioGroup rgChessMen;
+  TRadioGroup rgMove;
+  TButton btSaveMove;
+
+  TAction acNew;
+  TAction acOpen;
+  TAction acSave;
+  TAction acCalculate;
+  TAction acChessBoard;
+  TAction acSeries;
+  TAction acSeires123;  // sic
+  TAction acSeriesFibonacchi;
+  TAction acSeriesMult2;
+  TAction acHelp;
+  TAction acAbout;
+  TAction acOpenCompetition;
+  TAction acCalculateKernel;
+
+  TFileDialog OpenDialog1;
+  TFileDialog SaveDialog1;
+
+ private:
+  // The title rule: the ribbon shows the fixed prefix and the current file's full path.
+  void UpdateTitle();
+  bool IsTooBigWarning() const;
+  // The chessboard's marks in square (C, R), C and R from 0 at the top left.
+  void DrawTriangle(int C, int R, const TBrush& Brush);
+  void DrawStartMarker(int C, int R, int Piece);
+  void DrawJudgement(int C, int R, std::int32_t Answer, bool Filled);
+
+  TPort& FPort;
+  TKernelMessages FKernelMessages;
+  // Fields of the window, in the order of its declaration.
+  TPoint FBananaCoordinates;
+  std::unique_ptr<Factors::TLine> FChessLine;
+  std::vector<std::string> FData;
+  std::string FFile;
+  bool FFirstMove = false;
+  std::unique_ptr<Factors::TQuor> FQuor;
+  std::unique_ptr<Kernel::TqvQuorvine> FqvQuorvine;
+  // How the last opened file was written, so Save writes it back the same way; the line-break
+  // flag serves when Save writes FTooBigData.
+  TEncoding FEncoding = TEncoding::Ansi;
+  bool FDataEndsWithLineBreak = true;
+  // The lines of the last opened file whose first line was too long to show; empty otherwise.
+  std::vector<std::string> FTooBigData;
+};
+
+}  // namespace Main

@@ -1,0 +1,107 @@
+#pragma once
+
+// The fixed texts and tables of the main window: the default learning text and question, the
+// captions, the actions with their shortcuts, pictures and ribbon places, and the screen tips.
+// The window only shows them; the command line uses the default example too.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Main {
+
+inline constexpr std::string_view ApplicationTitle = "Quorvine Data Mining. Machine Learning";
+inline constexpr std::string_view FormCaption = "Quorvine Data Mining";
+// The ribbon's caption is this text followed directly by the current file's full path.
+inline constexpr std::string_view TitlePrefix = "Quorvine Data Mining. Machine Learning 2 ";
+
+// Together with the default learning text, this lets a first Calculate answer at once.
+inline constexpr std::string_view DefaultQuestion = "2; plus; 2; ?";
+// The 21 lines of the default learning text, empty lines included.
+const std::vector<std::string>& DefaultLearningText();
+
+// Stands in the learning text in place of data whose first line is too long to show.
+inline constexpr std::string_view TooBigWarning = "Warning!: data is OK but it is too big to show";
+// A first line of more characters than this is too long to show.
+inline constexpr int MaxShownLineLength = 1023;
+
+inline constexpr std::string_view FileFilter = "All|*.*|tdf|*.tdf|data|*.data|csv|*.csv";
+inline constexpr int FilterAll = 1;
+inline constexpr int FilterData = 3;
+inline constexpr int FilterCsv = 4;
+inline constexpr std::string_view DefaultExt = "csv";
+
+inline constexpr std::string_view MaskHint = "Mask or Series";
+inline constexpr std::string_view HelpFileName = "Torvanelle.pdf";
+inline constexpr std::string_view ValueIsUnknown = "value is unknown";
+inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
+// The results file of the competition run is the data file's full name followed by this.
+inline constexpr std::string_view ResultsSuffix = "Results.csv";
+
+// The chessboard trainer's mask, question and the question asked before replacing a mask that
+// has no board coordinates.
+inline constexpr std::string_view ChessMask =
+    "M: Piece <c>; x1[x] <n>; y1[y] <n>; x2[x]<n>; y2[y]<n>; Valid<b>";
+inline constexpr std::string_view ChessQuestion = "Rook; 1; 1; 8; 1; ?";
+inline constexpr std::string_view ChessMatrixQuestion =
+    "Matrix is not applicable for 2D. Do you like to change it with a proper matrix?";
+const std::vector<std::string>& ChessMenItems();  // "Rook" .. "King", "Monkey"
+const std::vector<std::string>& MoveItems();      // "Valid", "Not valid"
+
+// Pictures of the small image list.
+inline constexpr int MonkeyImageIndex = 57;
+inline constexpr int BananaImageIndex = 51;
+
+// The series used when the mask edit holds none, and the three presets.
+inline constexpr std::string_view DefaultSeries = "1; 2; 3; 4; 5; 6";
+inline constexpr std::string_view Series123 = "1; 2; 3; 4; 5; 6";
+inline constexpr std::string_view SeriesFibonacchi = "1; 2; 3; 5; 8";
+inline constexpr std::string_view SeriesMult2 = "2; 4; 8; 16; 32";
+
+// Stored shortcut values: Ctrl+letter is 16384 plus the letter's key code; F1 is 112.
+inline constexpr std::uint16_t scCtrl = 16384;
+inline constexpr std::uint16_t VK_RETURN = 13;
+inline constexpr std::uint16_t VK_F1 = 112;
+inline constexpr std::uint16_t VK_F5 = 116;
+inline constexpr std::uint16_t VK_F6 = 117;
+
+// The ribbon: one tab "Main" with the groups File, Calculate and Help.
+inline constexpr std::string_view RibbonPageCaption = "Main";
+enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp };
+struct TRibbonGroupInfo {
+  const char* Name;
+  const char* Caption;
+  TRibbonPlace Place;
+};
+const std::vector<TRibbonGroupInfo>& RibbonGroups();
+
+// One action of the window. ShortCut 0 and ImageIndex -1 mean none. A ribbon item shows
+// RibbonCaption ("&" marks the access key). Place rpNone: no item of a ribbon group; the two
+// series presets are reached through the series button's menu (SeriesMenu), the other three
+// such actions not at all.
+struct TActionInfo {
+  const char* Name;
+  const char* Caption;
+  std::uint16_t ShortCut;
+  const char* ShortCutText;
+  int ImageIndex;
+  TRibbonPlace Place;
+  const char* RibbonCaption;
+  bool LargeButton;
+  const char* Handler;
+  const char* ScreenTipHeader;
+  std::vector<std::string> ScreenTipLines;
+};
+// In the order of the ribbon: File, Calculate, Help, then the actions on no group.
+const std::vector<TActionInfo>& ActionTable();
+// The action of that name; throws std::out_of_range for an unknown name.
+const TActionInfo& FindAction(std::string_view Name);
+// The menu of the series drop-down button: action names with their menu captions.
+struct TMenuItemInfo {
+  const char* Action;
+  const char* Caption;
+};
+const std::vector<TMenuItemInfo>& SeriesMenu();
+
+}  // namespace Main

@@ -1,0 +1,228 @@
+#pragma once
+
+// The platform port: everything the window needs from the desktop and the system, as small
+// interfaces that the window receives. gui/ implements the desktop part with Qt (dialogs,
+// message boxes, cursor, shell, canvas); app/System.h supplies the system part (text files,
+// folder search, random numbers, the program's file and version); tests use recording fakes.
+// Abstract so that every command can run and be tested without a window.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace About {
+class TAboutBox;
+}
+
+namespace Main {
+
+// A colour as 0xRRGGBB.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clBlue = 0x0000FF;
+constexpr TColor clSkyBlue = 0xA6CAF0;
+
+enum TBrushStyle { bsSolid, bsClear };
+
+struct TPen {
+  TColor Color = clBlack;
+  int Width = 1;
+  bool operator==(const TPen&) const = default;
+};
+
+// A clear brush leaves the inside of a shape as it was.
+struct TBrush {
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+  bool operator==(const TBrush&) const = default;
+};
+
+struct TPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+// Message boxes of the window and the error display of the application's default handler.
+class IMessages {
+ public:
+  virtual ~IMessages() = default;
+  // An information box with an OK button; returns when the user closes it.
+  virtual void ShowMessage(const std::string& Text) = 0;
+  // A question with OK and Cancel; true for OK.
+  virtual bool Confirm(const std::string& Text) = 0;
+  // The message of an error that ended a command.
+  virtual void ShowError(const std::string& Text) = 0;
+};
+
+// A file dialog as the window keeps it between uses: its filter ("All|*.*|tdf|*.tdf"), the
+// selected choice (1 for the first), the extension added to a name typed without one, and the
+// chosen file.
+struct TFileDialog {
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string DefaultExt;
+  std::string FileName;
+};
+
+// Modal dialogs. Execute shows the dialog with its filter and selected choice; on OK it stores
+// the chosen full path in FileName (the default extension added to a name without one), the
+// choice in FilterIndex, and returns true; on Cancel it returns false and changes nothing.
+class IDialogs {
+ public:
+  virtual ~IDialogs() = default;
+  virtual bool ExecuteOpen(TFileDialog& Dialog) = 0;
+  virtual bool ExecuteSave(TFileDialog& Dialog) = 0;
+  // Shows the About box modally; returns when the user closes it.
+  virtual void ShowAboutBox(About::TAboutBox& AboutBox) = 0;
+};
+
+// The drawing surface of the chessboard image. Every shape takes the pen and brush to use, so
+// the surface keeps no drawing state; coordinates are pixels of the image. A rectangle or an
+// ellipse covers the box from (X1, Y1) up to but not including (X2, Y2), as the system draws
+// them; a line is drawn from (X1, Y1) towards (X2, Y2), the end point itself left out.
+class ICanvas {
+ public:
+  virtual ~ICanvas() = default;
+  virtual void Rectangle(int X1, int Y1, int X2, int Y2, const TPen& Pen, const TBrush& Brush) = 0;
+  virtual void Polygon(const std::vector<TPoint>& Points, const TPen& Pen, const TBrush& Brush) = 0;
+  virtual void Ellipse(int X1, int Y1, int X2, int Y2, const TPen& Pen, const TBrush& Brush) = 0;
+  virtual void Line(int X1, int Y1, int X2, int Y2, const TPen& Pen) = 0;
+  // Draws picture ImageIndex of the window's small image list with its top-left corner at
+  // (X, Y).
+  virtual void Draw(int X, int Y, int ImageIndex) = 0;
+  virtual void SetSize(int Width, int Height) = 0;
+};
+
+enum TCursor { crDefault, crHourGlass };
+
+class IScreen {
+ public:
+  virtual ~IScreen() = default;
+  virtual TCursor Cursor() const = 0;
+  virtual void SetCursor(TCursor Value) = 0;
+};
+
+// Shows the wait cursor for its lifetime and then puts back the cursor it found, also when
+// the command under it throws.
+class TWaitCursor {
+ public:
+  explicit TWaitCursor(IScreen& Screen) : FScreen(Screen), FSaved(Screen.Cursor()) {
+    FScreen.SetCursor(crHourGlass);
+  }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  ~TWaitCursor() { FScreen.SetCursor(FSaved); }
+
+ private:
+  IScreen& FScreen;
+  TCursor FSaved;
+};
+
+// Show modes of the shell's open call.
+constexpr int swShow = 5;
+constexpr int swRestore = 9;
+
+// Opens a document or a web address with the program that the system associates with it.
+// Operation is the verb ("open") or "" for the default one. Nothing is reported back.
+class IShell {
+ public:
+  virtual ~IShell() = default;
+  virtual void ShellExecute(const std::string& Operation, const std::string& File, int ShowCmd) = 0;
+};
+
+// The encoding of a text file. Ansi is the system's code page, here UTF-8 without a byte-order
+// mark; its bytes are kept as they are, also those that are not valid UTF-8. The other three
+// are chosen by a byte-order mark, which Save writes back.
+enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// A text file as lines of UTF-8 (Ansi and Utf8 files: the file's own bytes). EndsWithLineBreak
+// tells whether a line break follows the last line.
+struct TTextFile {
+  std::vector<std::string> Lines;
+  TEncoding Encoding = TEncoding::Ansi;
+  bool EndsWithLineBreak = false;
+};
+
+// A file that cannot be read or written. The text names the file and the system's reason:
+// "Cannot open file "/data/a.csv". No such file or directory".
+class EFileError : public std::runtime_error {
+ public:
+  explicit EFileError(const std::string& Message) : std::runtime_error(Message) {}
+
+  static EFileError Open(const std::string& FileName, const std::string& Reason) {
+    return EFileError("Cannot open file \"" + FileName + "\". " + Reason);
+  }
+  static EFileError Create(const std::string& FileName, const std::string& Reason) {
+    return EFileError("Cannot create file \"" + FileName + "\". " + Reason);
+  }
+};
+
+// Text files and the folder search.
+class IFiles {
+ public:
+  virtual ~IFiles() = default;
+  // Reads a file: the byte-order mark chooses the encoding; lines end with CR LF, LF or CR.
+  // Throws EFileError.
+  virtual TTextFile LoadFromFile(const std::string& FileName) = 0;
+  // Writes the lines, each but the last followed by CR LF (the last too when
+  // EndsWithLineBreak), in the file's encoding with its byte-order mark. Replaces the file as a
+  // whole: a failed write leaves the old file as it was. Throws EFileError.
+  virtual void SaveToFile(const std::string& FileName, const TTextFile& File) = 0;
+  // The full path of the first entry of Folder (files and folders, hidden ones too) whose name
+  // matches Pattern ("*" any text, "?" one character, letters in either case); "" when none.
+  virtual std::string FindFirst(const std::string& Folder, const std::string& Pattern) = 0;
+};
+
+// The pseudo-random generator, seeded once from the clock when it is made.
+class IRandom {
+ public:
+  virtual ~IRandom() = default;
+  // A number from 0 to Range - 1, each equally likely; 0 when Range is below 1.
+  virtual int Random(int Range) = 0;
+  virtual void SetSeed(std::uint32_t Seed) = 0;
+};
+
+// The four parts of a file version: 2.0.5777.5882.
+struct TFileVersion {
+  std::uint16_t Major = 0;
+  std::uint16_t Minor = 0;
+  std::uint16_t Release = 0;
+  std::uint16_t Build = 0;
+};
+
+// The running program's file and its version record.
+class IProgram {
+ public:
+  virtual ~IProgram() = default;
+  // The full path of the program file.
+  virtual std::string ExeName() const = 0;
+  // The fixed file version of AFileName; none when the file carries no version record.
+  virtual std::optional<TFileVersion> FileVersion(const std::string& AFileName) const = 0;
+};
+
+// What the main window receives. Canvas may be null: the window then has no board image, and
+// drawing does nothing.
+struct TPort {
+  IMessages& Messages;
+  IDialogs& Dialogs;
+  IScreen& Screen;
+  IShell& Shell;
+  ICanvas* Canvas;
+  IFiles& Files;
+  IRandom& Random;
+  IProgram& Program;
+};
+
+// The application's default error handler: runs a command and shows the message of an error
+// that ends it, so the window stays usable. Returns false when the command failed. Commands
+// call one another directly; only the outermost call goes through here.
+bool RunCommand(IMessages& Messages, const std::function<void()>& Command);
+
+}  // namespace Main

@@ -1,0 +1,203 @@
+#pragma once
+
+// Recording fakes of the platform port: each keeps what it was asked and answers as the test
+// says. TFakeFiles holds files as bytes in memory and reads and writes them with the same text
+// codec as the disk, so encodings and line ends behave as on disk.
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/About.h"
+#include "app/Port.h"
+#include "app/TextFile.h"
+
+namespace Main {
+
+class TFakeMessages : public IMessages {
+ public:
+  void ShowMessage(const std::string& Text) override { Shown.push_back(Text); }
+  bool Confirm(const std::string& Text) override {
+    Confirms.push_back(Text);
+    return ConfirmAnswer;
+  }
+  void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+
+  std::vector<std::string> Shown;
+  std::vector<std::string> Confirms;
+  std::vector<std::string> Errors;
+  bool ConfirmAnswer = true;
+};
+
+// Each Execute takes the next answer: a file name, or "" for Cancel.
+class TFakeDialogs : public IDialogs {
+ public:
+  bool ExecuteOpen(TFileDialog& Dialog) override { return Answer(Dialog, OpenAsked); }
+  bool ExecuteSave(TFileDialog& Dialog) override { return Answer(Dialog, SaveAsked); }
+  void ShowAboutBox(About::TAboutBox& AboutBox) override {
+    AboutShown.push_back(&AboutBox);
+    BuildCaptions.push_back(AboutBox.lbBuild.Caption);
+  }
+
+  std::deque<std::string> Answers;
+  std::vector<TFileDialog> OpenAsked;  // the dialogs as shown
+  std::vector<TFileDialog> SaveAsked;
+  std::vector<About::TAboutBox*> AboutShown;
+  std::vector<std::string> BuildCaptions;
+
+ private:
+  bool Answer(TFileDialog& Dialog, std::vector<TFileDialog>& Asked) {
+    Asked.push_back(Dialog);
+    if (Answers.empty()) return false;
+    const std::string Name = Answers.front();
+    Answers.pop_front();
+    if (Name.empty()) return false;
+    Dialog.FileName = Name;
+    return true;
+  }
+};
+
+struct TCanvasOp {
+  enum TKind { Rectangle, Polygon, Ellipse, Line, Draw, SetSize };
+  TKind Kind;
+  std::vector<TPoint> Points;  // corners; for Draw the picture's place, for SetSize the size
+  TPen Pen;
+  TBrush Brush;
+  int ImageIndex = -1;
+};
+
+class TFakeCanvas : public ICanvas {
+ public:
+  void Rectangle(int X1, int Y1, int X2, int Y2, const TPen& Pen, const TBrush& Brush) override {
+    Ops.push_back({TCanvasOp::Rectangle, {{X1, Y1}, {X2, Y2}}, Pen, Brush});
+  }
+  void Polygon(const std::vector<TPoint>& Points, const TPen& Pen, const TBrush& Brush) override {
+    Ops.push_back({TCanvasOp::Polygon, Points, Pen, Brush});
+  }
+  void Ellipse(int X1, int Y1, int X2, int Y2, const TPen& Pen, const TBrush& Brush) override {
+    Ops.push_back({TCanvasOp::Ellipse, {{X1, Y1}, {X2, Y2}}, Pen, Brush});
+  }
+  void Line(int X1, int Y1, int X2, int Y2, const TPen& Pen) override {
+    Ops.push_back({TCanvasOp::Line, {{X1, Y1}, {X2, Y2}}, Pen, TBrush{}});
+  }
+  void Draw(int X, int Y, int ImageIndex) override {
+    Ops.push_back({TCanvasOp::Draw, {{X, Y}}, TPen{}, TBrush{}, ImageIndex});
+  }
+  void SetSize(int Width, int Height) override {
+    Ops.push_back({TCanvasOp::SetSize, {{Width, Height}}, TPen{}, TBrush{}});
+  }
+
+  std::vector<TCanvasOp> Ops;
+};
+
+class TFakeScreen : public IScreen {
+ public:
+  TCursor Cursor() const override { return FCursor; }
+  void SetCursor(TCursor Value) override {
+    FCursor = Value;
+    History.push_back(Value);
+  }
+
+  std::vector<TCursor> History;
+
+ private:
+  TCursor FCursor = crDefault;
+};
+
+struct TShellCall {
+  std::string Operation;
+  std::string File;
+  int ShowCmd;
+};
+
+class TFakeShell : public IShell {
+ public:
+  void ShellExecute(const std::string& Operation, const std::string& File, int ShowCmd) override {
+    Calls.push_back({Operation, File, ShowCmd});
+  }
+  std::vector<TShellCall> Calls;
+};
+
+// Files by full path. A name in FailWrites refuses to be written with the given reason.
+class TFakeFiles : public IFiles {
+ public:
+  TTextFile LoadFromFile(const std::string& FileName) override {
+    Reads.push_back(FileName);
+    const auto It = Bytes.find(FileName);
+    if (It == Bytes.end()) throw EFileError::Open(FileName, "No such file or directory");
+    return DecodeText(It->second);
+  }
+  void SaveToFile(const std::string& FileName, const TTextFile& File) override {
+    Writes.push_back(FileName);
+    const auto Fail = FailWrites.find(FileName);
+    if (Fail != FailWrites.end()) throw EFileError::Create(FileName, Fail->second);
+    Bytes[FileName] = EncodeText(File);
+  }
+  std::string FindFirst(const std::string& Folder, const std::string& Pattern) override {
+    Searches.push_back(Folder + Pattern);
+    std::vector<std::string> Names;
+    for (const auto& [Path, Content] : Bytes) {
+      const size_t Slash = Path.find_last_of('/');
+      const std::string Dir = Path.substr(0, Slash + 1);
+      if (Dir == Folder && MatchesMask(Path.substr(Slash + 1), Pattern)) Names.push_back(Path);
+    }
+    std::sort(Names.begin(), Names.end());
+    return Names.empty() ? "" : Names.front();
+  }
+
+  std::map<std::string, std::string> Bytes;
+  std::map<std::string, std::string> FailWrites;
+  std::vector<std::string> Reads;
+  std::vector<std::string> Writes;
+  std::vector<std::string> Searches;  // folder and pattern joined
+};
+
+// Draws the numbers of Script in turn, then Otherwise.
+class TFakeRandom : public IRandom {
+ public:
+  int Random(int Range) override {
+    Ranges.push_back(Range);
+    if (Script.empty()) return Otherwise;
+    const int Value = Script.front();
+    Script.pop_front();
+    return Value;
+  }
+  void SetSeed(std::uint32_t Seed) override { Seeds.push_back(Seed); }
+
+  std::deque<int> Script;
+  int Otherwise = 0;
+  std::vector<int> Ranges;
+  std::vector<std::uint32_t> Seeds;
+};
+
+class TFakeProgram : public IProgram {
+ public:
+  std::string ExeName() const override { return Exe; }
+  std::optional<TFileVersion> FileVersion(const std::string& AFileName) const override {
+    Asked.push_back(AFileName);
+    return Version;
+  }
+
+  std::string Exe = "/opt/quorvine/bin/quorvine";
+  std::optional<TFileVersion> Version = TFileVersion{2, 0, 5777, 5882};
+  mutable std::vector<std::string> Asked;
+};
+
+// The whole port, with a canvas.
+struct TFakePort {
+  TFakeMessages Messages;
+  TFakeDialogs Dialogs;
+  TFakeScreen Screen;
+  TFakeShell Shell;
+  TFakeCanvas Canvas;
+  TFakeFiles Files;
+  TFakeRandom Random;
+  TFakeProgram Program;
+  TPort Port{Messages, Dialogs, Screen, Shell, &Canvas, Files, Random, Program};
+};
+
+}  // namespace Main
