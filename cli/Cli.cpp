@@ -10,6 +10,8 @@ const std::vector<TCommandEntry>& Commands() {
   // A subcommand joins the table when its file is written; see the factories in Cli.h.
   static const std::vector<TCommandEntry> Table = {
       {"calc", "Learn rules from a learning file and answer questions", MakeCalcCommand},
+      {"kernel", "Learn an integer matrix with the kernel engine and answer questions",
+       MakeKernelCommand},
   };
   return Table;
 }

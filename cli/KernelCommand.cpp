@@ -1,0 +1,224 @@
+// quorvine-cli kernel: loads an integer matrix into the kernel engine, learns, and answers
+// questions as the window's Calculate Kernel command reads them.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <stdexcept>
+
+#include "cli/CalcCommand.h"
+#include "cli/Cli.h"
+#include "kernel/Kernel.h"
+
+namespace Cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* FormatHelp = R"(
+Matrix file (FILE): the first line is a header, every further line one learning row of integers
+separated by ";", the answer (class) last. Only two things are taken from the header: the
+number of its values, and dimension marks: a value ending in "[" name "]" puts its column into
+the dimension named by the first character after "[" (x1[x], y1[y]; names ignore case).
+Columns of one dimension give derived koef cells (their absolute differences and more), which
+are put in front of every row and can be conditions of rules. A data value is an integer:
+blanks before it are allowed, blanks after it, words and empty values are not. A row shorter
+than the header is filled with 0. The answer 0 is the default class. The file is UTF-8, or
+UTF-16 with a byte-order mark; lines end with CR LF, LF or CR.
+
+Question (-q): values separated by ";" with the answer position last, for example "2;1;?".
+Only the values before the last ";" are read ("?" is an unknown value, which satisfies any
+constant condition); the last position is ignored whatever it holds.
+
+Output: one line per question, the answer or "value is unknown". The learning messages of the
+engine ("Error: Learning problem", "Error: contradictory statement exists in initial data.",
+"error") go to stderr as they come. --json prints one object with the keys "space" (cells of a
+row, koef cells included), "koefs", "rows" (the learning rows), "unique" (the accepted
+candidate rules), "rules" (the rules in the order they are tried; -10000 is any value),
+"messages", "answers", and "error" when the run failed.
+
+Exit status: 0 success, 1 unreadable file or bad data (the message names the input), 2 bad
+usage.
+
+Example, exclusive or (xor.txt):
+  a; b; a xor b
+  0; 0; 0
+  0; 1; 1
+  1; 0; 1
+  1; 1; 0
+  quorvine-cli kernel xor.txt -q "0;1;?" -q "1;1;?"      prints 1 and 0
+)";
+
+// Shows each message on the error stream at once and keeps it for the JSON object.
+class TStreamMessages : public Kernel::IKernelMessages {
+ public:
+  explicit TStreamMessages(std::ostream& AErr) : FErr(AErr) {}
+  void ShowMessage(const std::string& Text) override {
+    FErr << Text << "\n";
+    FErr.flush();
+    Shown.push_back(Text);
+  }
+  std::vector<std::string> Shown;
+
+ private:
+  std::ostream& FErr;
+};
+
+// An error that ends the run; the message names the input.
+class EKernelInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> ReadMatrixFile(const std::string& Path) {
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Path, Ec))
+    throw EKernelInputError(Path + ": is a folder, not a matrix file");
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) throw EKernelInputError(Path + ": cannot open the matrix file: " + std::strerror(errno));
+  const std::string Contents((std::istreambuf_iterator<char>(In)),
+                             std::istreambuf_iterator<char>());
+  if (In.bad()) throw EKernelInputError(Path + ": cannot read the matrix file");
+  return SplitTextLines(Contents);
+}
+
+// Reads a question as the Calculate Kernel command does: a value ends at each delimiter; "?"
+// (blanks around it allowed) is unknown, anything else goes through the integer conversion
+// untrimmed. The text after the last delimiter, the answer position, is not read. The question
+// array has Space entries; a question with more values is refused rather than cut.
+std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space) {
+  std::vector<std::int32_t> Values(Space, 0);
+  std::string Pending;
+  int K = 0;
+  for (char C : Question) {
+    if (C != Kernel::Delimiter) {
+      Pending += C;
+      continue;
+    }
+    if (K >= Space)
+      throw EKernelInputError(
+          "question '" + Question + "': it has " +
+          std::to_string(std::count(Question.begin(), Question.end(), Kernel::Delimiter)) +
+          " values before its last '" + Kernel::Delimiter + "', but a row has only " +
+          std::to_string(Space) + " cells");
+    std::size_t First = 0, Last = Pending.size();
+    while (First < Last && static_cast<unsigned char>(Pending[First]) <= ' ') ++First;
+    while (Last > First && static_cast<unsigned char>(Pending[Last - 1]) <= ' ') --Last;
+    if (Pending.compare(First, Last - First, "?") == 0) {
+      Values[K] = Kernel::cMissing;
+    } else {
+      try {
+        Values[K] = Kernel::StrToInt(Pending);
+      } catch (const Kernel::EConvertError& E) {
+        throw EKernelInputError("question '" + Question + "': " + E.what());
+      }
+    }
+    ++K;
+    Pending.clear();
+  }
+  return Values;
+}
+
+class TKernelCommand : public ICommand {
+ public:
+  void Setup(CLI::App& Sub) override {
+    Sub.add_option("FILE", FFile, "Matrix file: a header line, then integer rows")->required();
+    Sub.add_option("-q,--question", FQuestions,
+                   "A question such as \"0;1;?\" (the last position is ignored); repeat for more")
+        ->required()
+        ->allow_extra_args(false);
+    Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
+    Sub.add_option("--probability", FProbability,
+                   "1 learns exactly; another value learns in probability mode with it as the "
+                   "least share of equal answers")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& Text) -> std::string {
+              try {
+                std::size_t End = 0;
+                const double Value = std::stod(Text, &End);
+                if (End == Text.size() && std::isfinite(Value)) return {};
+              } catch (const std::exception&) {
+              }
+              return "the probability must be a number, not '" + Text + "'";
+            },
+            "P"));
+    Sub.footer(FormatHelp);
+  }
+
+  int Run(std::ostream& Out, std::ostream& Err) override {
+    TStreamMessages Messages(Err);
+    Kernel::TqvQuorvine Engine(&Messages);
+    Json Result = Json::object();
+    Result["space"] = 0;
+    Result["koefs"] = 0;
+    Result["rows"] = Json::array();
+    Result["unique"] = Json::array();
+    Result["rules"] = Json::array();
+    Result["messages"] = Json::array();
+    Result["answers"] = Json::array();
+    try {
+      Learn(Engine, Result);
+      for (const std::string& Question : FQuestions) {
+        const std::int32_t Answer = Engine.Calculate(ReadQuestion(Question, Engine.GetSpace()));
+        const std::string Text =
+            Answer == Kernel::cMissing ? "value is unknown" : std::to_string(Answer);
+        Result["answers"].push_back(Text);
+        if (!FJson) Out << Text << "\n";
+      }
+    } catch (const std::exception& E) {
+      Result["messages"] = Messages.Shown;
+      if (FJson) {
+        Result["error"] = E.what();
+        Out << Result.dump() << "\n";
+      }
+      Err << "quorvine-cli kernel: " << E.what() << "\n";
+      return ExitFailure;
+    }
+    Result["messages"] = Messages.Shown;
+    if (FJson) Out << Result.dump() << "\n";
+    return ExitOk;
+  }
+
+ private:
+  void Learn(Kernel::TqvQuorvine& Engine, Json& Result) {
+    const std::vector<std::string> Lines = ReadMatrixFile(FFile);
+    // The window would keep its earlier matrix; here there is none to keep.
+    if (Lines.size() < 2)
+      throw EKernelInputError(FFile + ": the matrix needs a header line and at least one row");
+    Engine.SetProbability(FProbability);
+    try {
+      Engine.SetValuesFromFStringList(Lines);
+    } catch (const Kernel::EConvertError& E) {
+      throw EKernelInputError(FFile + " line " + std::to_string(E.Line()) + ": " + E.what());
+    } catch (const std::exception& E) {
+      throw EKernelInputError(FFile + ": " + E.what());
+    }
+    Engine.Learn();
+    Result["space"] = Engine.GetSpace();
+    Result["koefs"] = Engine.KoefsNumber();
+    Result["rows"] = Engine.HistoricalData();
+    Result["unique"] = Engine.RulesUnique();
+    Result["rules"] = Engine.Rules();
+  }
+
+  std::string FFile;
+  std::vector<std::string> FQuestions;
+  bool FJson = false;
+  double FProbability = 1.0;
+};
+
+}  // namespace
+
+std::unique_ptr<ICommand> MakeKernelCommand() { return std::make_unique<TKernelCommand>(); }
+
+}  // namespace Cli
