@@ -14,14 +14,13 @@
 
 #include "cli/Cli.h"
 #include "cli/Example.h"
+#include "cli/Output.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
 
 namespace Cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
   std::u16string Text;
@@ -33,74 +32,6 @@ std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
   }
   return Text;
 }
-
-const char* TypeText(Factors::TFactorType Type) {
-  switch (Type) {
-    case Factors::ftUnknown:
-      return "Unknown";
-    case Factors::ftNumerical:
-      return "Numerical";
-    case Factors::ftBoolean:
-      return "Boolean";
-    case Factors::ftCategorical:
-      return "Categorical";
-    case Factors::ftKoef:
-      return "Koef";
-  }
-  return "Unknown";
-}
-
-// A value of a rule at a line position: a category word where the position's factor has
-// words, "?" for a missing value, else the number.
-std::string ValueText(const Factors::TQuor& Quor, int Position, std::int32_t Value) {
-  if (Value == Factors::cMissing) return "?";
-  const Factors::TFactors& List = Quor.Factors();
-  if (Position >= List.KoefsNumber() && Position < List.Count()) {
-    const auto& Words = List.Get(Position)->ClusterStrings();
-    if (Value >= 0 && Value < static_cast<std::int32_t>(Words.size()))
-      return "\"" + Words[Value] + "\"";
-  }
-  return std::to_string(Value);
-}
-
-// "if c1 = "and" then the value of c2 * c0"; "otherwise 0" for the default rule.
-std::string DescribeRule(const Factors::TQuor& Quor, const Factors::TRule& Rule) {
-  const std::vector<std::int32_t>& E = Rule.Elements();
-  if (E.empty()) return "(no elements)";
-  const int AnswerPosition = static_cast<int>(E.size()) - 1;
-  std::string Answer;
-  if (E.back() == Factors::cSameAsColumn)
-    Answer = "the value of " + Quor.PositionCaption(Rule.SameAnswerColumn());
-  else
-    Answer = ValueText(Quor, AnswerPosition, E.back());
-  if (Rule.IsDefault()) return "otherwise " + Answer;
-
-  std::string Conditions;
-  for (int P = 0; P < AnswerPosition; ++P) {
-    if (E[P] == Factors::cAny || E[P] == Factors::cSameAsColumn) continue;
-    if (!Conditions.empty()) Conditions += " and ";
-    Conditions += Quor.PositionCaption(P) + " = " + ValueText(Quor, P, E[P]);
-  }
-  if (Conditions.empty()) return "always " + Answer;
-  return "if " + Conditions + " then " + Answer;
-}
-
-// The process-wide reader settings that a run changes, restored when it ends.
-class TSettingsGuard {
- public:
-  TSettingsGuard()
-      : FDelimiter(Factors::Delimiter), FMinNumOfCasesCorrect(Factors::MinNumOfCasesCorrect) {}
-  TSettingsGuard(const TSettingsGuard&) = delete;
-  TSettingsGuard& operator=(const TSettingsGuard&) = delete;
-  ~TSettingsGuard() {
-    Factors::Delimiter = FDelimiter;
-    Factors::MinNumOfCasesCorrect = FMinNumOfCasesCorrect;
-  }
-
- private:
-  char16_t FDelimiter;
-  std::int32_t FMinNumOfCasesCorrect;
-};
 
 // An error of one input, with the input named in front of the message.
 class EInputError : public std::runtime_error {
@@ -209,21 +140,16 @@ class TCalcCommand : public ICommand {
     } catch (const std::exception& E) {
       return Fail(Out, Err, Result, E.what(), E.what());
     }
-    if (FJson) Out << Dump(Result) << "\n";
+    if (FJson) Out << DumpJson(Result) << "\n";
     return ExitOk;
   }
 
  private:
-  static std::string Dump(const Json& Value) {
-    // Words of a file that is not valid UTF-8 must not break the output.
-    return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  }
-
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
            const std::string& Cause) {
     if (FJson) {
       Result["error"] = Cause;
-      Out << Dump(Result) << "\n";
+      Out << DumpJson(Result) << "\n";
     }
     Err << "quorvine-cli calc: " << Message << "\n";
     return ExitFailure;
@@ -259,38 +185,13 @@ class TCalcCommand : public ICommand {
       throw EInputError(Source, E);
     }
 
-    Result["type"] = TypeText(FQuor.GetType());
-    Result["koefs"] = FQuor.Factors().KoefsNumber();
-    Json JsonLines = Json::array();
-    for (const Factors::TRule* Line : FQuor.InitialData().Items())
-      JsonLines.push_back(Line->Elements());
-    Result["lines"] = std::move(JsonLines);
-    Json JsonRules = Json::array();
-    for (const Factors::TRule* Rule : FQuor.Rules().Items())
-      JsonRules.push_back(Json{{"elements", Rule->Elements()},
-                               {"rank", Rule->Rank()},
-                               {"full", Rule->NumOfCasesFull()},
-                               {"correct", Rule->NumOfCasesCorrect()},
-                               {"same_answer_column", Rule->SameAnswerColumn()},
-                               {"is_default", Rule->IsDefault()}});
-    Result["rules"] = std::move(JsonRules);
-    Result["important"] = FQuor.GetImportantVector();
+    AddLearnedJson(FQuor, Result);
     Result["answers"] = Json::array();
 
     if (FJson) return;
     Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
     if (!FShowRules) return;
-    Out << "Learning lines: " << FQuor.InitialData().Count() << "\n";
-    Out << "Koefs: " << FQuor.Factors().KoefsNumber() << "\n";
-    Out << "Rules: " << FQuor.Rules().Count() << "\n";
-    int Number = 0;
-    for (const Factors::TRule* Rule : FQuor.Rules().Items()) {
-      Out << "  " << ++Number << ". rank " << Rule->Rank();
-      if (!Rule->IsDefault())
-        Out << ", full " << Rule->NumOfCasesFull() << ", correct " << Rule->NumOfCasesCorrect();
-      Out << ": " << DescribeRule(FQuor, *Rule) << "\n";
-    }
-    Out << "Important vector: " << FQuor.GetImportantVector() << "\n";
+    PrintRules(Out, FQuor);
   }
 
   void Answer(std::ostream& Out, Json& Result) {

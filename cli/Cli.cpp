@@ -12,6 +12,10 @@ const std::vector<TCommandEntry>& Commands() {
       {"calc", "Learn rules from a learning file and answer questions", MakeCalcCommand},
       {"kernel", "Learn an integer matrix with the kernel engine and answer questions",
        MakeKernelCommand},
+      {"series", "Continue a series of integers as the window's Calculate Series does",
+       MakeSeriesCommand},
+      {"competition", "Hold back lines of a data set, learn the rest and answer them",
+       MakeCompetitionCommand},
   };
   return Table;
 }

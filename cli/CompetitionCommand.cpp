@@ -1,0 +1,286 @@
+// quorvine-cli competition: the competition run of the window on a data set, then a summary of
+// how well the held-back lines were answered.
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/DataSet.h"
+#include "app/System.h"
+#include "cli/Cli.h"
+#include "cli/Output.h"
+#include "engine/Errors.h"
+#include "engine/Text.h"
+
+namespace Cli {
+
+namespace {
+
+constexpr const char* FormatHelp = R"(
+Data set: three files in one folder.
+  Data file (DATAFILE): one example per line, values separated by single spaces, "NaN" for a
+missing value, the answer left out. A value is an integer or a word (a category).
+    5 3 1 NaN
+    6 3 4 2
+  Solution file: the data file's name with its extension replaced by ".solution" (iris.data:
+iris.solution); line i holds the answer of data line i. Extra lines are ignored.
+    setosa
+    virginica
+  Column-type file (optional): a file in the same folder whose name begins with the first three
+characters of the data file's name and ends in ".type" (iris.data: iri*.type); line i is
+"Numerical" or "Categorical" for column i, the answer column last. Without it the first data
+line is read as the window reads a first line: beginning with M, S, m or s it is a header and
+skipped, otherwise its words make categorical columns.
+
+The run: each line, from the last to the first, is held back when a draw from 0 to 9 gives 5
+(about one line in ten); the rest is learned with numerical columns mapped onto classes, and
+every held-back line is answered with error checking on. The results file, the data file's
+full name followed by "Results.csv" (iris.dataResults.csv) or --output, gets one line per
+held-back line, in the order drawn, ended by CR LF: the line, " answer: " and the answer text:
+    6 3 4 2 virginica answer:  virginica
+It is replaced as a whole: a failed run leaves no half-written file. With no held-back line it
+is written empty. --seed makes the split repeatable; without it the seed comes from the clock
+and the summary shows it.
+
+Summary: lines of the data set, learned and held back, rules learned, held-back answers that
+equal the solution value (one answer, the same number or the same word in any case), answers
+"I don't know", answers that list more than one value, the share correct and the time taken.
+--json prints the same as one object with the keys "data_file", "results_file", "seed",
+"lines", "learned", "held_back", "rules", "correct", "dont_know", "several", "share_correct"
+(null when nothing was held back), "seconds", "important", and "error" when the run failed.
+
+Exit status: 0 success, 1 a file that cannot be read or bad data (the message names the file
+and the line), 2 bad usage.
+
+Examples:
+  quorvine-cli competition iris.data
+  quorvine-cli competition iris.data --seed 7 --output /tmp/iris.csv --json
+)";
+
+// Files on disk, with the results file of the run written under another name.
+class TRedirectedFiles : public Main::IFiles {
+ public:
+  TRedirectedFiles(std::string ResultsFile, std::string Output)
+      : FResultsFile(std::move(ResultsFile)), FOutput(std::move(Output)) {}
+  Main::TTextFile LoadFromFile(const std::string& FileName) override {
+    return FDisk.LoadFromFile(FileName);
+  }
+  void SaveToFile(const std::string& FileName, const Main::TTextFile& File) override {
+    FDisk.SaveToFile(!FOutput.empty() && FileName == FResultsFile ? FOutput : FileName, File);
+  }
+  std::string FindFirst(const std::string& Folder, const std::string& Pattern) override {
+    return FDisk.FindFirst(Folder, Pattern);
+  }
+
+ private:
+  Main::TDiskFiles FDisk;
+  std::string FResultsFile;
+  std::string FOutput;
+};
+
+// A bad data set, with the file (and line) it concerns in front of the message.
+class EDataSetError : public std::runtime_error {
+ public:
+  explicit EDataSetError(const std::string& Message) : std::runtime_error(Message) {}
+};
+
+// How one held-back line was answered.
+struct TVerdict {
+  bool Correct = false;
+  bool DontKnow = false;
+  bool Several = false;
+};
+
+bool SameValue(const std::string& A, const std::string& B) {
+  return Factors::FoldCase(Factors::TrimText(A)) == Factors::FoldCase(Factors::TrimText(B));
+}
+
+// A results line is the held-back line ("values solution"), " answer: " and the answer text,
+// whose answers are separated by "," and may be followed by error-checking reports.
+TVerdict Judge(const std::string& ResultLine) {
+  static const std::string Separator = " answer: ";
+  TVerdict Verdict;
+  const size_t At = ResultLine.find(Separator);
+  if (At == std::string::npos) return Verdict;
+  const std::string Line = Factors::TrimText(ResultLine.substr(0, At));
+  const std::string Solution = Line.substr(Line.find_last_of(' ') + 1);
+  std::string Answer = ResultLine.substr(At + Separator.size());
+  for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText}) {
+    const size_t R = Answer.find(Report);
+    if (R != std::string::npos) Answer.erase(R);
+  }
+  if (Answer == Factors::cUnknownAnswerText) {
+    Verdict.DontKnow = true;
+    return Verdict;
+  }
+  if (Answer == Factors::cDimensionMismatchText) return Verdict;
+  std::vector<std::string> Values;
+  std::stringstream Stream(Answer);
+  for (std::string Value; std::getline(Stream, Value, ',');) Values.push_back(Value);
+  Verdict.Several = Values.size() > 1;
+  Verdict.Correct = Values.size() == 1 && SameValue(Values[0], Solution);
+  return Verdict;
+}
+
+class TCompetitionCommand : public ICommand {
+ public:
+  void Setup(CLI::App& Sub) override {
+    Sub.add_option("DATAFILE", FDataFile, "The data file of the data set")->required();
+    FSeedOption =
+        Sub.add_option("--seed", FSeed, "Seed of the hold-out draws, for a repeatable split");
+    Sub.add_option("--output", FOutput,
+                   "The results file; the data file's name followed by Results.csv when omitted");
+    Sub.add_flag("--json", FJson, "Print the summary as one JSON object");
+    Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
+    Sub.footer(FormatHelp);
+  }
+
+  int Run(std::ostream& Out, std::ostream& Err) override {
+    FProgress = !FQuiet && isatty(STDERR_FILENO) == 1;
+    const auto Start = std::chrono::steady_clock::now();
+    const std::uint32_t Seed =
+        FSeedOption->count() > 0 ? FSeed
+                                 : static_cast<std::uint32_t>(
+                                       std::chrono::system_clock::now().time_since_epoch().count());
+    Json Result = Json::object();
+    Result["data_file"] = FDataFile;
+    Result["results_file"] = FOutput.empty() ? Main::ResultsFileName(FDataFile) : FOutput;
+    Result["seed"] = Seed;
+
+    Main::TCompetitionSummary Summary;
+    Factors::TQuor Quor;
+    try {
+      Stage(Err, "loading " + FDataFile);
+      Validate();
+      Stage(Err, "learning");
+      TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
+      Main::TClockRandom Random;
+      Random.SetSeed(Seed);
+      std::vector<std::string> Data;
+      Summary = Main::RunCompetition(Quor, Files, Random, FDataFile, Data,
+                                     [&](const std::string&) { Stage(Err, "answering"); });
+    } catch (const EDataSetError& E) {
+      return Fail(Out, Err, Result, E.what());
+    } catch (const Main::EFileError& E) {
+      return Fail(Out, Err, Result, E.what());
+    } catch (const std::exception& E) {
+      return Fail(Out, Err, Result, FDataFile + ": " + E.what());
+    }
+    const double Seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+
+    int Correct = 0, DontKnow = 0, Several = 0;
+    for (const std::string& Line : Summary.Results) {
+      const TVerdict Verdict = Judge(Line);
+      Correct += Verdict.Correct;
+      DontKnow += Verdict.DontKnow;
+      Several += Verdict.Several;
+    }
+    const int HeldBack = static_cast<int>(Summary.Results.size());
+    Result["lines"] = Summary.LinesLoaded;
+    Result["learned"] = Summary.LinesLearned;
+    Result["held_back"] = HeldBack;
+    Result["rules"] = Quor.Rules().Count();
+    Result["correct"] = Correct;
+    Result["dont_know"] = DontKnow;
+    Result["several"] = Several;
+    Result["share_correct"] =
+        HeldBack > 0 ? Json(static_cast<double>(Correct) / HeldBack) : Json(nullptr);
+    Result["seconds"] = Seconds;
+    Result["important"] = Summary.ImportantVector;
+    if (FJson) {
+      Out << DumpJson(Result) << "\n";
+      return ExitOk;
+    }
+
+    char Share[32] = "-";
+    if (HeldBack > 0) std::snprintf(Share, sizeof Share, "%.1f%%", 100.0 * Correct / HeldBack);
+    char Time[32];
+    std::snprintf(Time, sizeof Time, "%.3f s", Seconds);
+    Out << "Data file: " << FDataFile << "\n";
+    Out << "Results file: " << Result["results_file"].get<std::string>() << "\n";
+    Out << "Seed: " << Seed << "\n";
+    Out << "Lines: " << Summary.LinesLoaded << " (learned " << Summary.LinesLearned
+        << ", held back " << HeldBack << ")\n";
+    Out << "Rules learned: " << Quor.Rules().Count() << "\n";
+    Out << "Correct: " << Correct << " of " << HeldBack << " (" << Share << ")\n";
+    Out << "I don't know: " << DontKnow << "\n";
+    Out << "More than one answer: " << Several << "\n";
+    Out << "Time: " << Time << "\n";
+    return ExitOk;
+  }
+
+ private:
+  void Stage(std::ostream& Err, const std::string& Text) const {
+    if (FProgress) Err << "quorvine-cli competition: " << Text << "...\n" << std::flush;
+  }
+
+  int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message) {
+    if (FJson) {
+      Result["error"] = Message;
+      Out << DumpJson(Result) << "\n";
+    }
+    Err << "quorvine-cli competition: " << Message << "\n";
+    return ExitFailure;
+  }
+
+  // Reads the data set with the window's loader and reader before the run, so that a bad file
+  // is reported with its name and line rather than by a line number of the learning part.
+  void Validate() const {
+    Main::TDiskFiles Files;
+    Factors::TQuor Check;
+    std::vector<std::string> Lines;
+    const std::string Solution = Main::SolutionFileName(FDataFile);
+    const size_t DataLines = Files.LoadFromFile(FDataFile).Lines.size();
+    if (DataLines == 0) throw EDataSetError(FDataFile + ": the data file is empty");
+    try {
+      Main::LoadDataFile(Check, Files, FDataFile, Lines);
+    } catch (const Factors::EListError& E) {
+      const size_t Have = Files.LoadFromFile(Solution).Lines.size();
+      throw EDataSetError(Solution + ": the solution file has " + std::to_string(Have) +
+                          " lines, but the data file " + FDataFile + " has " +
+                          std::to_string(DataLines) + "; line " + std::to_string(Have + 1) +
+                          " has no solution");
+    }
+    try {
+      Check.SetValuesFromStringList(Lines);
+    } catch (const Factors::EDataError& E) {
+      throw EDataSetError(FDataFile + ": " + E.what());
+    } catch (const Factors::EConvertError& E) {
+      for (size_t I = 0; I < Lines.size(); ++I) {
+        try {
+          std::unique_ptr<Factors::TLine> Line(Check.StringToLine(Factors::TrimText(Lines[I])));
+        } catch (const Factors::EConvertError& Bad) {
+          throw EDataSetError(FDataFile + ": line " + std::to_string(I + 1) + ": " + Bad.what() +
+                              " (values must be 32-bit integers or words)");
+        }
+      }
+      throw EDataSetError(FDataFile + ": " + E.what());
+    }
+    if (Check.InitialData().Count() == 0)
+      throw EDataSetError(FDataFile + ": the data file holds no example line");
+  }
+
+  std::string FDataFile;
+  std::uint32_t FSeed = 0;
+  CLI::Option* FSeedOption = nullptr;
+  std::string FOutput;
+  bool FJson = false;
+  bool FQuiet = false;
+  bool FProgress = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ICommand> MakeCompetitionCommand() {
+  return std::make_unique<TCompetitionCommand>();
+}
+
+}  // namespace Cli

@@ -1,0 +1,109 @@
+#include "cli/Output.h"
+
+#include <ostream>
+
+#include "engine/Factors.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+
+namespace {
+
+// A value of a rule at a line position: a category word where the position's factor has
+// words, "?" for a missing value, else the number.
+std::string ValueText(const Factors::TQuor& Quor, int Position, std::int32_t Value) {
+  if (Value == Factors::cMissing) return "?";
+  const Factors::TFactors& List = Quor.Factors();
+  if (Position >= List.KoefsNumber() && Position < List.Count()) {
+    const auto& Words = List.Get(Position)->ClusterStrings();
+    if (Value >= 0 && Value < static_cast<std::int32_t>(Words.size()))
+      return "\"" + Words[Value] + "\"";
+  }
+  return std::to_string(Value);
+}
+
+}  // namespace
+
+const char* TypeText(Factors::TFactorType Type) {
+  switch (Type) {
+    case Factors::ftUnknown:
+      return "Unknown";
+    case Factors::ftNumerical:
+      return "Numerical";
+    case Factors::ftBoolean:
+      return "Boolean";
+    case Factors::ftCategorical:
+      return "Categorical";
+    case Factors::ftKoef:
+      return "Koef";
+  }
+  return "Unknown";
+}
+
+std::string DescribeRule(const Factors::TQuor& Quor, const Factors::TRule& Rule) {
+  const std::vector<std::int32_t>& E = Rule.Elements();
+  if (E.empty()) return "(no elements)";
+  const int AnswerPosition = static_cast<int>(E.size()) - 1;
+  std::string Answer;
+  if (E.back() == Factors::cSameAsColumn)
+    Answer = "the value of " + Quor.PositionCaption(Rule.SameAnswerColumn());
+  else
+    Answer = ValueText(Quor, AnswerPosition, E.back());
+  if (Rule.IsDefault()) return "otherwise " + Answer;
+
+  std::string Conditions;
+  for (int P = 0; P < AnswerPosition; ++P) {
+    if (E[P] == Factors::cAny || E[P] == Factors::cSameAsColumn) continue;
+    if (!Conditions.empty()) Conditions += " and ";
+    Conditions += Quor.PositionCaption(P) + " = " + ValueText(Quor, P, E[P]);
+  }
+  if (Conditions.empty()) return "always " + Answer;
+  return "if " + Conditions + " then " + Answer;
+}
+
+void AddLearnedJson(const Factors::TQuor& Quor, Json& Result) {
+  Result["type"] = TypeText(Quor.GetType());
+  Result["koefs"] = Quor.Factors().KoefsNumber();
+  Json JsonLines = Json::array();
+  for (const Factors::TRule* Line : Quor.InitialData().Items())
+    JsonLines.push_back(Line->Elements());
+  Result["lines"] = std::move(JsonLines);
+  Json JsonRules = Json::array();
+  for (const Factors::TRule* Rule : Quor.Rules().Items())
+    JsonRules.push_back(Json{{"elements", Rule->Elements()},
+                             {"rank", Rule->Rank()},
+                             {"full", Rule->NumOfCasesFull()},
+                             {"correct", Rule->NumOfCasesCorrect()},
+                             {"same_answer_column", Rule->SameAnswerColumn()},
+                             {"is_default", Rule->IsDefault()}});
+  Result["rules"] = std::move(JsonRules);
+  Result["important"] = Quor.GetImportantVector();
+}
+
+void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
+  Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
+  Out << "Koefs: " << Quor.Factors().KoefsNumber() << "\n";
+  Out << "Rules: " << Quor.Rules().Count() << "\n";
+  int Number = 0;
+  for (const Factors::TRule* Rule : Quor.Rules().Items()) {
+    Out << "  " << ++Number << ". rank " << Rule->Rank();
+    if (!Rule->IsDefault())
+      Out << ", full " << Rule->NumOfCasesFull() << ", correct " << Rule->NumOfCasesCorrect();
+    Out << ": " << DescribeRule(Quor, *Rule) << "\n";
+  }
+  Out << "Important vector: " << Quor.GetImportantVector() << "\n";
+}
+
+std::string DumpJson(const Json& Value) {
+  return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+TSettingsGuard::TSettingsGuard()
+    : FDelimiter(Factors::Delimiter), FMinNumOfCasesCorrect(Factors::MinNumOfCasesCorrect) {}
+
+TSettingsGuard::~TSettingsGuard() {
+  Factors::Delimiter = FDelimiter;
+  Factors::MinNumOfCasesCorrect = FMinNumOfCasesCorrect;
+}
+
+}  // namespace Cli

@@ -1,0 +1,48 @@
+#pragma once
+
+// Printing shared by the subcommands that learn with TQuor (calc, series, competition): the
+// answer type, the learned rules in words and as JSON, and the guard of the process-wide reader
+// settings that a run changes.
+
+#include <cstdint>
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/Quor.h"
+
+namespace Cli {
+
+using Json = nlohmann::ordered_json;
+
+// "Numerical", "Boolean", "Categorical", "Koef" or "Unknown".
+const char* TypeText(Factors::TFactorType Type);
+
+// A rule in words: "if c1 = "and" then the value of c2 * c0"; "otherwise 0" for the default
+// rule.
+std::string DescribeRule(const Factors::TQuor& Quor, const Factors::TRule& Rule);
+
+// Fills "type", "koefs", "lines", "rules" and "important" from a learned engine.
+void AddLearnedJson(const Factors::TQuor& Quor, Json& Result);
+
+// The learning lines, koefs and rules count, the rules in the order they are tried and the
+// important vector, one per line.
+void PrintRules(std::ostream& Out, const Factors::TQuor& Quor);
+
+// One line of JSON; words of a file that is not valid UTF-8 do not break it.
+std::string DumpJson(const Json& Value);
+
+// The process-wide reader settings that a run changes, restored when it ends.
+class TSettingsGuard {
+ public:
+  TSettingsGuard();
+  TSettingsGuard(const TSettingsGuard&) = delete;
+  TSettingsGuard& operator=(const TSettingsGuard&) = delete;
+  ~TSettingsGuard();
+
+ private:
+  char16_t FDelimiter;
+  std::int32_t FMinNumOfCasesCorrect;
+};
+
+}  // namespace Cli

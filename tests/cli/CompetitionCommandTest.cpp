@@ -1,0 +1,224 @@
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/System.h"
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+struct TResult {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> ReadLines(const fs::path& Path) {
+  std::vector<std::string> Lines;
+  std::istringstream In(ReadAll(Path));
+  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
+  return Lines;
+}
+
+// Each test works on its own copy of the fixture data sets, since a run writes its results
+// file beside the data file.
+class TCompetitionCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("quorvine-competition-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::copy(fs::path(__FILE__).parent_path() / "data" / "competition", Dir,
+             fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  // The built program, as a user runs it; stdout and stderr apart.
+  TResult Run(const std::string& Args) {
+    const fs::path ErrFile = Dir / "stderr.txt";
+    const std::string Command =
+        std::string(QV_CLI_PATH) + " competition " + Args + " 2>'" + ErrFile.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
+    if (!Pipe) return {-1, "", "popen failed"};
+    std::string Output;
+    std::array<char, 4096> Buffer;
+    while (size_t N = fread(Buffer.data(), 1, Buffer.size(), Pipe.get()))
+      Output.append(Buffer.data(), N);
+    const int Status = pclose(Pipe.release());
+    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output, ReadAll(ErrFile)};
+  }
+
+  std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+
+  fs::path Dir;
+};
+
+// The lines a run with Seed holds back, in the order drawn: from the last line to the first,
+// a draw of 5 from 0..9 holds a line back.
+std::vector<std::string> HeldBack(const std::vector<std::string>& Lines, std::uint32_t Seed) {
+  Main::TClockRandom Random;
+  Random.SetSeed(Seed);
+  std::vector<std::string> Held;
+  for (size_t I = Lines.size(); I-- > 0;)
+    if (Random.Random(10) == 5) Held.push_back(Lines[I]);
+  return Held;
+}
+
+struct TDataSetCase {
+  const char* DataFile;
+  std::uint32_t Seed;
+  int Correct;  // held-back answers equal to the solution value
+};
+
+// Numerical answers with a type file and NaN values, categorical words without a type file,
+// Boolean answers: the results file holds the held-back lines with their solution values, in
+// the order drawn, each with the engine's answer; the summary counts them.
+TEST_F(TCompetitionCommandTest, WritesTheResultsFileAndCountsTheAnswers) {
+  const std::vector<TDataSetCase> Cases = {
+      // The answers come back as the classes of the normalised answer column, not as the
+      // solution values.
+      {"numeric/sizes.data", 11, 0},
+      {"categorical/play.data", 3, 3},
+      {"boolean/flags.data", 3, 1},
+  };
+  for (const TDataSetCase& Case : Cases) {
+    SCOPED_TRACE(Case.DataFile);
+    const std::string Data = Path(Case.DataFile);
+    const std::string Stem = Data.substr(0, Data.rfind('.'));
+    const TResult R = Run("'" + Data + "' --seed " + std::to_string(Case.Seed) + " --json");
+    Factors::Delimiter = u';';
+    ASSERT_EQ(0, R.Code) << R.Err;
+    EXPECT_EQ("", R.Err);
+
+    // The data lines with NaN read as missing and the solution value appended.
+    const std::vector<std::string> DataLines = ReadLines(Data);
+    const std::vector<std::string> Solutions = ReadLines(Stem + ".solution");
+    std::vector<std::string> Merged;
+    for (size_t I = 0; I < DataLines.size(); ++I) {
+      std::string Line = DataLines[I];
+      for (size_t At; (At = Line.find("NaN")) != std::string::npos;) Line.replace(At, 3, "N");
+      Merged.push_back(Line + " " + Solutions[I]);
+    }
+    const std::vector<std::string> Expected = HeldBack(Merged, Case.Seed);
+    ASSERT_FALSE(Expected.empty()) << "choose a seed that holds lines back";
+
+    const std::string Results = ReadAll(Data + "Results.csv");
+    const std::vector<std::string> Lines = ReadLines(Data + "Results.csv");
+    ASSERT_EQ(Expected.size(), Lines.size()) << Results;
+    int Correct = 0, DontKnow = 0;
+    for (size_t I = 0; I < Lines.size(); ++I) {
+      EXPECT_THAT(Lines[I], StartsWith(Expected[I] + " answer: "));
+      ASSERT_EQ('\r', Lines[I].back()) << "lines end with CR LF";
+      const std::string Answer = Lines[I].substr(Expected[I].size() + 9);
+      const std::string Solution = Expected[I].substr(Expected[I].rfind(' ') + 1);
+      Correct += Answer == " " + Solution + "\r";
+      DontKnow += Answer == "I don't know\r";
+    }
+
+    const json J = json::parse(R.Out);
+    EXPECT_EQ(Data, J["data_file"]);
+    EXPECT_EQ(Data + "Results.csv", J["results_file"]);
+    EXPECT_EQ(Case.Seed, J["seed"]);
+    EXPECT_EQ(DataLines.size(), J["lines"]);
+    EXPECT_EQ(Expected.size(), J["held_back"]);
+    EXPECT_EQ(DataLines.size() - Expected.size(), J["learned"]);
+    EXPECT_GT(J["rules"].get<int>(), 0);
+    EXPECT_EQ(Case.Correct, Correct);
+    EXPECT_EQ(Correct, J["correct"]);
+    EXPECT_EQ(DontKnow, J["dont_know"]);
+    EXPECT_DOUBLE_EQ(static_cast<double>(Correct) / Expected.size(), J["share_correct"]);
+    EXPECT_GE(J["seconds"].get<double>(), 0.0);
+  }
+}
+
+TEST_F(TCompetitionCommandTest, SeedRepeatsTheSplitAndOutputNamesTheResultsFile) {
+  const std::string Data = Path("numeric/sizes.data");
+  const std::string Output = Path("out.csv");
+  ASSERT_EQ(0, Run("'" + Data + "' --seed 11 --quiet").Code);
+  const std::string First = ReadAll(Data + "Results.csv");
+  const TResult R = Run("'" + Data + "' --seed 11 --output '" + Output + "'");
+  ASSERT_EQ(0, R.Code) << R.Err;
+  EXPECT_EQ(First, ReadAll(Output));
+  EXPECT_EQ("", R.Err) << "no progress when stderr is not a terminal";
+  EXPECT_THAT(R.Out, HasSubstr("Results file: " + Output + "\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Seed: 11\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Lines: 30 (learned "));
+  EXPECT_THAT(R.Out, HasSubstr("Rules learned: "));
+  EXPECT_THAT(R.Out, HasSubstr("Correct: "));
+  EXPECT_THAT(R.Out, HasSubstr("I don't know: "));
+  EXPECT_THAT(R.Out, HasSubstr("More than one answer: "));
+  EXPECT_THAT(R.Out, HasSubstr("Time: "));
+}
+
+struct TBadCase {
+  const char* Args;
+  const char* Message;  // after "quorvine-cli competition: " and the folder
+};
+
+// Each bad data set gives one line naming the file (and line), exit status 1 and no results
+// file.
+TEST_F(TCompetitionCommandTest, BadDataSetsFailWithOneLine) {
+  const std::vector<TBadCase> Cases = {
+      {"bad/missing.data", "Cannot open file \"DIR/bad/missing.data\""},
+      {"bad/nosolution.data", "Cannot open file \"DIR/bad/nosolution.solution\""},
+      {"bad/short.data",
+       "DIR/bad/short.solution: the solution file has 2 lines, but the data file "
+       "DIR/bad/short.data has 3; line 3 has no solution"},
+      {"bad/ragged.data", "DIR/bad/ragged.data: Learning line 3 \"5 3\" has 2 values"},
+      {"bad/huge.data", "DIR/bad/huge.data: line 2: '4294967296' is not a valid integer value"},
+      {"bad/empty.data", "DIR/bad/empty.data: the data file is empty"},
+      {"bad", "Cannot open file \"DIR/bad\". Is a directory"},
+  };
+  for (const TBadCase& Case : Cases) {
+    SCOPED_TRACE(Case.Args);
+    const std::string Data = Path(Case.Args);
+    for (const char* Json : {"", " --json"}) {
+      const TResult R = Run("'" + Data + "' --seed 1" + Json);
+      EXPECT_EQ(1, R.Code);
+      std::string Message = Case.Message;
+      for (size_t At; (At = Message.find("DIR")) != std::string::npos;)
+        Message.replace(At, 3, Dir.string());
+      EXPECT_THAT(R.Err, StartsWith("quorvine-cli competition: " + Message));
+      EXPECT_EQ(1, std::count(R.Err.begin(), R.Err.end(), '\n')) << R.Err;
+      EXPECT_FALSE(fs::exists(Data + "Results.csv"));
+      if (*Json) {
+        EXPECT_EQ(R.Err.substr(26, R.Err.size() - 27), json::parse(R.Out)["error"]);
+      }
+    }
+  }
+}
+
+TEST_F(TCompetitionCommandTest, HelpExplainsTheFiles) {
+  const TResult R = Run("--help");
+  EXPECT_EQ(0, R.Code);
+  EXPECT_THAT(R.Out, HasSubstr("Solution file"));
+  EXPECT_THAT(R.Out, HasSubstr("Column-type file"));
+  EXPECT_THAT(R.Out, HasSubstr("iris.dataResults.csv"));
+}
+
+}  // namespace
+}  // namespace Cli

@@ -1,0 +1,135 @@
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+struct TResult {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+TResult RunSeries(std::vector<std::string> Args) {
+  Args.insert(Args.begin(), "series");
+  std::ostringstream Out, Err;
+  const int Code = RunCli(Args, Out, Err);
+  return {Code, Out.str(), Err.str()};
+}
+
+struct TSeriesCase {
+  const char* Series;
+  std::vector<std::string> Matrix;
+  const char* Question;
+  const char* Answer;
+};
+
+// The window lines, the question and the learned answer, as the Calculate Series command gives
+// them.
+TEST(TSeriesCommandTest, ContinuesSeriesAsTheWindowDoes) {
+  const std::vector<TSeriesCase> Cases = {
+      {"1; 2; 3; 5; 8", {"1;2;3", "2;3;5", "3;5;8"}, "5;8;?", " 13"},
+      {"1; 2; 3; 4; 5; 6", {"1;2;3", "2;3;4", "3;4;5", "4;5;6"}, "5;6;?", " 7"},
+      {"2; 4; 8; 16; 32", {"2;4;8", "4;8;16", "8;16;32"}, "16;32;?", "I don't know"},
+      {"  -3; -1; 1  ", {"-3;-1;1"}, "-1;1;?", "I don't know"},
+      {"7; 9", {}, "7;9;?", "Не совпадает размерность данных"},
+  };
+  for (const TSeriesCase& Case : Cases) {
+    SCOPED_TRACE(Case.Series);
+    const TResult R = RunSeries({Case.Series, "--json"});
+    ASSERT_EQ(ExitOk, R.Code) << R.Err;
+    EXPECT_EQ("", R.Err);
+    const json J = json::parse(R.Out);
+    EXPECT_EQ(Case.Matrix, J["matrix"].get<std::vector<std::string>>());
+    EXPECT_EQ(Case.Question, J["question"]);
+    EXPECT_EQ(Case.Answer, J["answer"]);
+    EXPECT_EQ(Case.Matrix.size(), J["lines"].size());
+    EXPECT_EQ(Case.Matrix.empty() ? "Unknown" : "Numerical", J["type"]);
+  }
+}
+
+TEST(TSeriesCommandTest, TextOutputAndRules) {
+  TResult R = RunSeries({"1; 2; 3; 5; 8"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_EQ("Series: 1; 2; 3; 5; 8\nType: Numerical\nQuestion: 5;8;?\nAnswer: 13\n", R.Out);
+
+  R = RunSeries({"1; 2; 3; 5; 8", "--rules"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_THAT(R.Out, HasSubstr("Matrix:\n  1;2;3\n  2;3;5\n  3;5;8\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Learning lines: 3\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Rules: "));
+  EXPECT_THAT(R.Out, HasSubstr("Answer: 13\n"));
+}
+
+// A text that is not a series falls back to the default series, as in the window, and says so.
+TEST(TSeriesCommandTest, FallsBackToTheDefaultSeries) {
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"abc", "--json"}, std::vector<std::string>{"1;\t2; 3", "--json"},
+        std::vector<std::string>{"--json"}}) {
+    const TResult R = RunSeries(Args);
+    ASSERT_EQ(ExitOk, R.Code) << R.Err;
+    const json J = json::parse(R.Out);
+    EXPECT_EQ("1; 2; 3; 4; 5; 6", J["series"]);
+    EXPECT_EQ("5;6;?", J["question"]);
+    EXPECT_EQ(Args.size() == 1 ? ""
+                               : "quorvine-cli series: \"" + Args[0] +
+                                     "\" is not a series of integers; the default series "
+                                     "1; 2; 3; 4; 5; 6 is used\n",
+              R.Err);
+  }
+}
+
+TEST(TSeriesCommandTest, SeriesThatCannotBeContinuedFailWithOneLine) {
+  TResult R = RunSeries({"5"});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_EQ("", R.Out);
+  EXPECT_EQ(
+      "quorvine-cli series: series \"5\": a series needs at least two members (List index out "
+      "of bounds (-1))\n",
+      R.Err);
+
+  R = RunSeries({"1; -; 3", "--json"});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_THAT(R.Err, HasSubstr("series \"1; -; 3\": '-' is not a valid floating point value"));
+  EXPECT_EQ(1, std::count(R.Err.begin(), R.Err.end(), '\n'));
+  EXPECT_THAT(json::parse(R.Out)["error"].get<std::string>(), HasSubstr("'-'"));
+}
+
+// The window's Calculate sets the least number of correct cases to 1; a run in this process
+// gives it back, and the delimiter too.
+TEST(TSeriesCommandTest, LeavesTheReaderSettingsAsTheyWere) {
+  Factors::MinNumOfCasesCorrect = 2;
+  Factors::Delimiter = u';';
+  ASSERT_EQ(ExitOk, RunSeries({"1; 2; 3"}).Code);
+  EXPECT_EQ(2, Factors::MinNumOfCasesCorrect);
+  EXPECT_EQ(u';', Factors::Delimiter);
+}
+
+TEST(TSeriesCommandTest, BuiltProgramPrintsTheNextMember) {
+  const std::string Command = std::string(QV_CLI_PATH) + " series '2; 4; 8; 16; 32' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
+  ASSERT_NE(nullptr, Pipe);
+  std::string Output;
+  std::array<char, 4096> Buffer;
+  while (size_t N = fread(Buffer.data(), 1, Buffer.size(), Pipe.get()))
+    Output.append(Buffer.data(), N);
+  EXPECT_EQ(0, pclose(Pipe.release())) << Output;
+  EXPECT_THAT(Output, HasSubstr("Question: 16;32;?\nAnswer: I don't know\n"));
+}
+
+}  // namespace
+}  // namespace Cli
