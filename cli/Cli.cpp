@@ -24,6 +24,24 @@ int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
   CLI::App App{"quorvine-cli: learns rules from tables of examples and answers questions.",
                "quorvine-cli"};
   App.require_subcommand(1);
+  App.footer(R"(
+Files (each subcommand's --help has the details):
+  calc FILE: a learning file, one example per line, values separated by ";", the answer last;
+    an optional first line beginning with "M" names and types the columns.
+      M: 'a' <n>; 'op' <c>; 'b' <n>; 'result' <n>
+      2; plus; 1; 3
+  kernel FILE: a header line, then rows of integers separated by ";", the class last.
+      a;b;class
+      1;2;0
+  series SERIES: integers separated by ";", for example "1; 2; 3; 5; 8".
+  competition DATAFILE: a data set of three files in one folder: the data file (values
+    separated by spaces, "NaN" for a missing one, no answer), DATAFILE's name with ".solution"
+    (one answer per line) and an optional ".type" file ("Numerical" or "Categorical" per
+    column); the results go to DATAFILE's name followed by "Results.csv".
+      iris.data: 5 3 1 NaN     iris.solution: setosa     iris.type: Numerical
+
+Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
+)");
   std::vector<std::pair<CLI::App*, std::unique_ptr<ICommand>>> Subs;
   for (const auto& Entry : Commands()) {
     CLI::App* Sub = App.add_subcommand(Entry.Name, Entry.Help);
