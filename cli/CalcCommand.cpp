@@ -12,8 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/MainData.h"
+#include "app/TextFile.h"
 #include "cli/Cli.h"
-#include "cli/Example.h"
 #include "cli/Output.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
@@ -21,17 +22,6 @@
 namespace Cli {
 
 namespace {
-
-std::u16string DecodeUtf16(std::string_view Bytes, bool BigEndian) {
-  std::u16string Text;
-  Text.reserve(Bytes.size() / 2);
-  for (size_t I = 0; I + 1 < Bytes.size(); I += 2) {
-    const auto B0 = static_cast<unsigned char>(Bytes[I]);
-    const auto B1 = static_cast<unsigned char>(Bytes[I + 1]);
-    Text.push_back(static_cast<char16_t>(BigEndian ? (B0 << 8) | B1 : (B1 << 8) | B0));
-  }
-  return Text;
-}
 
 // An error of one input, with the input named in front of the message.
 class EInputError : public std::runtime_error {
@@ -162,8 +152,8 @@ class TCalcCommand : public ICommand {
     std::string Source;
     if (FFile.empty()) {
       Source = "the built-in example";
-      Lines.assign(ExampleLines.begin(), ExampleLines.end());
-      FDefaultQuestions.assign(1, std::string(ExampleQuestion));
+      Lines = Main::DefaultLearningText();
+      FDefaultQuestions.assign(1, std::string(Main::DefaultQuestion));
     } else {
       Source = FFile;
       TLearningFile File = ReadLearningFile(FFile, Factors::Delimiter);
@@ -229,27 +219,8 @@ class TCalcCommand : public ICommand {
 }  // namespace
 
 std::vector<std::string> SplitTextLines(std::string_view Contents) {
-  std::string Text;
-  const auto Byte = [&](size_t I) { return static_cast<unsigned char>(Contents[I]); };
-  if (Contents.size() >= 3 && Byte(0) == 0xEF && Byte(1) == 0xBB && Byte(2) == 0xBF)
-    Text = Contents.substr(3);
-  else if (Contents.size() >= 2 && Byte(0) == 0xFF && Byte(1) == 0xFE)
-    Text = Factors::ToUtf8(DecodeUtf16(Contents.substr(2), false));
-  else if (Contents.size() >= 2 && Byte(0) == 0xFE && Byte(1) == 0xFF)
-    Text = Factors::ToUtf8(DecodeUtf16(Contents.substr(2), true));
-  else
-    Text = Contents;
-
-  std::vector<std::string> Lines;
-  size_t Start = 0;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    if (Text[I] != '\r' && Text[I] != '\n') continue;
-    Lines.push_back(Text.substr(Start, I - Start));
-    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-    Start = I + 1;
-  }
-  if (Start < Text.size()) Lines.push_back(Text.substr(Start));
-  return Lines;
+  // The window's own reader: the byte-order mark picks the encoding, any line end splits.
+  return Main::DecodeText(Contents).Lines;
 }
 
 std::string BuildQuestion(const std::string& Line, char16_t Delimiter) {
