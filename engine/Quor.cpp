@@ -55,6 +55,8 @@ void TQuor::Clear() {
   FFactors.Clear();
   FValues.Clear();
   FValueCurrent = nullptr;
+  FSearchStopped = false;
+  FSearchProgress = TSearchProgress();
 }
 
 TLine* TQuor::StringToLine(const std::string& S) {

@@ -6,6 +6,7 @@
 // factor, cluster and value record in them. An answer refers to the engine's rules and factors
 // without owning them, so it must be freed before the engine's next Clear or Learn.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,9 +15,14 @@
 
 #include "engine/Factor.h"
 #include "engine/Rules.h"
+#include "engine/SearchProgress.h"
 #include "engine/Values.h"
 
 namespace Factors {
+
+class TSearchControl;
+class TSearchIndex;
+struct TFoundRule;
 
 // The rules that match one line, in the engine's order, with the important columns that the
 // line leaves missing (warnings) or fills with values never seen in learning (errors).
@@ -125,6 +131,26 @@ class TQuor {
   double Probability() const { return FProbability; }
   void SetProbability(double Value) { FProbability = Value; }
 
+  // Progress and stopping of the rule search. Without a stop the search is exhaustive and its
+  // rules are the same with any number of threads.
+  void SetOnSearchProgress(TSearchProgressEvent Value) { FOnSearchProgress = std::move(Value); }
+  // Asks the running learning pass to stop its search; it stops within a few milliseconds and
+  // goes on with the rules found so far (ranks, sort, pruning, default rule, important vector).
+  // Safe from any thread and from a signal handler. Learn drops a request made before it began.
+  void RequestStop() { FStopRequest.store(true, std::memory_order_relaxed); }
+  // Seconds after the start of Learn at which the search stops by itself; 0 for no limit.
+  double SearchTimeLimit() const { return FSearchTimeLimit; }
+  void SetSearchTimeLimit(double Seconds) { FSearchTimeLimit = Seconds; }
+  // Threads of the depth-first search; 0 (the start): one per processor core for a search that
+  // runs longer than 20 ms, one before.
+  int SearchThreads() const { return FSearchThreads; }
+  void SetSearchThreads(int Value) { FSearchThreads = Value; }
+  // True when the last Learn stopped its search early; its rules are then those found until the
+  // stop. Clear resets it.
+  bool SearchStopped() const { return FSearchStopped; }
+  // The figures of the last Learn: start values explored of all, candidates, rules, seconds.
+  const TSearchProgress& SearchProgress() const { return FSearchProgress; }
+
  protected:
   // Inserts the derived values (koefs) in front of ALine; ACreateFactors (first learning line
   // only) creates the koef factors and sets the koef counts.
@@ -141,6 +167,11 @@ class TQuor {
   // Extends ARule (nullptr: an empty rule) by the record at AIndex, keeps the candidate when it
   // is correct, else goes deeper with every later record that shares a line with this one.
   void ExtendRule(const TRule* ARule, int AIndex);
+  // The index and control of the running learning pass, or new ones for a search called alone.
+  void PrepareSearch(std::shared_ptr<const TSearchIndex>& Index,
+                     std::shared_ptr<TSearchControl>& Control);
+  // Adds a rule the search found, unless the list holds its key.
+  void AddFoundRule(TFoundRule& Found);
   // REQUIRES: both line lists ascending, as CollectValues builds them.
   bool HaveCommonLine(const TValue& A, const TValue& B) const;
   // The greedy search for one learning line (outside the logic mode only).
@@ -185,11 +216,21 @@ class TQuor {
 
   // Beside FTriedRulesHash, whose order is kept: membership in constant time.
   std::unordered_set<std::int32_t> FTriedKeys;
-  // Reused by the search: one candidate per depth of ExtendRule, the condition positions of
-  // the rule that CheckRule judges.
-  std::vector<std::unique_ptr<TRule>> FCandidates;
-  int FSearchDepth = 0;
+  // The lines and value records laid out for the search, while Learn runs (CheckRule matches
+  // with it then); the stop and progress of the running learning pass.
+  std::shared_ptr<const TSearchIndex> FSearchIndex;
+  std::shared_ptr<TSearchControl> FSearchControl;
+  TSearchProgressEvent FOnSearchProgress;
+  std::atomic<bool> FStopRequest{false};
+  double FSearchTimeLimit = 0.0;
+  int FSearchThreads = 0;
+  bool FSearchStopped = false;
+  TSearchProgress FSearchProgress;
+  // Reused by CheckRule: the condition positions of the rule it judges, and the same as
+  // (position, value) with the lines of the rule's class.
   std::vector<int> FConditions;
+  std::vector<std::pair<int, std::int32_t>> FMatchConditions;
+  std::vector<int> FMatchLines;
 };
 
 }  // namespace Factors

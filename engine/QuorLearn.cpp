@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <thread>
 
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
+#include "engine/RuleSearch.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 
@@ -40,16 +42,21 @@ bool IsDimension(const std::string& Dimension, char Lower) {
   return Dimension.size() == 1 && (Dimension[0] == Lower || Dimension[0] == Lower - 'a' + 'A');
 }
 
-// Keeps FSearchDepth right when a search step throws.
-class TDepthGuard {
+// The search state of one learning pass lives while Learn runs, also when it fails.
+class TSearchScope {
  public:
-  explicit TDepthGuard(int& Depth) : FDepth(Depth) { ++FDepth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
-  ~TDepthGuard() { --FDepth; }
+  TSearchScope(std::shared_ptr<const TSearchIndex>& Index, std::shared_ptr<TSearchControl>& Control)
+      : FIndex(Index), FControl(Control) {}
+  TSearchScope(const TSearchScope&) = delete;
+  TSearchScope& operator=(const TSearchScope&) = delete;
+  ~TSearchScope() {
+    FIndex.reset();
+    FControl.reset();
+  }
 
  private:
-  int& FDepth;
+  std::shared_ptr<const TSearchIndex>& FIndex;
+  std::shared_ptr<TSearchControl>& FControl;
 };
 
 }  // namespace
@@ -219,28 +226,43 @@ double TQuor::CheckRule(TRule& ARule) {
       const std::int32_t E = ARule.FList[I];
       if (E != cAny && E != cSameAsColumn) FConditions.push_back(I);
     }
-    for (const TRule* Line : FInitialData.FList) {
-      bool InClass = true;
-      if (Line->Count() >= Needed) {
-        for (int P : FConditions)
-          if (Line->FList[P] != ARule.FList[P]) {
-            InClass = false;
-            break;
-          }
-      } else {
-        InClass = Line->IsClass(ARule);  // a short line: the list-index error, as IsClass says
-      }
-      if (!InClass) continue;
+    // Counts one line of the rule's class; false when the count stops.
+    auto Count = [&](const TRule& Line) {
       ++Full;
-      if (Line->Last() == GetRuleAnswer(*Line, ARule)) {
+      if (Line.Last() == GetRuleAnswer(Line, ARule)) {
         ++Correct;
       } else if (Logic) {
         Correct = 0;
-        break;
+        return false;
       }
       if (!Logic && ((Full > 4 && Correct < 3) || (Full > 9 && Correct < 6))) {
         Correct = 0;
-        break;
+        return false;
+      }
+      return true;
+    };
+    if (FSearchControl) FSearchControl->Candidates.fetch_add(1, std::memory_order_relaxed);
+    if (FSearchIndex && ARule.Count() == FSearchIndex->Space()) {
+      // While Learn runs, the index lists the lines of the rule's class in line order: the
+      // lines the walk below counts, in the same order, so the early stops come out the same.
+      FMatchConditions.clear();
+      for (int P : FConditions) FMatchConditions.emplace_back(P, ARule.FList[P]);
+      FSearchIndex->Match(FMatchConditions, FMatchLines);
+      for (int L : FMatchLines)
+        if (!Count(*FInitialData.FList[L])) break;
+    } else {
+      for (const TRule* Line : FInitialData.FList) {
+        bool InClass = true;
+        if (Line->Count() >= Needed) {
+          for (int P : FConditions)
+            if (Line->FList[P] != ARule.FList[P]) {
+              InClass = false;
+              break;
+            }
+        } else {
+          InClass = Line->IsClass(ARule);  // a short line: the list-index error, as IsClass says
+        }
+        if (InClass && !Count(*Line)) break;
       }
     }
   }
@@ -256,12 +278,19 @@ double TQuor::CheckRule(TRule& ARule) {
 }
 
 void TQuor::SearchRules() {
-  FSearchDepth = 0;
-  for (int I = 0; I < FValues.Count(); ++I) {
-    FStopSearch = false;
-    FValueCurrent = FValues.FList[I];
-    ExtendRule(nullptr, I);
-  }
+  // FStopSearch is only ever cleared; FValueCurrent is written and never read.
+  FStopSearch = false;
+  if (FValues.Count() > 0) FValueCurrent = FValues.FList.back();
+  std::shared_ptr<const TSearchIndex> Index;
+  std::shared_ptr<TSearchControl> Control;
+  PrepareSearch(Index, Control);
+  TSearchOptions Options;
+  Options.Threads = FSearchThreads > 0
+                        ? FSearchThreads
+                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  // Automatic: more threads only for a search that runs longer than a moment.
+  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.02;
+  RunRuleSearch(*Index, *Control, Options, [this](TFoundRule&& Found) { AddFoundRule(Found); });
 }
 
 void TQuor::ExtendRule(const TRule* ARule, int AIndex) {
@@ -269,52 +298,35 @@ void TQuor::ExtendRule(const TRule* ARule, int AIndex) {
   // A rule has at most one answer column.
   if (ARule != nullptr && ARule->FSameAnswerColumn != -1 && R.FValue == cSameAsColumn) return;
   if (FStopSearch) return;
+  std::shared_ptr<const TSearchIndex> Index;
+  std::shared_ptr<TSearchControl> Control;
+  PrepareSearch(Index, Control);
+  RunExtendRule(*Index, *Control, ARule != nullptr ? &ARule->FList : nullptr,
+                ARule != nullptr ? ARule->FSameAnswerColumn : -1, AIndex,
+                [this](TFoundRule&& Found) { AddFoundRule(Found); });
+}
 
-  // The candidate of this depth is reused from one call to the next; only a correct one is
-  // copied into the rule list.
-  if (FSearchDepth == static_cast<int>(FCandidates.size()))
-    FCandidates.push_back(std::make_unique<TRule>());
-  TRule& C = *FCandidates[FSearchDepth];
-  C.FNumOfCasesFull = 0;
-  C.FNumOfCasesCorrect = 0;
-  C.FQualityInCluster = -1.0;
-  if (ARule != nullptr) {
-    C.FList = ARule->FList;
-    C.FSameAnswerColumn = ARule->FSameAnswerColumn;
-  } else {
-    C.FList.assign(GetSpace(), cAny);
-    C.FSameAnswerColumn = -1;
-  }
+void TQuor::PrepareSearch(std::shared_ptr<const TSearchIndex>& Index,
+                          std::shared_ptr<TSearchControl>& Control) {
+  // Learn makes both once for the pass; a search called on its own makes its own.
+  Index = FSearchIndex;
+  if (!Index)
+    Index = std::make_shared<TSearchIndex>(FInitialData, FValues, FClusters,
+                                           GetType() == ftNumerical, GetType() == ftCategorical);
+  Control = FSearchControl;
+  if (!Control) Control = std::make_shared<TSearchControl>(FStopRequest, 0.0, FOnSearchProgress);
+}
 
-  C.Put(R.FColumn, R.FValue);
-  if (C.FSameAnswerColumn == -1) {
-    if (R.FLines.empty()) throw EListError(0);
-    C.SetLast(FInitialData.Get(R.FLines[0])->Last());
-  }
-  if (GetType() == ftNumerical && C.FSameAnswerColumn == -1 &&
-      C.FList[R.FColumn] == cSameAsColumn) {
-    C.SetLast(cSameAsColumn);
-    C.FSameAnswerColumn = R.FColumn;
-  }
-
-  CheckRule(C);
-  if (C.IsCorrectRuleLogic()) {
-    // The search goes no deeper from a correct rule. A rule whose key is listed is dropped.
-    if (!FRules.HasRule(C)) {
-      auto Kept = std::make_unique<TRule>();
-      Kept->FList = C.FList;
-      Kept->FSameAnswerColumn = C.FSameAnswerColumn;
-      Kept->FNumOfCasesFull = C.FNumOfCasesFull;
-      Kept->FNumOfCasesCorrect = C.FNumOfCasesCorrect;
-      Kept->FQualityInCluster = C.FQualityInCluster;
-      FRules.Add(Kept.release());
-    }
-    return;
-  }
-
-  TDepthGuard Deeper(FSearchDepth);
-  for (int J = AIndex + 1; J < FValues.Count(); ++J)
-    if (HaveCommonLine(R, *FValues.FList[J])) ExtendRule(&C, J);
+void TQuor::AddFoundRule(TFoundRule& Found) {
+  // The list refuses a rule whose key it holds; the candidate is then dropped.
+  if (FRules.HasKey(RuleHash(Found.Elements))) return;
+  auto Kept = std::make_unique<TRule>();
+  Kept->FList = std::move(Found.Elements);
+  Kept->FSameAnswerColumn = Found.SameAnswerColumn;
+  Kept->FNumOfCasesFull = Found.Cases;
+  Kept->FNumOfCasesCorrect = Found.Cases;
+  Kept->FQualityInCluster = Found.QualityInCluster;
+  FRules.Add(Kept.release());
 }
 
 bool TQuor::HaveCommonLine(const TValue& A, const TValue& B) const {
@@ -396,15 +408,32 @@ void TQuor::FindRule(const TRule& ALine) {
 
 bool TQuor::Learn() {
   if (FInitialData.Count() == 0) return false;
+  // A stop asked for before this pass began is not for it.
+  FStopRequest.store(false, std::memory_order_relaxed);
+  FSearchStopped = false;
+  FSearchProgress = TSearchProgress();
+  TSearchScope Scope(FSearchIndex, FSearchControl);
+  FSearchControl =
+      std::make_shared<TSearchControl>(FStopRequest, FSearchTimeLimit, FOnSearchProgress);
+  TSearchControl& Control = *FSearchControl;
   if (GetType() == ftCategorical) {
     NormalizeData();
     CreateClusters();
   }
   for (int I = 0; I < FInitialData.Count(); ++I) CalculateKoefs(*FInitialData.FList[I], I == 0);
   CollectValues();
+  // The lines no longer change: index them for the searches.
+  FSearchIndex = std::make_shared<TSearchIndex>(
+      FInitialData, FValues, FClusters, GetType() == ftNumerical, GetType() == ftCategorical);
   if (!IsLogic())
-    for (int I = 0; I < FInitialData.Count(); ++I) FindRule(*FInitialData.FList[I]);
+    for (int I = 0; I < FInitialData.Count() && !Control.StopNow(); ++I) {
+      FindRule(*FInitialData.FList[I]);
+      Control.Tick(false);
+    }
   SearchRules();
+  // A stopped search leaves the rules found until then, which go through the rest as usual.
+  FSearchStopped = Control.Stopped();
+  FSearchProgress = Control.Snapshot();
   FRules.CalculateRanks();
   // The list sort is not stable: the order it leaves equal ranks in decides which rule
   // answers first.

@@ -1,0 +1,194 @@
+#pragma once
+
+// The depth-first rule search of TQuor at speed. TQuor::SearchRules and TQuor::ExtendRule run
+// it; CheckRule uses its index while a learning pass runs. Everything here gives the results of
+// the straightforward search (every chain of value records, rank order, CheckRule on every
+// candidate, TRules::Add on every correct one) and only skips work whose outcome is known; each
+// shortcut says why it cannot change the result.
+//
+// The search space: a state is a candidate rule C (its elements and SameAnswerColumn) made by
+// ExtendRule from the value record at index j. A correct C is offered to the rule list and ends
+// its branch; any other C goes on with every later record that shares a learning line with
+// record j. The rule list is the key-deduplicated concatenation of the offers in search order.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/SearchProgress.h"
+
+namespace Factors {
+
+class TInitialData;
+class TValues;
+class TClusters;
+
+// A correct rule found by the search, with the counts CheckRule gives it (Full = Correct).
+struct TFoundRule {
+  std::vector<std::int32_t> Elements;
+  int SameAnswerColumn = -1;
+  int Cases = 0;
+  double QualityInCluster = -1.0;
+};
+
+// The learning lines and value records of one learning pass laid out for fast matching. Built
+// after CollectValues, when the lines no longer change; read by several threads at once.
+class TSearchIndex {
+ public:
+  // Throws EListError when a line is not as long as the first (the reader never makes such).
+  TSearchIndex(const TInitialData& Lines, const TValues& Values, const TClusters& Clusters,
+               bool NumericalAnswer, bool CategoricalAnswer);
+  TSearchIndex(const TSearchIndex&) = delete;
+  TSearchIndex& operator=(const TSearchIndex&) = delete;
+
+  int LineCount() const { return FLineCount; }
+  int Space() const { return FSpace; }
+  int RecordCount() const { return static_cast<int>(FColumn.size()); }
+  bool NumericalAnswer() const { return FNumericalAnswer; }
+  const std::int32_t* Line(int L) const { return &FData[static_cast<size_t>(L) * FSpace]; }
+
+  // The learning lines that hold every (position, value) of the conditions, in line order.
+  // Starts from the rarest condition's lines and checks the others in the lines themselves.
+  void Match(const std::vector<std::pair<int, std::int32_t>>& Conditions,
+             std::vector<int>& Out) const;
+  // The lines holding Value at Position, ascending.
+  std::pair<const int*, int> Postings(int Position, std::int32_t Value) const;
+
+  // Value records, in FValues order.
+  int Column(int R) const { return FColumn[R]; }
+  std::int32_t Value(int R) const { return FValue[R]; }
+  bool HasLines(int R) const { return FRecordLineStart[R + 1] > FRecordLineStart[R]; }
+  // The answer of the first learning line of record R (the candidate's answer after step 4).
+  std::int32_t FirstAnswer(int R) const { return FFirstAnswer[R]; }
+
+  // The indices of the records that share a learning line with record R, ascending (R among
+  // them): the records j for which HaveCommonLine(R, j) holds. Kept for later calls while the
+  // memory allows; otherwise made in Scratch.
+  const std::vector<int>& Neighbours(int R, std::vector<int>& Stamp, int& StampValue,
+                                     std::vector<int>& Scratch) const;
+
+  // For the revival test of a candidate that matches no line: the highest record index that
+  // writes line L's own value at position P (-1: none), and the highest index of a record at P
+  // that leaves no condition there, a literal cAny (Any) or cSameAsColumn (Same).
+  int LastOwnValue(int L, int P) const {
+    return FLastOwnValue[static_cast<size_t>(L) * (FSpace - 1) + P];
+  }
+  int LastAny(int P) const { return FLastAny[P]; }
+  int LastSame(int P) const { return FLastSame[P]; }
+
+  // FQualityInCluster of a correct candidate with this answer and count, as CheckRule sets it.
+  double QualityInCluster(std::int32_t Answer, int Cases) const;
+
+ private:
+  struct TPostings {
+    std::vector<int> Lines;  // grouped by value, ascending within a group
+    std::unordered_map<std::int32_t, std::pair<int, int>> Groups;  // value: start, count
+  };
+  const TPostings& PostingsOf(int Position) const;
+
+  int FLineCount = 0;
+  int FSpace = 0;
+  bool FNumericalAnswer = false;
+  bool FCategoricalAnswer = false;
+  std::vector<std::int32_t> FData;  // the lines, one after the other
+
+  std::vector<int> FColumn;
+  std::vector<std::int32_t> FValue;
+  std::vector<std::int32_t> FFirstAnswer;
+  std::vector<int> FRecordLineStart;  // record R's lines: FRecordLines[start(R) .. start(R+1))
+  std::vector<int> FRecordLines;
+  std::vector<int> FLineRecordStart;  // line L's records: FRecordOf[start(L) .. start(L+1))
+  std::vector<int> FRecordOf;
+
+  std::vector<int> FLastOwnValue;
+  std::vector<int> FLastAny;
+  std::vector<int> FLastSame;
+
+  std::unordered_map<std::int32_t, int> FClusterCases;  // answer value: cases of its cluster
+
+  // Made on first use; several threads may ask at once.
+  mutable std::unique_ptr<std::once_flag[]> FPostingsOnce;
+  mutable std::vector<TPostings> FPostings;
+  mutable std::unique_ptr<std::once_flag[]> FNeighboursOnce;
+  mutable std::vector<std::vector<int>> FNeighbours;
+  mutable std::unique_ptr<char[]> FNeighboursKept;  // written once, under the once flag
+  mutable std::atomic<std::int64_t> FNeighboursBudget;
+};
+
+// Stopping and progress of one learning pass; shared by the search threads.
+class TSearchControl {
+ public:
+  using TClock = std::chrono::steady_clock;
+
+  TSearchControl(const std::atomic<bool>& StopRequest, double TimeLimit,
+                 TSearchProgressEvent OnProgress);
+
+  // Cheap enough to ask every few hundred candidates.
+  bool StopNow() const {
+    return FStop.load(std::memory_order_relaxed) || FStopRequest.load(std::memory_order_relaxed);
+  }
+  void Stop() { FStop.store(true, std::memory_order_relaxed); }
+  // True once the search was stopped by a request or the time limit.
+  bool Stopped() const { return StopNow(); }
+  // On the thread that runs Learn: stops on the time limit, reports progress when 50 ms have
+  // passed since the last report (always with Force).
+  void Tick(bool Force);
+  TSearchProgress Snapshot() const;
+
+  std::atomic<std::int64_t> Candidates{0};
+  std::atomic<std::int64_t> RulesFound{0};
+  std::atomic<int> StartsDone{0};
+  int StartsTotal = 0;
+
+ private:
+  const std::atomic<bool>& FStopRequest;
+  std::atomic<bool> FStop{false};
+  double FTimeLimit;
+  TSearchProgressEvent FOnProgress;
+  TClock::time_point FStart;
+  TClock::time_point FLastReport;
+};
+
+struct TSearchOptions {
+  int Threads = 1;
+  // Seconds after which the threads beyond the first join a search that still runs; 0: from
+  // the start.
+  double ParallelAfter = 0.0;
+  // For tests: the threads take the start records from the last to the first, the order least
+  // like the one-thread order; the result must not change.
+  bool StartsReversed = false;
+  // Memory for the memo of searched states; over it the memo starts afresh.
+  size_t MemoBytes = size_t{256} << 20;
+};
+
+// Figures of one search for benchmarks.
+struct TSearchStatistics {
+  std::int64_t States = 0;      // candidates made (ExtendRule calls that got past step 1)
+  std::int64_t MemoSkips = 0;   // states whose subtree the memo skipped
+  std::int64_t DeadPruned = 0;  // states cut by the revival test
+  size_t MemoBytes = 0;         // memory the memo held at its largest
+};
+
+// The whole depth-first search: ExtendRule(none, i) for every record i in order. Offer is
+// called on the calling thread with the correct rules in the order the straightforward search
+// first offers them (repeats it would offer again may be left out), so adding each with
+// TRules::Add gives its rule list. The calling thread searches and reports the progress; with
+// Threads above 1 further threads share the start records out with it. The rules are offered
+// when all have ended. Returns false when stopped; the rules found until then are offered.
+bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
+                   const TSearchOptions& Options, const std::function<void(TFoundRule&&)>& Offer,
+                   TSearchStatistics* Statistics = nullptr);
+
+// ExtendRule(ARule, AIndex) alone: Rule is null for none, else its elements (as long as the
+// lines) and SameAnswerColumn.
+bool RunExtendRule(const TSearchIndex& Index, TSearchControl& Control,
+                   const std::vector<std::int32_t>* Rule, int SameAnswerColumn, int AIndex,
+                   const std::function<void(TFoundRule&&)>& Offer);
+
+}  // namespace Factors
