@@ -1,16 +1,21 @@
 #include "cli/CalcCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "app/MainData.h"
 #include "app/TextFile.h"
@@ -33,6 +38,45 @@ class EInputError : public std::runtime_error {
  private:
   std::string FCause;
 };
+
+// Ctrl-C while learning: the first stops the rule search, which the command then goes on
+// without; a second one ends the program as usual.
+std::atomic<bool> Interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void OnInterrupt(int) {
+  if (Interrupted.exchange(true)) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
+
+// Ctrl-C stops the search while it lives; the previous handling comes back afterwards.
+class TInterruptGuard {
+ public:
+  TInterruptGuard() {
+    Interrupted = false;
+    struct sigaction Action {};
+    Action.sa_handler = OnInterrupt;
+    sigemptyset(&Action.sa_mask);
+    FInstalled = sigaction(SIGINT, &Action, &FPrevious) == 0;
+  }
+  TInterruptGuard(const TInterruptGuard&) = delete;
+  TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+  ~TInterruptGuard() {
+    if (FInstalled) sigaction(SIGINT, &FPrevious, nullptr);
+  }
+
+ private:
+  struct sigaction FPrevious {};
+  bool FInstalled = false;
+};
+
+std::string Seconds(double Value) {
+  std::ostringstream S;
+  S << std::fixed << std::setprecision(1) << Value;
+  return S.str();
+}
 
 constexpr const char* FormatHelp = R"(
 Learning file (FILE): one example per line, values separated by ";" (see --delimiter), the
@@ -61,7 +105,15 @@ in the order they are tried, each with its rank, the learning lines in its class
 those it answers (correct); a derived position is shown as its formula over the columns
 (c0, c1, ... or the mask's names). --json prints one object with the keys "type", "koefs",
 "lines", "rules" (each with "elements", "rank", "full", "correct", "same_answer_column",
-"is_default"), "important", "answers", and "error" when the run failed.
+"is_default"), "important", "answers", and "error" when the run failed; when the rule search
+was stopped also "partial" (true) and "search" ("seconds", "starts_explored", "starts_total",
+"candidates", "rules_found").
+
+Long searches: the rule search tries every chain of values and can run for hours on tables of
+many numerical columns. On a terminal it shows its progress on stderr. Ctrl-C or --time-limit
+stops it; the command then goes on with the rules found so far (the search takes the most
+promising values first), says so on stderr ("search stopped after N s: M of K start values
+explored") and marks the JSON "partial". A second Ctrl-C ends the program.
 
 Exit status: 0 success, 1 unreadable file or bad data (the message names the input), 2 bad
 usage.
@@ -70,6 +122,7 @@ Examples:
   quorvine-cli calc --rules
   quorvine-cli calc moves.csv -q "Rook; 1; 1; 8; 1; ?" -q "Knight; 1; 1; 2; 3; ?"
   quorvine-cli calc data.csv --json --check-errors
+  quorvine-cli calc wine.tdf --time-limit 10
 )";
 
 class TCalcCommand : public ICommand {
@@ -105,6 +158,11 @@ class TCalcCommand : public ICommand {
               return "the probability must be a number above 0, not '" + Text + "'";
             },
             "P > 0"));
+    Sub.add_option("--time-limit", FTimeLimit,
+                   "Stop the rule search after SECONDS and go on with the rules found so far; "
+                   "0 for no limit")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     Sub.add_option("--delimiter", FDelimiter, "The one character between values")
         ->capture_default_str()
         ->check(CLI::Validator(
@@ -123,7 +181,7 @@ class TCalcCommand : public ICommand {
 
     Json Result = Json::object();
     try {
-      Learn(Out, Result);
+      Learn(Out, Err, Result);
       Answer(Out, Result);
     } catch (const EInputError& E) {
       return Fail(Out, Err, Result, E.what(), E.Cause());
@@ -145,8 +203,35 @@ class TCalcCommand : public ICommand {
     return ExitFailure;
   }
 
+  // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.
+  void LearnStoppably(std::ostream& Err) {
+    TInterruptGuard Guard;
+    const bool Terminal = &Err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    double Shown = -1.0;
+    FQuor.SetSearchTimeLimit(FTimeLimit);
+    FQuor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
+      if (Interrupted) FQuor.RequestStop();
+      if (!Terminal || P.Seconds - Shown < 0.25) return;
+      Shown = P.Seconds;
+      Err << "\rsearching rules: " << P.StartsDone << " of " << P.StartsTotal << " start values, "
+          << P.Candidates << " candidates, " << P.RulesFound << " rules, " << Seconds(P.Seconds)
+          << " s\033[K" << std::flush;
+    });
+    // Also when learning fails: the event refers to this frame, and the line goes away.
+    struct TDone {
+      Factors::TQuor& Quor;
+      std::ostream& Err;
+      const double& Shown;
+      ~TDone() {
+        Quor.SetOnSearchProgress(nullptr);
+        if (Shown >= 0) Err << "\r\033[K" << std::flush;
+      }
+    } Done{FQuor, Err, Shown};
+    FQuor.Learn();
+  }
+
   // Reads the input and learns as the Calculate command does.
-  void Learn(std::ostream& Out, Json& Result) {
+  void Learn(std::ostream& Out, std::ostream& Err, Json& Result) {
     std::vector<std::string> Lines;
     std::string Mask;
     std::string Source;
@@ -170,12 +255,24 @@ class TCalcCommand : public ICommand {
       FQuor.ProcessMask(Mask);
       FQuor.SetValuesFromStringList(Lines);
       if (FNormalize) FQuor.NormalizeData();
-      FQuor.Learn();
+      LearnStoppably(Err);
     } catch (const std::exception& E) {
       throw EInputError(Source, E);
     }
 
     AddLearnedJson(FQuor, Result);
+    if (FQuor.SearchStopped()) {
+      const Factors::TSearchProgress& Search = FQuor.SearchProgress();
+      Result["partial"] = true;
+      Result["search"] = Json{{"seconds", Search.Seconds},
+                              {"starts_explored", Search.StartsDone},
+                              {"starts_total", Search.StartsTotal},
+                              {"candidates", Search.Candidates},
+                              {"rules_found", Search.RulesFound}};
+      Err << "quorvine-cli calc: search stopped after " << Seconds(Search.Seconds)
+          << " s: " << Search.StartsDone << " of " << Search.StartsTotal
+          << " start values explored\n";
+    }
     Result["answers"] = Json::array();
 
     if (FJson) return;
@@ -212,6 +309,7 @@ class TCalcCommand : public ICommand {
   bool FCheckErrors = false;
   int FMinCases = 1;
   double FProbability = 1.0;
+  double FTimeLimit = 0.0;
   std::string FDelimiter = ";";
   Factors::TQuor FQuor;
 };

@@ -398,6 +398,10 @@ class TSearchWorker {
     return !FStopped;
   }
 
+  // Candidates this many records deep are judged but not extended (0: no limit). Only for the
+  // sweep of a stopped search, with a memo of its own.
+  void SetMaxDepth(int Depth) { FMaxDepth = Depth; }
+
   // Hands the candidates not yet counted to the shared figures.
   void Flush() {
     FControl.Candidates.fetch_add(FUncounted, std::memory_order_relaxed);
@@ -542,6 +546,11 @@ class TSearchWorker {
       return;
     }
 
+    if (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth) {
+      Undo(F);
+      return;
+    }
+
     // Step 8, unless it is known to offer nothing new.
     // The memo: the rules a subtree offers are a function of its state (Key), and the rule
     // list keeps the first rule of each key, so a state whose subtree was searched to its end
@@ -626,6 +635,7 @@ class TSearchWorker {
   const std::function<void(TFoundRule&&)>* FOffer = nullptr;
   const int FSpace;
   int FTag = 0;
+  int FMaxDepth = 0;
   bool FStopped = false;
   int FUncounted = 0;
 
@@ -652,6 +662,29 @@ void AddStatistics(TSearchStatistics* Into, const TSearchStatistics& From) {
 }
 
 }  // namespace
+
+// A stopped search has searched its first start records deep and the others not at all, so its
+// rules say little about most lines. A short sweep over every start record, first the record
+// alone and then with each later record sharing a line, adds the general rules the deep search
+// had not reached. It takes a twentieth of the time the search had (0.05 to 0.5 s). A search
+// that runs to its end gets no sweep: its rules are exactly the search's.
+void SweepStartRecords(const TSearchIndex& Index, double Elapsed,
+                       const std::function<void(TFoundRule&&)>& Offer) {
+  std::atomic<bool> NoRequest{false};
+  TSearchControl Budget(NoRequest, std::clamp(Elapsed / 20, 0.05, 0.5), nullptr);
+  TSearchMemo Memo(size_t{16} << 20, false);
+  TSearchWorker Worker(Index, Budget, Memo, [&] { Budget.Tick(false); });
+  std::vector<TFoundRule> Swept;
+  const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
+    Swept.push_back(std::move(Rule));
+  };
+  for (int Depth = 1; Depth <= 2; ++Depth) {
+    Worker.SetMaxDepth(Depth);
+    for (int S = 0; S < Index.RecordCount() && !Budget.StopNow(); ++S)
+      Worker.Run(nullptr, -1, S, 0, Keep);
+  }
+  for (TFoundRule& Rule : Swept) Offer(std::move(Rule));
+}
 
 bool RunExtendRule(const TSearchIndex& Index, TSearchControl& Control,
                    const std::vector<std::int32_t>* Rule, int SameAnswerColumn, int AIndex,
@@ -780,8 +813,10 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
 
   for (std::vector<TFoundRule>& Rules : Found)
     for (TFoundRule& Rule : Rules) Offer(std::move(Rule));
+  const bool Stopped = Control.StopNow();
+  if (Stopped) SweepStartRecords(Index, Control.Snapshot().Seconds, Offer);
   Control.Tick(true);
-  return !Control.StopNow();
+  return !Stopped;
 }
 
 }  // namespace Factors

@@ -1,0 +1,117 @@
+// quorvine-cli calc on a search that would run for hours: --time-limit and Ctrl-C stop it, and
+// the command goes on with the rules found so far.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+
+class TCalcStopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = std::filesystem::temp_directory_path() /
+          ("quorvine-stop-" + std::to_string(::getpid()) + "-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+    // 60 lines of 12 random numerical columns and a word answer: the search runs for hours.
+    std::mt19937 Random(7);
+    std::ofstream File(Hard = (Dir / "hard.tdf").string());
+    for (int L = 0; L < 60; ++L) {
+      for (int C = 0; C < 12; ++C) File << Random() % 7 << "; ";
+      File << static_cast<char>('a' + Random() % 3) << "\n";
+    }
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(Dir);
+    Factors::Delimiter = u';';
+    Factors::MinNumOfCasesCorrect = 2;
+  }
+
+  std::filesystem::path Dir;
+  std::string Hard;
+};
+
+TEST_F(TCalcStopTest, TimeLimitStopsTheSearchAndTheCommandAnswersWithThePartialRules) {
+  std::ostringstream Out, Err;
+  const int Code = RunCli({"calc", Hard, "--time-limit", "0.3", "--json"}, Out, Err);
+  ASSERT_EQ(ExitOk, Code) << Err.str();
+  EXPECT_THAT(Err.str(), MatchesRegex("quorvine-cli calc: search stopped after [0-9]+\\.[0-9] s: "
+                                      "[0-9]+ of [0-9]+ start values explored\n"));
+  const json J = json::parse(Out.str());
+  EXPECT_EQ(true, J["partial"]);
+  EXPECT_LT(J["search"]["starts_explored"].get<int>(), J["search"]["starts_total"].get<int>());
+  EXPECT_GE(J["search"]["seconds"].get<double>(), 0.3);
+  EXPECT_GT(J["search"]["candidates"].get<long long>(), 0);
+  EXPECT_FALSE(J["rules"].empty());
+  ASSERT_EQ(1u, J["answers"].size());
+  EXPECT_NE("I don't know", J["answers"][0]);
+  EXPECT_FALSE(J.contains("error"));
+}
+
+TEST_F(TCalcStopTest, ASearchThatEndsIsNotPartial) {
+  std::ostringstream Out, Err;
+  ASSERT_EQ(ExitOk, RunCli({"calc", "--time-limit", "60", "--json"}, Out, Err));
+  EXPECT_EQ("", Err.str());
+  const json J = json::parse(Out.str());
+  EXPECT_FALSE(J.contains("partial"));
+  EXPECT_FALSE(J.contains("search"));
+  EXPECT_EQ(" 4", J["answers"][0]);
+}
+
+TEST_F(TCalcStopTest, NegativeTimeLimitIsAUsageError) {
+  std::ostringstream Out, Err;
+  EXPECT_EQ(ExitUsage, RunCli({"calc", "--time-limit", "-1"}, Out, Err));
+  EXPECT_THAT(Err.str(), HasSubstr("--time-limit"));
+}
+
+// The built program, interrupted once while it learns, finishes with the partial result.
+TEST_F(TCalcStopTest, CtrlCStopsTheSearchOfTheRunningProgram) {
+  const std::string OutFile = (Dir / "out.json").string();
+  const std::string ErrFile = (Dir / "err.txt").string();
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    if (!freopen(OutFile.c_str(), "w", stdout) || !freopen(ErrFile.c_str(), "w", stderr))
+      _exit(127);
+    execl(QV_CLI_PATH, QV_CLI_PATH, "calc", Hard.c_str(), "--json", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Long enough for the program to be searching; the search itself runs for hours.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(Child, SIGINT);
+  int Status = 0;
+  ASSERT_EQ(Child, waitpid(Child, &Status, 0));
+  ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+  EXPECT_EQ(ExitOk, WEXITSTATUS(Status));
+  std::ifstream ErrText(ErrFile);
+  const std::string Err((std::istreambuf_iterator<char>(ErrText)), {});
+  EXPECT_THAT(Err, HasSubstr("start values explored"));
+  std::ifstream OutText(OutFile);
+  const json J = json::parse(OutText);
+  EXPECT_EQ(true, J["partial"]);
+  EXPECT_EQ(1u, J["answers"].size());
+}
+
+}  // namespace
+}  // namespace Cli
