@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -184,6 +185,9 @@ class TQuor {
   void DeleteUnusedRules();
   // For a Boolean answer, replaces the rules that conclude 0 by one default rule at the end.
   void AddDefaultRule();
+  // Deletes, from the last rule to the first, each rule that is Unwanted, with the result of
+  // TRules.Delete called on each in that order, in one pass.
+  static void DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRule&)>& Unwanted);
   void BuildImportantVector();
   // The rules that ALine matches, in list order; AFirstRule gets the index of the first
   // (cMissing when none). The caller owns the answer.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <thread>
+#include <unordered_map>
 
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
@@ -289,7 +290,7 @@ void TQuor::SearchRules() {
                         ? FSearchThreads
                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   // Automatic: more threads only for a search that runs longer than a moment.
-  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.02;
+  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.003;
   RunRuleSearch(*Index, *Control, Options, [this](TFoundRule&& Found) { AddFoundRule(Found); });
 }
 
@@ -319,7 +320,7 @@ void TQuor::PrepareSearch(std::shared_ptr<const TSearchIndex>& Index,
 
 void TQuor::AddFoundRule(TFoundRule& Found) {
   // The list refuses a rule whose key it holds; the candidate is then dropped.
-  if (FRules.HasKey(RuleHash(Found.Elements))) return;
+  if (FRules.HasKey(Found.Key)) return;
   auto Kept = std::make_unique<TRule>();
   Kept->FList = std::move(Found.Elements);
   Kept->FSameAnswerColumn = Found.SameAnswerColumn;
@@ -455,8 +456,7 @@ void TQuor::DeleteUnusedRules() {
         ++Rule->FNumOfCasesCorrect;
         break;
       }
-  for (int I = FRules.Count() - 1; I >= 0; --I)
-    if (FRules.FList[I]->FNumOfCasesCorrect == 0) FRules.Delete(I);
+  DeleteRulesWhere(FRules, [](const TRule& Rule) { return Rule.FNumOfCasesCorrect == 0; });
 }
 
 void TQuor::AddDefaultRule() {
@@ -465,12 +465,54 @@ void TQuor::AddDefaultRule() {
   Default->SetLast(0);
   Default->FRank = -11111111;
   Default->FIsDefault = true;
-  for (int I = FRules.Count() - 1; I >= 0; --I)
-    if (FRules.FList[I]->Last() == 0) FRules.Delete(I);
+  DeleteRulesWhere(FRules, [](const TRule& Rule) { return Rule.Last() == 0; });
   TRule* Raw = Default.get();
   FRules.Add(Raw);
   // A list that refuses it by its key leaves it to us.
   if (!FRules.FList.empty() && FRules.FList.back() == Raw) Default.release();
+}
+
+void TQuor::DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRule&)>& Unwanted) {
+  // TRules.Delete finds the key of a rule by a walk over the key list, which one rule at a time
+  // makes quadratic. Here the places of each key in the key list are looked up once. Delete
+  // removes the first place of the key still in the list, and so does this; an error leaves
+  // the deletions before it done, as one Delete after another does.
+  const int Count = ARules.Count();
+  std::unordered_map<std::int32_t, std::pair<std::vector<int>, size_t>> Places;
+  bool Looked = false;
+  std::vector<char> KeyGone(ARules.FHashList.size(), 0);
+  std::vector<char> RuleGone(Count, 0);
+  auto Compact = [&] {
+    int To = 0;
+    for (int I = 0; I < Count; ++I)
+      if (!RuleGone[I]) ARules.FList[To++] = ARules.FList[I];
+    ARules.FList.resize(To);
+    To = 0;
+    for (size_t I = 0; I < KeyGone.size(); ++I)
+      if (!KeyGone[I]) ARules.FHashList[To++] = ARules.FHashList[I];
+    ARules.FHashList.resize(To);
+  };
+  try {
+    for (int I = Count - 1; I >= 0; --I) {
+      if (!Unwanted(*ARules.FList[I])) continue;
+      if (!Looked) {
+        for (size_t K = 0; K < ARules.FHashList.size(); ++K)
+          Places[ARules.FHashList[K]].first.push_back(static_cast<int>(K));
+        Looked = true;
+      }
+      const std::int32_t Key = RuleHash(*ARules.FList[I]);
+      auto It = Places.find(Key);
+      if (It == Places.end() || It->second.second == It->second.first.size()) throw EListError(-1);
+      KeyGone[It->second.first[It->second.second++]] = 1;
+      if (--ARules.FKeyCount[Key] == 0) ARules.FKeyCount.erase(Key);
+      delete ARules.FList[I];
+      RuleGone[I] = 1;
+    }
+  } catch (...) {
+    Compact();
+    throw;
+  }
+  Compact();
 }
 
 void TQuor::BuildImportantVector() {

@@ -1,10 +1,12 @@
 #include "engine/RuleSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "engine/Errors.h"
@@ -44,7 +46,8 @@ constexpr std::int64_t NeighboursBudget = std::int64_t{16} << 20;
 // ---- The index -----------------------------------------------------------------------------
 
 TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
-                           const TClusters& Clusters, bool NumericalAnswer, bool CategoricalAnswer)
+                           const TClusters& Clusters, bool NumericalAnswer, bool CategoricalAnswer,
+                           bool Bits)
     : FNumericalAnswer(NumericalAnswer),
       FCategoricalAnswer(CategoricalAnswer),
       FNeighboursBudget(NeighboursBudget) {
@@ -84,6 +87,16 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   for (int R = 0; R < RecordCount; ++R)
     for (int K = FRecordLineStart[R]; K < FRecordLineStart[R + 1]; ++K)
       FRecordOf[PerLine[FRecordLines[K]]++] = R;
+  // A line's records are in ascending order, so its last is its highest.
+  FLastNeighbour.assign(RecordCount, -1);
+  for (int R = 0; R < RecordCount; ++R) {
+    FLastNeighbour[R] = R;
+    for (int K = FRecordLineStart[R]; K < FRecordLineStart[R + 1]; ++K) {
+      const int L = FRecordLines[K];
+      if (FLineRecordStart[L + 1] > FLineRecordStart[L])
+        FLastNeighbour[R] = std::max(FLastNeighbour[R], FRecordOf[FLineRecordStart[L + 1] - 1]);
+    }
+  }
 
   // The highest record index per (position, value), for the revival test.
   std::unordered_map<std::uint64_t, int> Highest;
@@ -106,15 +119,79 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
     for (int I = 0; I < Clusters.Count(); ++I)
       FClusterCases.emplace(Clusters.Get(I)->Value(), Clusters.Get(I)->NumOfCases());
 
-  FPostingsOnce = std::make_unique<std::once_flag[]>(Conditions);
+  FPostingsOnce = std::make_unique<TOnce[]>(Conditions);
   FPostings.resize(Conditions);
-  FNeighboursOnce = std::make_unique<std::once_flag[]>(RecordCount);
+  FNeighboursOnce = std::make_unique<TOnce[]>(RecordCount);
   FNeighbours.resize(RecordCount);
   FNeighboursKept = std::make_unique<char[]>(RecordCount);
+
+  if (!Bits || FLineCount == 0 || FLineCount > MaxBitLines) return;
+  FWords = (FLineCount + 63) / 64;
+  auto Set = [&](std::vector<std::uint64_t>& Sets, size_t Index, int L) {
+    Sets[Index * FWords + L / 64] |= std::uint64_t{1} << (L % 64);
+  };
+  FAllLines.assign(FWords, 0);
+  for (int L = 0; L < FLineCount; ++L) Set(FAllLines, 0, L);
+  FRecordBits.assign(static_cast<size_t>(RecordCount) * FWords, 0);
+  for (int R = 0; R < RecordCount; ++R) {
+    const auto [First, Count] = Postings(FColumn[R], FValue[R]);
+    for (int K = 0; K < Count; ++K) Set(FRecordBits, R, First[K]);
+  }
+  for (int L = 0; L < FLineCount; ++L) {
+    const std::int32_t Answer = Line(L)[FSpace - 1];
+    auto It = FAnswerIndex.emplace(Answer, static_cast<int>(FAnswerIndex.size())).first;
+    FAnswerBits.resize((FAnswerIndex.size()) * FWords, 0);
+    Set(FAnswerBits, It->second, L);
+  }
+  FSameAnswerBits.assign(static_cast<size_t>(FSpace) * FWords, 0);
+  for (int P = 0; P < FSpace; ++P)
+    for (int L = 0; L < FLineCount; ++L)
+      if (Line(L)[P] == Line(L)[FSpace - 1]) Set(FSameAnswerBits, P, L);
+  FRevivalOnce = std::make_unique<TOnce[]>(Conditions);
+  FRevival.resize(Conditions);
+}
+
+const std::uint64_t* TSearchIndex::AnswerLines(std::int32_t Answer) const {
+  auto It = FAnswerIndex.find(Answer);
+  if (It == FAnswerIndex.end()) return nullptr;
+  return &FAnswerBits[static_cast<size_t>(It->second) * FWords];
+}
+
+const std::uint64_t* TSearchIndex::RevivableLines(int P, int J) const {
+  FRevivalOnce[P].Run([&] {
+    TRevival& R = FRevival[P];
+    std::vector<std::pair<int, int>> Order;  // highest record index, line
+    for (int L = 0; L < FLineCount; ++L) Order.emplace_back(LastOwnValue(L, P), L);
+    std::sort(Order.begin(), Order.end(), std::greater<>());
+    R.Sets.assign(static_cast<size_t>(FLineCount + 1) * FWords, 0);
+    for (int K = 0; K < FLineCount; ++K) {
+      R.Highest.push_back(Order[K].first);
+      std::copy_n(&R.Sets[static_cast<size_t>(K) * FWords], FWords,
+                  &R.Sets[static_cast<size_t>(K + 1) * FWords]);
+      R.Sets[static_cast<size_t>(K + 1) * FWords + Order[K].second / 64] |=
+          std::uint64_t{1} << (Order[K].second % 64);
+    }
+    // A direct table from J, where it is small.
+    if (RecordCount() <= (1 << 16)) {
+      R.Above.resize(RecordCount() + 1);
+      size_t K = FLineCount;
+      for (int J = -1; J < RecordCount(); ++J) {
+        while (K > 0 && R.Highest[K - 1] <= J) --K;
+        R.Above[J + 1] = static_cast<int>(K);
+      }
+    }
+  });
+  const TRevival& R = FRevival[P];
+  if (!R.Above.empty() && J >= -1 && J < RecordCount())
+    return &R.Sets[static_cast<size_t>(R.Above[J + 1]) * FWords];
+  const size_t K =
+      std::partition_point(R.Highest.begin(), R.Highest.end(), [&](int H) { return H > J; }) -
+      R.Highest.begin();
+  return &R.Sets[K * FWords];
 }
 
 const TSearchIndex::TPostings& TSearchIndex::PostingsOf(int Position) const {
-  std::call_once(FPostingsOnce[Position], [&] {
+  FPostingsOnce[Position].Run([&] {
     TPostings& P = FPostings[Position];
     std::vector<std::pair<std::int32_t, int>> Pairs;
     Pairs.reserve(FLineCount);
@@ -164,8 +241,9 @@ void TSearchIndex::Match(const std::vector<std::pair<int, std::int32_t>>& Condit
   }
 }
 
-const std::vector<int>& TSearchIndex::Neighbours(int R, std::vector<int>& Stamp, int& StampValue,
-                                                 std::vector<int>& Scratch) const {
+const std::vector<int>& TSearchIndex::LaterNeighbours(int R, std::vector<int>& Stamp,
+                                                      int& StampValue,
+                                                      std::vector<int>& Scratch) const {
   auto Collect = [&] {
     Scratch.clear();
     if (StampValue == INT_MAX) {
@@ -178,7 +256,7 @@ const std::vector<int>& TSearchIndex::Neighbours(int R, std::vector<int>& Stamp,
       const int L = FRecordLines[K];
       for (int I = FLineRecordStart[L]; I < FLineRecordStart[L + 1]; ++I) {
         const int J = FRecordOf[I];
-        if (Stamp[J] != StampValue) {
+        if (J > R && Stamp[J] != StampValue) {
           Stamp[J] = StampValue;
           Scratch.push_back(J);
         }
@@ -187,7 +265,7 @@ const std::vector<int>& TSearchIndex::Neighbours(int R, std::vector<int>& Stamp,
     std::sort(Scratch.begin(), Scratch.end());
   };
   bool Collected = false;
-  std::call_once(FNeighboursOnce[R], [&] {
+  FNeighboursOnce[R].Run([&] {
     Collect();
     Collected = true;
     const auto Size = static_cast<std::int64_t>(Scratch.size());
@@ -234,7 +312,12 @@ TSearchProgress TSearchControl::Snapshot() const {
   P.StartsTotal = StartsTotal;
   P.Candidates = Candidates.load(std::memory_order_relaxed);
   P.RulesFound = RulesFound.load(std::memory_order_relaxed);
-  P.Seconds = std::chrono::duration<double>(TClock::now() - FStart).count();
+  const TClock::time_point Now = TClock::now();
+  P.Seconds = std::chrono::duration<double>(Now - FStart).count();
+  if (FSearchBegin != TClock::time_point{})
+    P.SearchSeconds = std::chrono::duration<double>(
+                          (FSearchEnd != TClock::time_point{} ? FSearchEnd : Now) - FSearchBegin)
+                          .count();
   return P;
 }
 
@@ -249,10 +332,22 @@ namespace {
 // time.
 class TSearchMemo {
  public:
-  TSearchMemo(size_t Budget, bool Concurrent)
+  // Records: of the index, for the size of the filter.
+  TSearchMemo(size_t Budget, bool Concurrent, int Records)
       : FShards(std::make_unique<TShard[]>(ShardCount)),
         FShardBudget(std::max<size_t>(Budget / ShardCount, 4096)),
-        FConcurrent(Concurrent) {}
+        FConcurrent(Concurrent),
+        FBloomBits(std::clamp<std::uint64_t>(std::bit_ceil(std::uint64_t(Records) * 256),
+                                             std::uint64_t{1} << 12, std::uint64_t{1} << 22)),
+        FBloom(std::make_unique<std::atomic<std::uint64_t>[]>(FBloomBits / 64)) {}
+
+  // False when no state of this hash was ever stored: one bit per hash in a filter small
+  // enough for the cache, in front of the table. A set bit says only "maybe", and the full
+  // state decides; bits are never cleared, which only costs a look into the table.
+  bool MayHold(std::uint64_t Hash) const {
+    const std::uint64_t Bit = (Hash >> 20) & (FBloomBits - 1);
+    return (FBloom[Bit / 64].load(std::memory_order_relaxed) >> (Bit % 64)) & 1;
+  }
 
   // True when Key was stored with a tag not above Tag.
   bool Seen(std::uint64_t Hash, const std::vector<std::int32_t>& Key, int Tag) {
@@ -284,6 +379,8 @@ class TSearchMemo {
     } else if (Grow) {
       Rehash(S);
     }
+    const std::uint64_t Bit = (Hash >> 20) & (FBloomBits - 1);
+    FBloom[Bit / 64].fetch_or(std::uint64_t{1} << (Bit % 64), std::memory_order_relaxed);
     Slot = Find(S, Hash, Key);
     Slot->Hash = Hash;
     Slot->Offset = static_cast<std::uint32_t>(S.Arena.size());
@@ -348,10 +445,62 @@ class TSearchMemo {
   std::unique_ptr<TShard[]> FShards;
   size_t FShardBudget;
   bool FConcurrent;
+  std::uint64_t FBloomBits;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> FBloom;
 };
 
 // ---- One thread of the search --------------------------------------------------------------
 
+// The keys of the rules a thread has offered, each with the lowest start record it was offered
+// for.
+class TKeyTable {
+ public:
+  explicit TKeyTable(size_t Expected = 0) {
+    FSlots.assign(std::bit_ceil(std::max<size_t>(64, Expected * 2)), TSlot{});
+  }
+
+  // False when Key was offered for the start record Tag or an earlier one: the rule list
+  // would refuse it again. Otherwise records Tag for Key.
+  bool Keep(std::int32_t Key, int Tag) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t I = Mix(static_cast<std::uint32_t>(Key)) & Mask;; I = (I + 1) & Mask) {
+      TSlot& S = FSlots[I];
+      if (S.Tag < 0) {
+        S = {Key, Tag};
+        ++FCount;
+        return true;
+      }
+      if (S.Key == Key) {
+        if (S.Tag <= Tag) return false;
+        S.Tag = Tag;
+        return true;
+      }
+    }
+  }
+
+ private:
+  struct TSlot {
+    std::int32_t Key = 0;
+    int Tag = -1;
+  };
+  void Grow() {
+    std::vector<TSlot> Old = std::move(FSlots);
+    FSlots.assign(std::max<size_t>(64, Old.size() * 2), TSlot{});
+    const size_t Mask = FSlots.size() - 1;
+    for (const TSlot& S : Old) {
+      if (S.Tag < 0) continue;
+      size_t I = Mix(static_cast<std::uint32_t>(S.Key)) & Mask;
+      while (FSlots[I].Tag >= 0) I = (I + 1) & Mask;
+      FSlots[I] = S;
+    }
+  }
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+
+// Bits: the sets of lines are bit sets of the index's width; else sorted lists of lines.
+template <bool Bits>
 class TSearchWorker {
  public:
   TSearchWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
@@ -361,6 +510,7 @@ class TSearchWorker {
         FMemo(Memo),
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
+        FWords(Index.Words()),
         FStamp(Index.RecordCount(), 0) {}
 
   // ExtendRule(Rule, AIndex) to the end of its subtree; false when stopped. Tag is the start
@@ -371,9 +521,10 @@ class TSearchWorker {
     FOffer = &Offer;
     FStack.clear();
     FMatch.clear();
-    FNonAny.clear();
+    FNonAny.assign((FSpace + 63) / 64, 0);
     FHash = 0;
     FElements.assign(FSpace, cAny);
+    FSetBy.assign(FSpace, -1);
     FSameAnswerColumn = -1;
     if (Rule != nullptr) {
       FSameAnswerColumn = RuleSameAnswerColumn;
@@ -386,8 +537,12 @@ class TSearchWorker {
         Enter((*F.Neighbours)[F.Next++], true);
         continue;
       }
-      // Every child of this state has been searched to its end.
-      FMemo.Store(KeyHash(F.Index), Key(F.Index), FTag);
+      // Every child of this state has been searched to its end. Small subtrees are not worth
+      // their room in the memo: searching them again costs little.
+      if (Statistics.States - F.StatesBefore >= FMemoSubtree) {
+        FMemo.Store(KeyHash(F.Index), Key(F.Index), FTag);
+        AdaptMemo();
+      }
       Undo(F);
       FStack.pop_back();
     }
@@ -411,17 +566,37 @@ class TSearchWorker {
   TSearchStatistics Statistics;
 
  private:
+  // Which subtrees the memo keeps follows how often it pays: some tables repeat states a lot,
+  // others hardly ever, and then storing costs more than it saves. Every 1024 stores the
+  // smallest kept subtree grows fourfold while fewer than 1 in 64 stores was met again, and
+  // halves (down to 8 states; a store costs about as much as searching a few) while more than
+  // 1 in 4 was.
+  void AdaptMemo() {
+    if (++FStores < 1024) return;
+    const std::int64_t Hits = Statistics.MemoSkips - FSkipsBefore;
+    if (Hits * 64 < FStores)
+      FMemoSubtree = std::min<std::int64_t>(FMemoSubtree * 4, 1 << 16);
+    else if (Hits * 4 > FStores)
+      FMemoSubtree = std::max<std::int64_t>(FMemoSubtree / 2, 8);
+    FStores = 0;
+    FSkipsBefore = Statistics.MemoSkips;
+  }
+
   struct TFrame {
     int Index;     // the record this state was made with
     int Position;  // its column
     std::int32_t OldElement;
     std::int32_t OldAnswer;
     int OldSameAnswerColumn;
+    int OldSetBy;
     size_t MatchMark;  // FMatch's size before this state
-    int MatchStart;    // the state's lines: FMatch[MatchStart .. + MatchCount)
+    // The state's lines: FMatch[MatchStart .. + MatchCount) as a list, or the bit set at
+    // FMatch[MatchStart] with MatchCount 1 when it holds a line, 0 when it holds none.
+    int MatchStart;
     int MatchCount;
     const std::vector<int>* Neighbours;
     size_t Next;
+    std::int64_t StatesBefore;
   };
 
   // The element at P, with the hash and the list of positions holding something other than
@@ -433,11 +608,11 @@ class TSearchWorker {
     if (P == FSpace - 1) return;
     if (Old != cAny) {
       FHash ^= ElementHash(P, Old);
-      FNonAny.erase(std::lower_bound(FNonAny.begin(), FNonAny.end(), P));
+      FNonAny[P / 64] &= ~(std::uint64_t{1} << (P % 64));
     }
     if (V != cAny) {
       FHash ^= ElementHash(P, V);
-      FNonAny.insert(std::lower_bound(FNonAny.begin(), FNonAny.end(), P), P);
+      FNonAny[P / 64] |= std::uint64_t{1} << (P % 64);
     }
   }
 
@@ -445,6 +620,7 @@ class TSearchWorker {
     FSameAnswerColumn = F.OldSameAnswerColumn;
     FElements[FSpace - 1] = F.OldAnswer;
     SetElement(F.Position, F.OldElement);
+    FSetBy[F.Position] = F.OldSetBy;
     FMatch.resize(F.MatchMark);
   }
 
@@ -457,10 +633,10 @@ class TSearchWorker {
     FKey.clear();
     FKey.push_back(Index);
     FKey.push_back(FSameAnswerColumn);
-    for (int P : FNonAny) {
+    ForNonAny([&](int P) {
       FKey.push_back(P);
       FKey.push_back(FElements[P]);
-    }
+    });
     return FKey;
   }
   std::uint64_t KeyHash(int Index) const {
@@ -483,6 +659,9 @@ class TSearchWorker {
     Poll();
     if (FStopped) return;
     ++Statistics.States;
+    if constexpr (Bits) {
+      if (!FStack.empty() && IsIncorrectLeaf(J)) return;
+    }
 
     TFrame F;
     F.Index = J;
@@ -490,12 +669,15 @@ class TSearchWorker {
     F.OldElement = FElements[F.Position];
     F.OldAnswer = FElements[FSpace - 1];
     F.OldSameAnswerColumn = FSameAnswerColumn;
+    F.OldSetBy = FSetBy[F.Position];
     F.MatchMark = FMatch.size();
     F.Neighbours = nullptr;
     F.Next = 0;
+    F.StatesBefore = Statistics.States;
 
     // Steps 2 to 5.
     SetElement(F.Position, X.Value(J));
+    FSetBy[F.Position] = J;
     if (FSameAnswerColumn == -1) {
       if (!X.HasLines(J)) throw EListError(0);
       FElements[FSpace - 1] = X.FirstAnswer(J);
@@ -515,32 +697,27 @@ class TSearchWorker {
       F.MatchStart = FStack.back().MatchStart;
       F.MatchCount = FStack.back().MatchCount;
     } else if (!FStack.empty() && !WasCondition) {
-      const int From = FStack.back().MatchStart;
-      const int Count = FStack.back().MatchCount;
-      F.MatchStart = static_cast<int>(FMatch.size());
-      for (int I = From; I < From + Count; ++I) {
-        const int L = FMatch[I];
-        if (X.Line(L)[F.Position] == New) FMatch.push_back(L);
-      }
-      F.MatchCount = static_cast<int>(FMatch.size()) - F.MatchStart;
+      Narrow(F, FStack.back(), J);
     } else {
-      FConditions.clear();
-      for (int P : FNonAny)
-        if (IsCondition(FElements[P])) FConditions.emplace_back(P, FElements[P]);
-      X.Match(FConditions, FLines);
-      F.MatchStart = static_cast<int>(FMatch.size());
-      F.MatchCount = static_cast<int>(FLines.size());
-      FMatch.insert(FMatch.end(), FLines.begin(), FLines.end());
+      Recompute(F);
     }
 
     // Step 7: a rule is correct when some line is in its class and every such line gets its
     // own answer (both modes agree on that; only the counts of an incorrect rule differ).
     if (IsCorrect(F)) {
+      // A key offered before, for this start record or an earlier one, would be refused.
+      const std::int32_t RuleKey = RuleHash(FElements);
+      if (!FKept.Keep(RuleKey, FTag)) {
+        Undo(F);
+        return;
+      }
+      const int Cases = Count(F);
       TFoundRule Found;
       Found.Elements = FElements;
+      Found.Key = RuleKey;
       Found.SameAnswerColumn = FSameAnswerColumn;
-      Found.Cases = F.MatchCount;
-      Found.QualityInCluster = X.QualityInCluster(FElements[FSpace - 1], F.MatchCount);
+      Found.Cases = Cases;
+      Found.QualityInCluster = X.QualityInCluster(FElements[FSpace - 1], Cases);
       (*FOffer)(std::move(Found));
       Undo(F);
       return;
@@ -550,14 +727,21 @@ class TSearchWorker {
       Undo(F);
       return;
     }
-
-    // Step 8, unless it is known to offer nothing new.
+    // Step 8 goes through the later records that share a line with record J; with none there
+    // is nothing to do.
+    if (X.LastNeighbour(J) <= J) {
+      Undo(F);
+      return;
+    }
+    F.Neighbours = &X.LaterNeighbours(J, FStamp, FStampValue, ScratchAt(FStack.size()));
+    F.Next = 0;
     // The memo: the rules a subtree offers are a function of its state (Key), and the rule
     // list keeps the first rule of each key, so a state whose subtree was searched to its end
     // before, in this start record's search or an earlier one's (tag), offers only rules that
     // were offered already and is skipped. Record indices grow along a path, so a state never
     // comes back inside its own subtree.
-    if (FMemo.Seen(KeyHash(J), Key(J), FTag)) {
+    const std::uint64_t Hash = KeyHash(J);
+    if (FMemo.MayHold(Hash) && FMemo.Seen(Hash, Key(J), FTag)) {
       ++Statistics.MemoSkips;
       Undo(F);
       return;
@@ -567,28 +751,159 @@ class TSearchWorker {
       Undo(F);
       return;
     }
-    F.Neighbours = &X.Neighbours(J, FStamp, FStampValue, ScratchAt(FStack.size()));
-    F.Next =
-        std::upper_bound(F.Neighbours->begin(), F.Neighbours->end(), J) - F.Neighbours->begin();
     FStack.push_back(F);
+  }
+
+  // A candidate that step 7 finds incorrect and that step 8 does not extend offers nothing:
+  // true for such a child of the current state, told from the state's lines without making
+  // the child. False also when it cannot be told that cheaply.
+  bool IsIncorrectLeaf(int J) {
+    const bool Leaf = X.LastNeighbour(J) <= J ||
+                      (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth);
+    if (!Leaf) return false;
+    const int P = X.Column(J);
+    const std::int32_t Old = FElements[P];
+    const std::int32_t New = X.Value(J);
+    int Column = FSameAnswerColumn;
+    std::int32_t Answer = FElements[FSpace - 1];
+    if (Column == -1) {
+      if (!X.HasLines(J)) return false;
+      Answer = X.FirstAnswer(J);
+      if (X.NumericalAnswer() && New == cSameAsColumn) {
+        Answer = cSameAsColumn;
+        Column = P;
+      }
+    }
+    const std::uint64_t* Wanted;
+    if (Answer == cSameAsColumn) {
+      if (Column < 0 || Column >= FSpace) return false;
+      Wanted = X.SameAnswerLines(Column);
+    } else {
+      Wanted = X.AnswerLines(Answer);
+    }
+    const std::uint64_t* Lines = &FMatch[FStack.back().MatchStart];
+    std::uint64_t Any = 0;
+    bool Outside = false;
+    if ((!IsCondition(New) || New == Old) && (!IsCondition(Old) || New == Old)) {
+      for (int W = 0; W < FWords; ++W) {
+        Any |= Lines[W];
+        Outside |= Wanted == nullptr || (Lines[W] & ~Wanted[W]) != 0;
+      }
+    } else if (!IsCondition(Old)) {
+      const std::uint64_t* Mask = X.RecordLines(J);
+      for (int W = 0; W < FWords; ++W) {
+        const std::uint64_t V = Lines[W] & Mask[W];
+        Any |= V;
+        Outside |= Wanted == nullptr ? V != 0 : (V & ~Wanted[W]) != 0;
+      }
+    } else {
+      return false;
+    }
+    return Any == 0 || Outside;
+  }
+
+  // The parent's lines that hold record J's value at its column.
+  void Narrow(TFrame& F, const TFrame& Parent, int J) {
+    F.MatchStart = static_cast<int>(FMatch.size());
+    if constexpr (Bits) {
+      const std::uint64_t* Mask = X.RecordLines(J);
+      std::uint64_t Any = 0;
+      for (int W = 0; W < FWords; ++W) {
+        const std::uint64_t V = FMatch[Parent.MatchStart + W] & Mask[W];
+        FMatch.push_back(V);
+        Any |= V;
+      }
+      F.MatchCount = Any != 0;
+    } else {
+      const std::int32_t Value = X.Value(J);
+      for (int I = Parent.MatchStart; I < Parent.MatchStart + Parent.MatchCount; ++I) {
+        const int L = static_cast<int>(FMatch[I]);
+        if (X.Line(L)[F.Position] == Value) FMatch.push_back(L);
+      }
+      F.MatchCount = static_cast<int>(FMatch.size()) - F.MatchStart;
+    }
+  }
+
+  // The lines of every condition of the candidate.
+  void Recompute(TFrame& F) {
+    F.MatchStart = static_cast<int>(FMatch.size());
+    if constexpr (Bits) {
+      FMatch.insert(FMatch.end(), X.AllLines(), X.AllLines() + FWords);
+      std::uint64_t* Acc = &FMatch[F.MatchStart];
+      ForNonAny([&](int P) {
+        if (!IsCondition(FElements[P])) return;
+        const std::uint64_t* Mask = ConditionLines(P);
+        for (int W = 0; W < FWords; ++W) Acc[W] &= Mask[W];
+      });
+      std::uint64_t Any = 0;
+      for (int W = 0; W < FWords; ++W) Any |= Acc[W];
+      F.MatchCount = Any != 0;
+    } else {
+      ConditionsOfState();
+      X.Match(FConditions, FLines);
+      FMatch.insert(FMatch.end(), FLines.begin(), FLines.end());
+      F.MatchCount = static_cast<int>(FLines.size());
+    }
+  }
+
+  // The lines holding the candidate's value at condition position P: the lines of the record
+  // that wrote it, or, for a condition of the rule ExtendRule began with, its own set.
+  const std::uint64_t* ConditionLines(int P) {
+    if (FSetBy[P] >= 0) return X.RecordLines(FSetBy[P]);
+    FOwnSet.assign(FWords, 0);
+    const auto [First, Count] = X.Postings(P, FElements[P]);
+    for (int K = 0; K < Count; ++K) FOwnSet[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
+    return FOwnSet.data();
+  }
+
+  void ConditionsOfState() {
+    FConditions.clear();
+    ForNonAny([&](int P) {
+      if (IsCondition(FElements[P])) FConditions.emplace_back(P, FElements[P]);
+    });
+  }
+
+  int Count(const TFrame& F) const {
+    if constexpr (Bits) {
+      int N = 0;
+      for (int W = 0; W < FWords; ++W) N += std::popcount(FMatch[F.MatchStart + W]);
+      return N;
+    } else {
+      return F.MatchCount;
+    }
   }
 
   bool IsCorrect(const TFrame& F) const {
     if (F.MatchCount == 0) return false;
     const std::int32_t Answer = FElements[FSpace - 1];
-    const int* Lines = FMatch.data() + F.MatchStart;
     if (Answer == cSameAsColumn) {
       // GetRuleAnswer reads the line at SameAnswerColumn, with its list-index error.
       const int Column = FSameAnswerColumn;
       if (Column < 0 || Column >= FSpace) throw EListError(Column);
-      for (int I = 0; I < F.MatchCount; ++I) {
-        const std::int32_t* Line = X.Line(Lines[I]);
-        if (Line[Column] != Line[FSpace - 1]) return false;
+      if constexpr (Bits) {
+        return Within(F, X.SameAnswerLines(Column));
+      } else {
+        for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I) {
+          const std::int32_t* Line = X.Line(static_cast<int>(FMatch[I]));
+          if (Line[Column] != Line[FSpace - 1]) return false;
+        }
+        return true;
       }
+    }
+    if constexpr (Bits) {
+      const std::uint64_t* Lines = X.AnswerLines(Answer);
+      return Lines != nullptr && Within(F, Lines);
+    } else {
+      for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
+        if (X.Line(static_cast<int>(FMatch[I]))[FSpace - 1] != Answer) return false;
       return true;
     }
-    for (int I = 0; I < F.MatchCount; ++I)
-      if (X.Line(Lines[I])[FSpace - 1] != Answer) return false;
+  }
+
+  // True when every line of the state is in Mask.
+  bool Within(const TFrame& F, const std::uint64_t* Mask) const {
+    for (int W = 0; W < FWords; ++W)
+      if ((FMatch[F.MatchStart + W] & ~Mask[W]) != 0) return false;
     return true;
   }
 
@@ -604,23 +919,41 @@ class TSearchWorker {
   // record has an index above J. So if for every line some mismatching condition has no such
   // record after J, no candidate below C matches a line.
   bool CanRevive(int J) {
-    FConditions.clear();
-    for (int P : FNonAny)
-      if (IsCondition(FElements[P])) FConditions.emplace_back(P, FElements[P]);
     const bool SameAllowed = FSameAnswerColumn == -1;
-    for (int L = 0; L < X.LineCount(); ++L) {
-      const std::int32_t* Line = X.Line(L);
+    if constexpr (Bits) {
+      // The lines every condition lets through: those that meet it, and those whose own
+      // value a later record can put there (all lines when a later record lifts it).
+      FRevive.assign(X.AllLines(), X.AllLines() + FWords);
       bool Revives = true;
-      for (const auto& [P, V] : FConditions) {
-        if (Line[P] == V) continue;
-        if (X.LastOwnValue(L, P) > J || X.LastAny(P) > J || (SameAllowed && X.LastSame(P) > J))
-          continue;
-        Revives = false;
-        break;
+      ForNonAny([&](int P) {
+        if (!Revives || !IsCondition(FElements[P])) return;
+        if (X.LastAny(P) > J || (SameAllowed && X.LastSame(P) > J)) return;
+        const std::uint64_t* Meet = ConditionLines(P);
+        const std::uint64_t* Later = X.RevivableLines(P, J);
+        std::uint64_t Any = 0;
+        for (int W = 0; W < FWords; ++W) {
+          FRevive[W] &= Meet[W] | Later[W];
+          Any |= FRevive[W];
+        }
+        Revives = Any != 0;
+      });
+      return Revives;
+    } else {
+      ConditionsOfState();
+      for (int L = 0; L < X.LineCount(); ++L) {
+        const std::int32_t* Line = X.Line(L);
+        bool Revives = true;
+        for (const auto& [P, V] : FConditions) {
+          if (Line[P] == V) continue;
+          if (X.LastOwnValue(L, P) > J || X.LastAny(P) > J || (SameAllowed && X.LastSame(P) > J))
+            continue;
+          Revives = false;
+          break;
+        }
+        if (Revives) return true;
       }
-      if (Revives) return true;
+      return false;
     }
-    return false;
   }
 
   std::vector<int>& ScratchAt(size_t Depth) {
@@ -634,24 +967,67 @@ class TSearchWorker {
   std::function<void()> FInlineTick;
   const std::function<void(TFoundRule&&)>* FOffer = nullptr;
   const int FSpace;
+  const int FWords;
   int FTag = 0;
   int FMaxDepth = 0;
+  std::int64_t FMemoSubtree = 8;
+  std::int64_t FStores = 0;
+  std::int64_t FSkipsBefore = 0;
   bool FStopped = false;
   int FUncounted = 0;
 
   std::vector<std::int32_t> FElements;
+  std::vector<int> FSetBy;  // per position: the record that wrote its element, -1: none
   int FSameAnswerColumn = -1;
   std::uint64_t FHash = 0;
-  std::vector<int> FNonAny;  // ascending
+  // The positions (but the answer's) whose element is not cAny, one bit each.
+  std::vector<std::uint64_t> FNonAny;
+
+  template <typename TVisit>
+  void ForNonAny(TVisit Visit) const {
+    for (size_t W = 0; W < FNonAny.size(); ++W)
+      for (std::uint64_t Set = FNonAny[W]; Set != 0; Set &= Set - 1)
+        Visit(static_cast<int>(W * 64) + std::countr_zero(Set));
+  }
 
   std::vector<TFrame> FStack;
-  std::vector<int> FMatch;
+  // The states' lines, one after the other: line numbers, or bit sets of FWords words.
+  std::vector<std::uint64_t> FMatch;
   std::vector<int> FLines;
+  std::vector<std::uint64_t> FOwnSet;
+  std::vector<std::uint64_t> FRevive;
   std::vector<std::pair<int, std::int32_t>> FConditions;
   std::vector<std::int32_t> FKey;
   std::vector<int> FStamp;
   int FStampValue = 0;
   std::deque<std::vector<int>> FScratch;  // neighbour lists not kept by the index, per depth
+  TKeyTable FKept;
+};
+
+// One search thread's worker in the index's form of line sets.
+class TAnyWorker {
+ public:
+  TAnyWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
+             std::function<void()> InlineTick) {
+    if (Index.Words() > 0)
+      FBits.emplace(Index, Control, Memo, std::move(InlineTick));
+    else
+      FLists.emplace(Index, Control, Memo, std::move(InlineTick));
+  }
+  bool Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex, int Tag,
+           const std::function<void(TFoundRule&&)>& Offer) {
+    return FBits ? FBits->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer)
+                 : FLists->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer);
+  }
+  void SetMaxDepth(int Depth) { FBits ? FBits->SetMaxDepth(Depth) : FLists->SetMaxDepth(Depth); }
+  void Flush() { FBits ? FBits->Flush() : FLists->Flush(); }
+  const TSearchStatistics& Statistics() const {
+    return FBits ? FBits->Statistics : FLists->Statistics;
+  }
+
+ private:
+  std::optional<TSearchWorker<true>> FBits;
+  std::optional<TSearchWorker<false>> FLists;
 };
 
 void AddStatistics(TSearchStatistics* Into, const TSearchStatistics& From) {
@@ -672,8 +1048,8 @@ void SweepStartRecords(const TSearchIndex& Index, double Elapsed,
                        const std::function<void(TFoundRule&&)>& Offer) {
   std::atomic<bool> NoRequest{false};
   TSearchControl Budget(NoRequest, std::clamp(Elapsed / 20, 0.05, 0.5), nullptr);
-  TSearchMemo Memo(size_t{16} << 20, false);
-  TSearchWorker Worker(Index, Budget, Memo, [&] { Budget.Tick(false); });
+  TSearchMemo Memo(size_t{16} << 20, false, Index.RecordCount());
+  TAnyWorker Worker(Index, Budget, Memo, [&] { Budget.Tick(false); });
   std::vector<TFoundRule> Swept;
   const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
     Swept.push_back(std::move(Rule));
@@ -692,8 +1068,8 @@ bool RunExtendRule(const TSearchIndex& Index, TSearchControl& Control,
   if (AIndex < 0 || AIndex >= Index.RecordCount()) throw EListError(AIndex);
   if (Rule != nullptr && static_cast<int>(Rule->size()) != Index.Space())
     throw EListError(static_cast<int>(Rule->size()));
-  TSearchMemo Memo(size_t{64} << 20, false);
-  TSearchWorker Worker(Index, Control, Memo, [&] { Control.Tick(false); });
+  TSearchMemo Memo(size_t{64} << 20, false, Index.RecordCount());
+  TAnyWorker Worker(Index, Control, Memo, [&] { Control.Tick(false); });
   const bool Done = Worker.Run(Rule, SameAnswerColumn, AIndex, 0, Offer);
   Worker.Flush();
   return Done;
@@ -704,9 +1080,10 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
                    TSearchStatistics* Statistics) {
   const int Starts = Index.RecordCount();
   Control.StartsTotal = Starts;
+  Control.SearchBegins();
   Control.Tick(true);
   const int Threads = std::clamp(Options.Threads, 1, std::max(Starts, 1));
-  TSearchMemo Memo(Options.MemoBytes, Threads > 1);
+  TSearchMemo Memo(Options.MemoBytes, Threads > 1, Starts);
 
   // Both cores: the start records' searches are independent. Each thread takes the next start
   // record and keeps its rules apart; they are offered start record by start record at the
@@ -722,9 +1099,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
   std::exception_ptr Error;
   int ErrorStart = INT_MAX;
 
-  auto Work = [&](TSearchWorker& Worker) {
-    // The keys this thread has kept, each with the start record it was kept for.
-    std::unordered_map<std::int32_t, int> Kept;
+  auto Work = [&](TAnyWorker& Worker) {
     int S = -1;
     try {
       for (;;) {
@@ -733,9 +1108,6 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
         if (Options.StartsReversed) S = Starts - 1 - S;
         std::vector<TFoundRule>& Out = Found[S];
         const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
-          auto [It, New] = Kept.emplace(RuleHash(Rule.Elements), S);
-          if (!New && It->second <= S) return;
-          It->second = S;
           Control.RulesFound.fetch_add(1, std::memory_order_relaxed);
           Out.push_back(std::move(Rule));
         };
@@ -752,7 +1124,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
     }
     Worker.Flush();
     std::lock_guard<std::mutex> Guard(Lock);
-    AddStatistics(Statistics, Worker.Statistics);
+    AddStatistics(Statistics, Worker.Statistics());
   };
 
   std::vector<std::thread> Helpers;
@@ -763,7 +1135,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
         ++Running;
       }
       Helpers.emplace_back([&] {
-        TSearchWorker Worker(Index, Control, Memo, nullptr);
+        TAnyWorker Worker(Index, Control, Memo, nullptr);
         Work(Worker);
         std::lock_guard<std::mutex> Guard(Lock);
         --Running;
@@ -779,7 +1151,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
 
   {
     // The calling thread searches too, and reports the progress.
-    TSearchWorker Worker(Index, Control, Memo, [&] {
+    TAnyWorker Worker(Index, Control, Memo, [&] {
       Control.Tick(false);
       if (!HelpersStarted && Threads > 1 &&
           std::chrono::duration<double>(TSearchControl::TClock::now() - Begin).count() >=
@@ -815,6 +1187,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
     for (TFoundRule& Rule : Rules) Offer(std::move(Rule));
   const bool Stopped = Control.StopNow();
   if (Stopped) SweepStartRecords(Index, Control.Snapshot().Seconds, Offer);
+  Control.SearchEnds();
   Control.Tick(true);
   return !Stopped;
 }

@@ -29,9 +29,27 @@ class TInitialData;
 class TValues;
 class TClusters;
 
+// Runs a piece of work once, whichever thread asks first; later asks cost one atomic load.
+class TOnce {
+ public:
+  template <typename TWork>
+  void Run(TWork Work) {
+    if (FDone.load(std::memory_order_acquire)) return;
+    std::call_once(FFlag, [&] {
+      Work();
+      FDone.store(true, std::memory_order_release);
+    });
+  }
+
+ private:
+  std::atomic<bool> FDone{false};
+  std::once_flag FFlag;
+};
+
 // A correct rule found by the search, with the counts CheckRule gives it (Full = Correct).
 struct TFoundRule {
   std::vector<std::int32_t> Elements;
+  std::int32_t Key = 0;  // RuleHash of Elements
   int SameAnswerColumn = -1;
   int Cases = 0;
   double QualityInCluster = -1.0;
@@ -42,8 +60,12 @@ struct TFoundRule {
 class TSearchIndex {
  public:
   // Throws EListError when a line is not as long as the first (the reader never makes such).
+  // Bits: keep sets of lines as bit sets when there are at most MaxBitLines lines (else, and
+  // with false, the search works with lists of lines).
   TSearchIndex(const TInitialData& Lines, const TValues& Values, const TClusters& Clusters,
-               bool NumericalAnswer, bool CategoricalAnswer);
+               bool NumericalAnswer, bool CategoricalAnswer, bool Bits = true);
+
+  static constexpr int MaxBitLines = 1024;
   TSearchIndex(const TSearchIndex&) = delete;
   TSearchIndex& operator=(const TSearchIndex&) = delete;
 
@@ -66,12 +88,14 @@ class TSearchIndex {
   bool HasLines(int R) const { return FRecordLineStart[R + 1] > FRecordLineStart[R]; }
   // The answer of the first learning line of record R (the candidate's answer after step 4).
   std::int32_t FirstAnswer(int R) const { return FFirstAnswer[R]; }
+  // The highest index of a record that shares a line with record R (R itself at least).
+  int LastNeighbour(int R) const { return FLastNeighbour[R]; }
 
-  // The indices of the records that share a learning line with record R, ascending (R among
-  // them): the records j for which HaveCommonLine(R, j) holds. Kept for later calls while the
-  // memory allows; otherwise made in Scratch.
-  const std::vector<int>& Neighbours(int R, std::vector<int>& Stamp, int& StampValue,
-                                     std::vector<int>& Scratch) const;
+  // The indices above R of the records that share a learning line with record R, ascending:
+  // the records j > R for which HaveCommonLine(R, j) holds, those step 8 goes through. Kept
+  // for later calls while the memory allows; otherwise made in Scratch.
+  const std::vector<int>& LaterNeighbours(int R, std::vector<int>& Stamp, int& StampValue,
+                                          std::vector<int>& Scratch) const;
 
   // For the revival test of a candidate that matches no line: the highest record index that
   // writes line L's own value at position P (-1: none), and the highest index of a record at P
@@ -84,6 +108,22 @@ class TSearchIndex {
 
   // FQualityInCluster of a correct candidate with this answer and count, as CheckRule sets it.
   double QualityInCluster(std::int32_t Answer, int Cases) const;
+
+  // Bit sets of lines, Words() 64-bit words each (0 words: the index keeps none).
+  int Words() const { return FWords; }
+  const std::uint64_t* AllLines() const { return FAllLines.data(); }
+  // The lines holding record R's value at its column, whatever their answer.
+  const std::uint64_t* RecordLines(int R) const {
+    return &FRecordBits[static_cast<size_t>(R) * FWords];
+  }
+  // The lines whose answer is Answer; nullptr when no line has it.
+  const std::uint64_t* AnswerLines(std::int32_t Answer) const;
+  // The lines whose value at P equals their answer.
+  const std::uint64_t* SameAnswerLines(int P) const {
+    return &FSameAnswerBits[static_cast<size_t>(P) * FWords];
+  }
+  // The lines whose own value at P a record after J writes (LastOwnValue(L, P) > J).
+  const std::uint64_t* RevivableLines(int P, int J) const;
 
  private:
   struct TPostings {
@@ -103,6 +143,7 @@ class TSearchIndex {
   std::vector<std::int32_t> FFirstAnswer;
   std::vector<int> FRecordLineStart;  // record R's lines: FRecordLines[start(R) .. start(R+1))
   std::vector<int> FRecordLines;
+  std::vector<int> FLastNeighbour;
   std::vector<int> FLineRecordStart;  // line L's records: FRecordOf[start(L) .. start(L+1))
   std::vector<int> FRecordOf;
 
@@ -112,10 +153,24 @@ class TSearchIndex {
 
   std::unordered_map<std::int32_t, int> FClusterCases;  // answer value: cases of its cluster
 
+  int FWords = 0;
+  std::vector<std::uint64_t> FAllLines;
+  std::vector<std::uint64_t> FRecordBits;
+  std::vector<std::uint64_t> FAnswerBits;
+  std::unordered_map<std::int32_t, int> FAnswerIndex;  // answer value: its set in FAnswerBits
+  std::vector<std::uint64_t> FSameAnswerBits;
+  struct TRevival {
+    std::vector<int> Highest;         // LastOwnValue of the lines at one position, descending
+    std::vector<std::uint64_t> Sets;  // set k: the first k lines of that order
+    std::vector<int> Above;           // J + 1: how many lines have LastOwnValue above J
+  };
+  mutable std::unique_ptr<TOnce[]> FRevivalOnce;
+  mutable std::vector<TRevival> FRevival;
+
   // Made on first use; several threads may ask at once.
-  mutable std::unique_ptr<std::once_flag[]> FPostingsOnce;
+  mutable std::unique_ptr<TOnce[]> FPostingsOnce;
   mutable std::vector<TPostings> FPostings;
-  mutable std::unique_ptr<std::once_flag[]> FNeighboursOnce;
+  mutable std::unique_ptr<TOnce[]> FNeighboursOnce;
   mutable std::vector<std::vector<int>> FNeighbours;
   mutable std::unique_ptr<char[]> FNeighboursKept;  // written once, under the once flag
   mutable std::atomic<std::int64_t> FNeighboursBudget;
@@ -140,6 +195,9 @@ class TSearchControl {
   // passed since the last report (always with Force).
   void Tick(bool Force);
   TSearchProgress Snapshot() const;
+  // The depth-first search begins and ends (for SearchSeconds).
+  void SearchBegins() { FSearchBegin = TClock::now(); }
+  void SearchEnds() { FSearchEnd = TClock::now(); }
 
   std::atomic<std::int64_t> Candidates{0};
   std::atomic<std::int64_t> RulesFound{0};
@@ -153,6 +211,8 @@ class TSearchControl {
   TSearchProgressEvent FOnProgress;
   TClock::time_point FStart;
   TClock::time_point FLastReport;
+  TClock::time_point FSearchBegin{};
+  TClock::time_point FSearchEnd{};
 };
 
 struct TSearchOptions {

@@ -193,14 +193,53 @@ std::int32_t StringHash16(std::u16string_view Text) {
 
 std::int32_t StringHash(std::string_view Text) { return StringHash16(ToUtf16(Text)); }
 
-std::int32_t RuleHash(const std::vector<std::int32_t>& Elements) {
-  // The decimal texts are ASCII, so their bytes are their UTF-16 units.
-  std::uint32_t H = 0;
+namespace {
+
+// The hash of one element's decimal text started from 0, with the text's length. The decimal
+// texts are ASCII, so their bytes are their UTF-16 units.
+struct TElementHash {
+  std::uint32_t Hash = 0;
+  std::uint32_t Length = 0;
+};
+
+TElementHash HashOfText(std::int32_t E) {
   char Buffer[16];
+  auto [End, Ec] = std::to_chars(Buffer, Buffer + sizeof Buffer, E);
+  TElementHash Result;
+  for (char* P = Buffer; P != End; ++P)
+    Result.Hash = ((Result.Hash << 2) | (Result.Hash >> 30)) ^
+                  static_cast<std::uint32_t>(static_cast<unsigned char>(*P));
+  Result.Length = static_cast<std::uint32_t>(End - Buffer);
+  return Result;
+}
+
+// Rules hash the same few values over and over: the value codes and small numbers.
+constexpr std::int32_t TableLow = -10016;
+constexpr std::int32_t TableHigh = 4095;
+
+const std::vector<TElementHash>& HashTable() {
+  static const std::vector<TElementHash> Table = [] {
+    std::vector<TElementHash> T;
+    for (std::int32_t E = TableLow; E <= TableHigh; ++E) T.push_back(HashOfText(E));
+    return T;
+  }();
+  return Table;
+}
+
+}  // namespace
+
+std::int32_t RuleHash(const std::vector<std::int32_t>& Elements) {
+  // Hashing the joined text one character at a time (rotate left by 2, exclusive-or) equals
+  // hashing it one element at a time: the hash so far rotated by 2 per character of the
+  // element, exclusive-or the hash of the element's text alone, since rotation distributes
+  // over exclusive-or.
+  const std::vector<TElementHash>& Table = HashTable();
+  std::uint32_t H = 0;
   for (std::int32_t E : Elements) {
-    auto [End, Ec] = std::to_chars(Buffer, Buffer + sizeof Buffer, E);
-    for (char* P = Buffer; P != End; ++P)
-      H = ((H << 2) | (H >> 30)) ^ static_cast<std::uint32_t>(static_cast<unsigned char>(*P));
+    const TElementHash Part = E >= TableLow && E <= TableHigh ? Table[E - TableLow] : HashOfText(E);
+    const std::uint32_t Shift = (2 * Part.Length) % 32;
+    if (Shift != 0) H = (H << Shift) | (H >> (32 - Shift));
+    H ^= Part.Hash;
   }
   return static_cast<std::int32_t>(H);
 }

@@ -16,8 +16,9 @@ struct TSearchProgress {
   std::int64_t Candidates = 0;
   // Correct rules the depth-first search has found so far (before the list drops repeats).
   std::int64_t RulesFound = 0;
-  // Seconds since the learning pass began.
+  // Seconds since the learning pass began, and of them those of the depth-first search.
   double Seconds = 0.0;
+  double SearchSeconds = 0.0;
 };
 
 // Called on the thread that runs Learn: once when the search begins, about every 50 ms while it

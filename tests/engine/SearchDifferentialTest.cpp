@@ -187,10 +187,11 @@ std::vector<std::string> SearchOnly(const TCase& Case, int Threads, TSearch Sear
   return Rules;
 }
 
-// The engine's search run with the start records taken from the last to the first.
+// The engine's search with the start records taken from the last to the first, and with lists
+// of lines where the tables of the tests get bit sets.
 void ReversedSearch(TReferenceQuor& Q) {
   const TSearchIndex Index(Q.InitialData(), Q.Values(), Q.Clusters(), Q.GetType() == ftNumerical,
-                           Q.GetType() == ftCategorical);
+                           Q.GetType() == ftCategorical, /*Bits=*/false);
   std::atomic<bool> NoStop{false};
   TSearchControl Control(NoStop, 0.0, nullptr);
   TSearchOptions Options;
