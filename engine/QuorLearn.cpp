@@ -322,7 +322,7 @@ void TQuor::AddFoundRule(TFoundRule& Found) {
   // The list refuses a rule whose key it holds; the candidate is then dropped.
   if (FRules.HasKey(Found.Key)) return;
   auto Kept = std::make_unique<TRule>();
-  Kept->FList = std::move(Found.Elements);
+  Kept->FList = Found.Elements(GetSpace());
   Kept->FSameAnswerColumn = Found.SameAnswerColumn;
   Kept->FNumOfCasesFull = Found.Cases;
   Kept->FNumOfCasesCorrect = Found.Cases;
@@ -478,9 +478,12 @@ void TQuor::DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRul
   // removes the first place of the key still in the list, and so does this; an error leaves
   // the deletions before it done, as one Delete after another does.
   const int Count = ARules.Count();
-  std::unordered_map<std::int32_t, std::pair<std::vector<int>, size_t>> Places;
+  const int Keys = static_cast<int>(ARules.FHashList.size());
+  // Per key its first place still in the key list; NextPlace chains the places of one key.
+  std::unordered_map<std::int32_t, int> First;
+  std::vector<int> NextPlace;
   bool Looked = false;
-  std::vector<char> KeyGone(ARules.FHashList.size(), 0);
+  std::vector<char> KeyGone(Keys, 0);
   std::vector<char> RuleGone(Count, 0);
   auto Compact = [&] {
     int To = 0;
@@ -488,7 +491,7 @@ void TQuor::DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRul
       if (!RuleGone[I]) ARules.FList[To++] = ARules.FList[I];
     ARules.FList.resize(To);
     To = 0;
-    for (size_t I = 0; I < KeyGone.size(); ++I)
+    for (int I = 0; I < Keys; ++I)
       if (!KeyGone[I]) ARules.FHashList[To++] = ARules.FHashList[I];
     ARules.FHashList.resize(To);
   };
@@ -496,14 +499,22 @@ void TQuor::DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRul
     for (int I = Count - 1; I >= 0; --I) {
       if (!Unwanted(*ARules.FList[I])) continue;
       if (!Looked) {
-        for (size_t K = 0; K < ARules.FHashList.size(); ++K)
-          Places[ARules.FHashList[K]].first.push_back(static_cast<int>(K));
+        First.reserve(Keys);
+        NextPlace.assign(Keys, -1);
+        for (int K = Keys - 1; K >= 0; --K) {
+          auto [It, New] = First.try_emplace(ARules.FHashList[K], K);
+          if (!New) {
+            NextPlace[K] = It->second;
+            It->second = K;
+          }
+        }
         Looked = true;
       }
       const std::int32_t Key = RuleHash(*ARules.FList[I]);
-      auto It = Places.find(Key);
-      if (It == Places.end() || It->second.second == It->second.first.size()) throw EListError(-1);
-      KeyGone[It->second.first[It->second.second++]] = 1;
+      auto It = First.find(Key);
+      if (It == First.end() || It->second < 0) throw EListError(-1);
+      KeyGone[It->second] = 1;
+      It->second = NextPlace[It->second];
       if (--ARules.FKeyCount[Key] == 0) ARules.FKeyCount.erase(Key);
       delete ARules.FList[I];
       RuleGone[I] = 1;

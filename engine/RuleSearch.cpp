@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "engine/Errors.h"
 #include "engine/Rules.h"
@@ -106,7 +107,10 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   for (int R = 0; R < RecordCount; ++R) {
     Highest[PairKey(FColumn[R], FValue[R])] = R;
     if (FValue[R] == cAny) FLastAny[FColumn[R]] = R;
-    if (FValue[R] == cSameAsColumn) FLastSame[FColumn[R]] = R;
+    if (FValue[R] == cSameAsColumn) {
+      FLastSame[FColumn[R]] = R;
+      FLastSameRecord = R;
+    }
   }
   FLastOwnValue.assign(static_cast<size_t>(FLineCount) * Conditions, -1);
   for (int L = 0; L < FLineCount; ++L)
@@ -149,6 +153,33 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
       if (Line(L)[P] == Line(L)[FSpace - 1]) Set(FSameAnswerBits, P, L);
   FRevivalOnce = std::make_unique<TOnce[]>(Conditions);
   FRevival.resize(Conditions);
+  // The cSameAsColumn records in order, each with the lines its later candidates can answer.
+  std::vector<int> SameRecords;
+  if (FNumericalAnswer)
+    for (int R = 0; R < RecordCount; ++R)
+      if (FValue[R] == cSameAsColumn) SameRecords.push_back(R);
+  FSameAfter.assign((SameRecords.size() + 1) * FWords, 0);
+  for (size_t K = SameRecords.size(); K-- > 0;)
+    for (int W = 0; W < FWords; ++W)
+      FSameAfter[K * FWords + W] =
+          FSameAfter[(K + 1) * FWords + W] | SameAnswerLines(FColumn[SameRecords[K]])[W];
+  FSameAfterStart.assign(RecordCount + 1, 0);
+  for (int J = -1, K = 0; J < RecordCount; ++J) {
+    while (K < static_cast<int>(SameRecords.size()) && SameRecords[K] <= J) ++K;
+    FSameAfterStart[J + 1] = K;
+  }
+  FFacts.resize(RecordCount);
+  for (int R = 0; R < RecordCount; ++R) {
+    TFacts& F = FFacts[R];
+    F.Column = FColumn[R];
+    F.Value = FValue[R];
+    auto It = FAnswerIndex.find(FFirstAnswer[R]);
+    F.AnswerSet = HasLines(R) && It != FAnswerIndex.end() ? It->second : -1;
+    F.Flags = static_cast<std::uint8_t>((FLastNeighbour[R] <= R ? TFacts::Last : 0) |
+                                        (IsCondition(FValue[R]) ? TFacts::Condition : 0) |
+                                        (FValue[R] == cSameAsColumn ? TFacts::Same : 0) |
+                                        (HasLines(R) ? TFacts::Lines : 0));
+  }
 }
 
 const std::uint64_t* TSearchIndex::AnswerLines(std::int32_t Answer) const {
@@ -311,6 +342,7 @@ TSearchProgress TSearchControl::Snapshot() const {
   P.StartsDone = StartsDone.load(std::memory_order_relaxed);
   P.StartsTotal = StartsTotal;
   P.Candidates = Candidates.load(std::memory_order_relaxed);
+  P.OutOfRoom = OutOfRoom();
   P.RulesFound = RulesFound.load(std::memory_order_relaxed);
   const TClock::time_point Now = TClock::now();
   P.Seconds = std::chrono::duration<double>(Now - FStart).count();
@@ -333,35 +365,30 @@ namespace {
 class TSearchMemo {
  public:
   // Records: of the index, for the size of the filter.
-  TSearchMemo(size_t Budget, bool Concurrent, int Records)
+  TSearchMemo(size_t Budget, int Records)
       : FShards(std::make_unique<TShard[]>(ShardCount)),
         FShardBudget(std::max<size_t>(Budget / ShardCount, 4096)),
-        FConcurrent(Concurrent),
         FBloomBits(std::clamp<std::uint64_t>(std::bit_ceil(std::uint64_t(Records) * 256),
                                              std::uint64_t{1} << 12, std::uint64_t{1} << 22)),
-        FBloom(std::make_unique<std::atomic<std::uint64_t>[]>(FBloomBits / 64)) {}
+        FBloom(FBloomBits / 64, 0) {}
 
   // False when no state of this hash was ever stored: one bit per hash in a filter small
   // enough for the cache, in front of the table. A set bit says only "maybe", and the full
   // state decides; bits are never cleared, which only costs a look into the table.
   bool MayHold(std::uint64_t Hash) const {
     const std::uint64_t Bit = (Hash >> 20) & (FBloomBits - 1);
-    return (FBloom[Bit / 64].load(std::memory_order_relaxed) >> (Bit % 64)) & 1;
+    return (FBloom[Bit / 64] >> (Bit % 64)) & 1;
   }
 
   // True when Key was stored with a tag not above Tag.
   bool Seen(std::uint64_t Hash, const std::vector<std::int32_t>& Key, int Tag) {
     TShard& S = FShards[Hash >> (64 - ShardBits)];
-    std::unique_lock<std::mutex> Lock(S.Lock, std::defer_lock);
-    if (FConcurrent) Lock.lock();
     const TSlot* Slot = Find(S, Hash, Key);
     return Slot != nullptr && Slot->Offset != Empty && Slot->Tag <= Tag;
   }
 
   void Store(std::uint64_t Hash, const std::vector<std::int32_t>& Key, int Tag) {
     TShard& S = FShards[Hash >> (64 - ShardBits)];
-    std::unique_lock<std::mutex> Lock(S.Lock, std::defer_lock);
-    if (FConcurrent) Lock.lock();
     if (S.Slots.empty()) S.Slots.assign(64, TSlot{});
     TSlot* Slot = Find(S, Hash, Key);
     if (Slot->Offset != Empty) {
@@ -380,7 +407,7 @@ class TSearchMemo {
       Rehash(S);
     }
     const std::uint64_t Bit = (Hash >> 20) & (FBloomBits - 1);
-    FBloom[Bit / 64].fetch_or(std::uint64_t{1} << (Bit % 64), std::memory_order_relaxed);
+    FBloom[Bit / 64] |= std::uint64_t{1} << (Bit % 64);
     Slot = Find(S, Hash, Key);
     Slot->Hash = Hash;
     Slot->Offset = static_cast<std::uint32_t>(S.Arena.size());
@@ -408,7 +435,6 @@ class TSearchMemo {
     std::int32_t Tag = 0;
   };
   struct TShard {
-    std::mutex Lock;
     std::vector<TSlot> Slots;
     std::vector<std::int32_t> Arena;  // per state: its length, then the state
     size_t Count = 0;
@@ -444,9 +470,8 @@ class TSearchMemo {
 
   std::unique_ptr<TShard[]> FShards;
   size_t FShardBudget;
-  bool FConcurrent;
   std::uint64_t FBloomBits;
-  std::unique_ptr<std::atomic<std::uint64_t>[]> FBloom;
+  std::vector<std::uint64_t> FBloom;
 };
 
 // ---- One thread of the search --------------------------------------------------------------
@@ -534,7 +559,11 @@ class TSearchWorker {
     while (!FStack.empty() && !FStopped) {
       TFrame& F = FStack.back();
       if (F.Next < F.Neighbours->size()) {
-        Enter((*F.Neighbours)[F.Next++], true);
+        const int J = (*F.Neighbours)[F.Next++];
+        if constexpr (Bits) {
+          if (SkipsAsLeaf(F, J)) continue;
+        }
+        Enter(J, true);
         continue;
       }
       // Every child of this state has been searched to its end. Small subtrees are not worth
@@ -659,9 +688,6 @@ class TSearchWorker {
     Poll();
     if (FStopped) return;
     ++Statistics.States;
-    if constexpr (Bits) {
-      if (!FStack.empty() && IsIncorrectLeaf(J)) return;
-    }
 
     TFrame F;
     F.Index = J;
@@ -713,7 +739,8 @@ class TSearchWorker {
       }
       const int Cases = Count(F);
       TFoundRule Found;
-      Found.Elements = FElements;
+      ForNonAny([&](int P) { Found.Conditions.emplace_back(P, FElements[P]); });
+      Found.Answer = FElements[FSpace - 1];
       Found.Key = RuleKey;
       Found.SameAnswerColumn = FSameAnswerColumn;
       Found.Cases = Cases;
@@ -746,7 +773,7 @@ class TSearchWorker {
       Undo(F);
       return;
     }
-    if (F.MatchCount == 0 && !CanRevive(J)) {
+    if (!CanOffer(F, J)) {
       ++Statistics.DeadPruned;
       Undo(F);
       return;
@@ -754,52 +781,56 @@ class TSearchWorker {
     FStack.push_back(F);
   }
 
-  // A candidate that step 7 finds incorrect and that step 8 does not extend offers nothing:
-  // true for such a child of the current state, told from the state's lines without making
-  // the child. False also when it cannot be told that cheaply.
-  bool IsIncorrectLeaf(int J) {
-    const bool Leaf = X.LastNeighbour(J) <= J ||
+  // Children that step 1 refuses, and children that step 7 finds incorrect and step 8 does not
+  // extend, offer nothing: told here from the parent's lines and the record's facts, without
+  // making the child. False when the child must be made (correct, extended, or not told
+  // cheaply).
+  bool SkipsAsLeaf(const TFrame& Parent, int J) {
+    const TSearchIndex::TFacts& R = X.Facts(J);
+    const bool Same = (R.Flags & TSearchIndex::TFacts::Same) != 0;
+    if (FSameAnswerColumn != -1 && Same) return true;  // step 1
+    const bool Leaf = (R.Flags & TSearchIndex::TFacts::Last) != 0 ||
                       (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth);
     if (!Leaf) return false;
-    const int P = X.Column(J);
-    const std::int32_t Old = FElements[P];
-    const std::int32_t New = X.Value(J);
-    int Column = FSameAnswerColumn;
-    std::int32_t Answer = FElements[FSpace - 1];
-    if (Column == -1) {
-      if (!X.HasLines(J)) return false;
-      Answer = X.FirstAnswer(J);
-      if (X.NumericalAnswer() && New == cSameAsColumn) {
-        Answer = cSameAsColumn;
-        Column = P;
-      }
-    }
+    const std::int32_t Old = FElements[R.Column];
+    const bool OldCondition = IsCondition(Old);
+    if (OldCondition && R.Value != Old) return false;  // a changed condition: lines anew
     const std::uint64_t* Wanted;
-    if (Answer == cSameAsColumn) {
-      if (Column < 0 || Column >= FSpace) return false;
-      Wanted = X.SameAnswerLines(Column);
-    } else {
-      Wanted = X.AnswerLines(Answer);
-    }
-    const std::uint64_t* Lines = &FMatch[FStack.back().MatchStart];
-    std::uint64_t Any = 0;
-    bool Outside = false;
-    if ((!IsCondition(New) || New == Old) && (!IsCondition(Old) || New == Old)) {
-      for (int W = 0; W < FWords; ++W) {
-        Any |= Lines[W];
-        Outside |= Wanted == nullptr || (Lines[W] & ~Wanted[W]) != 0;
+    if (FSameAnswerColumn != -1) {
+      const std::int32_t Answer = FElements[FSpace - 1];
+      if (Answer == cSameAsColumn) {
+        if (FSameAnswerColumn >= FSpace) return false;
+        Wanted = X.SameAnswerLines(FSameAnswerColumn);
+      } else {
+        Wanted = X.AnswerLines(Answer);
       }
-    } else if (!IsCondition(Old)) {
+    } else if (!(R.Flags & TSearchIndex::TFacts::Lines)) {
+      return false;  // step 4 fails on it
+    } else if (Same && X.NumericalAnswer()) {
+      Wanted = X.SameAnswerLines(R.Column);
+    } else {
+      Wanted = R.AnswerSet >= 0 ? X.AnswerSet(R.AnswerSet) : nullptr;
+    }
+    const std::uint64_t* Lines = &FMatch[Parent.MatchStart];
+    std::uint64_t Any = 0;
+    std::uint64_t Outside = 0;
+    if (!OldCondition && (R.Flags & TSearchIndex::TFacts::Condition)) {
       const std::uint64_t* Mask = X.RecordLines(J);
       for (int W = 0; W < FWords; ++W) {
         const std::uint64_t V = Lines[W] & Mask[W];
         Any |= V;
-        Outside |= Wanted == nullptr ? V != 0 : (V & ~Wanted[W]) != 0;
+        Outside |= Wanted == nullptr ? V : V & ~Wanted[W];
       }
     } else {
-      return false;
+      for (int W = 0; W < FWords; ++W) {
+        Any |= Lines[W];
+        Outside |= Wanted == nullptr ? Lines[W] : Lines[W] & ~Wanted[W];
+      }
     }
-    return Any == 0 || Outside;
+    if (Any != 0 && Outside == 0) return false;  // correct: made and offered
+    Poll();
+    ++Statistics.States;
+    return true;
   }
 
   // The parent's lines that hold record J's value at its column.
@@ -907,23 +938,70 @@ class TSearchWorker {
     return true;
   }
 
-  // The revival test of a candidate C, made with record J, that no learning line matches.
-  // Claim: when it fails, no candidate below C is correct, so its subtree offers nothing.
-  // Proof: a candidate D below C is made from C by records of indices above J (they grow along
+  // The pruning test of an incorrect candidate C, made with record J (the dead-state rule with
+  // the answers taken into account). Claim: when it fails, no candidate below C is correct,
+  // so its subtree offers nothing.
+  // Reach: a candidate D below C is made from C by records of indices above J (they grow along
   // a path), each writing its value at its column. At a position that no record writes, D has
-  // C's element. Suppose D matches line L (a correct D matches some line). For every condition
-  // (p, v) of C with L[p] != v, p must have been written, and the last write left there L[p]
-  // or no condition: a record at column p with value L[p] (LastOwnValue), a literal cAny
-  // (LastAny) or cSameAsColumn (LastSame). The last is refused at step 1 once a rule has an
-  // answer column, which never goes back to -1, so it counts only while C has none. Such a
-  // record has an index above J. So if for every line some mismatching condition has no such
-  // record after J, no candidate below C matches a line.
-  bool CanRevive(int J) {
+  // C's element. Suppose D matches line L. For every condition (p, v) of C with L[p] != v, p
+  // must have been written, and the last write left there L[p] or no condition: a record at
+  // column p with value L[p] (LastOwnValue), a literal cAny (LastAny) or cSameAsColumn
+  // (LastSame). The last is refused at step 1 once a rule has an answer column, which never
+  // goes back to -1, so it counts only while C has none. Such a record has an index above J.
+  // So D matches only lines that pass every condition this way: the reachable lines.
+  // Good lines: with an answer column q (it stays), D answers line L with L[q], so D is
+  // correct only on lines whose value at q is their answer. Without one, D's answer is that of
+  // its last record (step 4) unless a cSameAsColumn record on the way gives it an answer
+  // column. Each record on the path shares a line with the one before it, and all lines of a
+  // record that is not a cSameAsColumn record have the record's answer, so all those records
+  // have record J's answer, C's answer: D is correct only on lines with C's answer, or, past a
+  // cSameAsColumn record at column q (after J), on lines whose value at q is their answer.
+  // A correct D matches some line and is correct on it; if no reachable line is a good line,
+  // no D is correct. (A candidate matching no line is the case with no reachable line.)
+  bool CanOffer(const TFrame& F, int J) {
+    const int Column = FSameAnswerColumn;
+    const std::int32_t Answer = FElements[FSpace - 1];
+    if (Column >= FSpace || (Column < 0 && Answer == cSameAsColumn)) return true;  // not told
+    if constexpr (Bits) {
+      FGood.assign(FWords, 0);
+      const std::uint64_t* Lines = Column >= 0 ? X.SameAnswerLines(Column) : X.AnswerLines(Answer);
+      if (Lines != nullptr) FGood.assign(Lines, Lines + FWords);
+      if (Column < 0) {
+        const std::uint64_t* Same = X.SameAfter(J);
+        for (int W = 0; W < FWords; ++W) FGood[W] |= Same[W];
+      }
+      std::uint64_t Any = 0;
+      std::uint64_t Now = 0;
+      for (int W = 0; W < FWords; ++W) {
+        Any |= FGood[W];
+        if (F.MatchCount != 0) Now |= FGood[W] & FMatch[F.MatchStart + W];
+      }
+      if (Any == 0) return false;
+      if (Now != 0) return true;  // a good line C matches is reachable
+      return CanRevive(J, FGood.data());
+    } else {
+      if (Column < 0 && X.LastSameRecord() > J) return F.MatchCount != 0 || CanRevive(J, nullptr);
+      auto Good = [&](const std::int32_t* Line) {
+        return Column >= 0 ? Line[Column] == Line[FSpace - 1] : Line[FSpace - 1] == Answer;
+      };
+      for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
+        if (Good(X.Line(static_cast<int>(FMatch[I])))) return true;
+      return CanRevive(J, nullptr, Good);
+    }
+  }
+
+  // True when some line that Good lets through (bits: the set Good; lists: the test Good) is
+  // reachable from the candidate (see CanOffer).
+  template <typename TGood = bool (*)(const std::int32_t*)>
+  bool CanRevive(int J, const std::uint64_t* GoodSet, TGood Good = nullptr) {
     const bool SameAllowed = FSameAnswerColumn == -1;
     if constexpr (Bits) {
       // The lines every condition lets through: those that meet it, and those whose own
       // value a later record can put there (all lines when a later record lifts it).
-      FRevive.assign(X.AllLines(), X.AllLines() + FWords);
+      if (GoodSet != nullptr)
+        FRevive.assign(GoodSet, GoodSet + FWords);
+      else
+        FRevive.assign(X.AllLines(), X.AllLines() + FWords);
       bool Revives = true;
       ForNonAny([&](int P) {
         if (!Revives || !IsCondition(FElements[P])) return;
@@ -942,6 +1020,9 @@ class TSearchWorker {
       ConditionsOfState();
       for (int L = 0; L < X.LineCount(); ++L) {
         const std::int32_t* Line = X.Line(L);
+        if constexpr (!std::is_same_v<TGood, bool (*)(const std::int32_t*)>) {
+          if (!Good(Line)) continue;
+        }
         bool Revives = true;
         for (const auto& [P, V] : FConditions) {
           if (Line[P] == V) continue;
@@ -996,6 +1077,7 @@ class TSearchWorker {
   std::vector<int> FLines;
   std::vector<std::uint64_t> FOwnSet;
   std::vector<std::uint64_t> FRevive;
+  std::vector<std::uint64_t> FGood;
   std::vector<std::pair<int, std::int32_t>> FConditions;
   std::vector<std::int32_t> FKey;
   std::vector<int> FStamp;
@@ -1048,7 +1130,7 @@ void SweepStartRecords(const TSearchIndex& Index, double Elapsed,
                        const std::function<void(TFoundRule&&)>& Offer) {
   std::atomic<bool> NoRequest{false};
   TSearchControl Budget(NoRequest, std::clamp(Elapsed / 20, 0.05, 0.5), nullptr);
-  TSearchMemo Memo(size_t{16} << 20, false, Index.RecordCount());
+  TSearchMemo Memo(size_t{16} << 20, Index.RecordCount());
   TAnyWorker Worker(Index, Budget, Memo, [&] { Budget.Tick(false); });
   std::vector<TFoundRule> Swept;
   const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
@@ -1068,7 +1150,7 @@ bool RunExtendRule(const TSearchIndex& Index, TSearchControl& Control,
   if (AIndex < 0 || AIndex >= Index.RecordCount()) throw EListError(AIndex);
   if (Rule != nullptr && static_cast<int>(Rule->size()) != Index.Space())
     throw EListError(static_cast<int>(Rule->size()));
-  TSearchMemo Memo(size_t{64} << 20, false, Index.RecordCount());
+  TSearchMemo Memo(size_t{64} << 20, Index.RecordCount());
   TAnyWorker Worker(Index, Control, Memo, [&] { Control.Tick(false); });
   const bool Done = Worker.Run(Rule, SameAnswerColumn, AIndex, 0, Offer);
   Worker.Flush();
@@ -1083,15 +1165,17 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
   Control.SearchBegins();
   Control.Tick(true);
   const int Threads = std::clamp(Options.Threads, 1, std::max(Starts, 1));
-  TSearchMemo Memo(Options.MemoBytes, Threads > 1, Starts);
 
   // Both cores: the start records' searches are independent. Each thread takes the next start
   // record and keeps its rules apart; they are offered start record by start record at the
   // end, which gives the one-thread order: a thread leaves out only rules whose key it kept
-  // before, in the same or an earlier start record, and the memo skips a state only when it was
-  // searched to its end in the same or an earlier start record (its tag), so whatever is left
-  // out comes earlier in the order anyway.
+  // for the same or an earlier start record, and its memo skips a state only when it was
+  // searched to its end for the same or an earlier start record (its tag), so whatever is left
+  // out comes earlier in the order anyway. Each thread has a memo of its own: shared, its locks
+  // cost more than the states other threads' starts would save.
   std::vector<std::vector<TFoundRule>> Found(Starts);
+  // What one rule will take in the rule list: its elements and the rule around them.
+  const size_t RuleBytes = static_cast<size_t>(Index.Space()) * sizeof(std::int32_t) + 160;
   std::atomic<int> Next{0};
   std::mutex Lock;
   std::condition_variable Finished;
@@ -1099,8 +1183,17 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
   std::exception_ptr Error;
   int ErrorStart = INT_MAX;
 
-  auto Work = [&](TAnyWorker& Worker) {
+  auto Work = [&](TAnyWorker& Worker, const TSearchMemo& Memo) {
     int S = -1;
+    // Rules found, handed to the shared count in batches.
+    std::int64_t Counted = 0;
+    std::int64_t Uncounted = 0;
+    auto Count = [&](std::int64_t Batch) {
+      if (Uncounted < Batch) return;
+      Counted = Control.RulesFound.fetch_add(Uncounted, std::memory_order_relaxed) + Uncounted;
+      Uncounted = 0;
+      if (static_cast<size_t>(Counted) * RuleBytes > Options.RuleBytes) Control.StopForRoom();
+    };
     try {
       for (;;) {
         S = Next.fetch_add(1);
@@ -1108,7 +1201,8 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
         if (Options.StartsReversed) S = Starts - 1 - S;
         std::vector<TFoundRule>& Out = Found[S];
         const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
-          Control.RulesFound.fetch_add(1, std::memory_order_relaxed);
+          ++Uncounted;
+          Count(64);
           Out.push_back(std::move(Rule));
         };
         if (!Worker.Run(nullptr, -1, S, S, Keep)) break;
@@ -1122,9 +1216,11 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
       }
       Control.Stop();
     }
+    Count(1);
     Worker.Flush();
     std::lock_guard<std::mutex> Guard(Lock);
     AddStatistics(Statistics, Worker.Statistics());
+    if (Statistics != nullptr) Statistics->MemoBytes += Memo.PeakBytes();
   };
 
   std::vector<std::thread> Helpers;
@@ -1135,8 +1231,9 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
         ++Running;
       }
       Helpers.emplace_back([&] {
+        TSearchMemo Memo(Options.MemoBytes / Threads, Starts);
         TAnyWorker Worker(Index, Control, Memo, nullptr);
-        Work(Worker);
+        Work(Worker, Memo);
         std::lock_guard<std::mutex> Guard(Lock);
         --Running;
         Finished.notify_all();
@@ -1151,6 +1248,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
 
   {
     // The calling thread searches too, and reports the progress.
+    TSearchMemo Memo(Options.MemoBytes / Threads, Starts);
     TAnyWorker Worker(Index, Control, Memo, [&] {
       Control.Tick(false);
       if (!HelpersStarted && Threads > 1 &&
@@ -1160,7 +1258,7 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
         StartHelpers();
       }
     });
-    Work(Worker);
+    Work(Worker, Memo);
   }
   std::exception_ptr TickError;
   {
@@ -1181,7 +1279,6 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
   for (std::thread& T : Helpers) T.join();
   if (Error) std::rethrow_exception(Error);
   if (TickError) std::rethrow_exception(TickError);
-  if (Statistics != nullptr) Statistics->MemoBytes = Memo.PeakBytes();
 
   for (std::vector<TFoundRule>& Rules : Found)
     for (TFoundRule& Rule : Rules) Offer(std::move(Rule));

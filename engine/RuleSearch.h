@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Rules.h"
 #include "engine/SearchProgress.h"
 
 namespace Factors {
@@ -35,24 +36,36 @@ class TOnce {
   template <typename TWork>
   void Run(TWork Work) {
     if (FDone.load(std::memory_order_acquire)) return;
-    std::call_once(FFlag, [&] {
-      Work();
-      FDone.store(true, std::memory_order_release);
-    });
+    std::lock_guard<std::mutex> Guard(FLock);
+    if (FDone.load(std::memory_order_relaxed)) return;
+    Work();
+    FDone.store(true, std::memory_order_release);
   }
 
  private:
   std::atomic<bool> FDone{false};
-  std::once_flag FFlag;
+  std::mutex FLock;
 };
 
 // A correct rule found by the search, with the counts CheckRule gives it (Full = Correct).
+// Kept sparse until it joins the rule list: rules are long where there are many koefs, and a
+// search may find millions of them.
 struct TFoundRule {
-  std::vector<std::int32_t> Elements;
-  std::int32_t Key = 0;  // RuleHash of Elements
+  // The positions but the answer's whose element is not cAny, ascending, with the elements.
+  std::vector<std::pair<int, std::int32_t>> Conditions;
+  std::int32_t Answer = cAny;
+  std::int32_t Key = 0;  // RuleHash of the elements
   int SameAnswerColumn = -1;
   int Cases = 0;
   double QualityInCluster = -1.0;
+
+  // The elements of the rule, Space of them.
+  std::vector<std::int32_t> Elements(int Space) const {
+    std::vector<std::int32_t> E(Space, cAny);
+    for (const auto& [P, V] : Conditions) E[P] = V;
+    if (Space > 0) E[Space - 1] = Answer;
+    return E;
+  }
 };
 
 // The learning lines and value records of one learning pass laid out for fast matching. Built
@@ -91,6 +104,20 @@ class TSearchIndex {
   // The highest index of a record that shares a line with record R (R itself at least).
   int LastNeighbour(int R) const { return FLastNeighbour[R]; }
 
+  // What the search needs of a record at every step, in one place.
+  struct TFacts {
+    enum : std::uint8_t { Last = 1, Condition = 2, Same = 4, Lines = 8 };
+    int Column;
+    std::int32_t Value;
+    int AnswerSet;       // index of the bit set of FirstAnswer's lines, -1 when none
+    std::uint8_t Flags;  // Last: no later record shares a line; Condition: the value is a
+                         // condition; Same: the value is cSameAsColumn; Lines: it has lines
+  };
+  const TFacts& Facts(int R) const { return FFacts[R]; }
+  const std::uint64_t* AnswerSet(int I) const {
+    return &FAnswerBits[static_cast<size_t>(I) * FWords];
+  }
+
   // The indices above R of the records that share a learning line with record R, ascending:
   // the records j > R for which HaveCommonLine(R, j) holds, those step 8 goes through. Kept
   // for later calls while the memory allows; otherwise made in Scratch.
@@ -124,6 +151,13 @@ class TSearchIndex {
   }
   // The lines whose own value at P a record after J writes (LastOwnValue(L, P) > J).
   const std::uint64_t* RevivableLines(int P, int J) const;
+  // With a numerical answer: the lines whose value at a column equals their answer, for the
+  // columns of the cSameAsColumn records after J (their candidates answer with that column).
+  const std::uint64_t* SameAfter(int J) const {
+    return &FSameAfter[static_cast<size_t>(FSameAfterStart[J + 1]) * FWords];
+  }
+  // The highest index of a record with the value cSameAsColumn, -1 when none.
+  int LastSameRecord() const { return FLastSameRecord; }
 
  private:
   struct TPostings {
@@ -144,6 +178,7 @@ class TSearchIndex {
   std::vector<int> FRecordLineStart;  // record R's lines: FRecordLines[start(R) .. start(R+1))
   std::vector<int> FRecordLines;
   std::vector<int> FLastNeighbour;
+  std::vector<TFacts> FFacts;
   std::vector<int> FLineRecordStart;  // line L's records: FRecordOf[start(L) .. start(L+1))
   std::vector<int> FRecordOf;
 
@@ -159,6 +194,9 @@ class TSearchIndex {
   std::vector<std::uint64_t> FAnswerBits;
   std::unordered_map<std::int32_t, int> FAnswerIndex;  // answer value: its set in FAnswerBits
   std::vector<std::uint64_t> FSameAnswerBits;
+  std::vector<std::uint64_t> FSameAfter;  // per cSameAsColumn record k, the sets of k and later
+  std::vector<int> FSameAfterStart;       // J + 1: the first cSameAsColumn record after J
+  int FLastSameRecord = -1;
   struct TRevival {
     std::vector<int> Highest;         // LastOwnValue of the lines at one position, descending
     std::vector<std::uint64_t> Sets;  // set k: the first k lines of that order
@@ -184,6 +222,13 @@ class TSearchControl {
   TSearchControl(const std::atomic<bool>& StopRequest, double TimeLimit,
                  TSearchProgressEvent OnProgress);
 
+  // The search stopped because its rules filled the memory allowed for them.
+  void StopForRoom() {
+    FOutOfRoom.store(true, std::memory_order_relaxed);
+    Stop();
+  }
+  bool OutOfRoom() const { return FOutOfRoom.load(std::memory_order_relaxed); }
+
   // Cheap enough to ask every few hundred candidates.
   bool StopNow() const {
     return FStop.load(std::memory_order_relaxed) || FStopRequest.load(std::memory_order_relaxed);
@@ -207,6 +252,7 @@ class TSearchControl {
  private:
   const std::atomic<bool>& FStopRequest;
   std::atomic<bool> FStop{false};
+  std::atomic<bool> FOutOfRoom{false};
   double FTimeLimit;
   TSearchProgressEvent FOnProgress;
   TClock::time_point FStart;
@@ -225,6 +271,9 @@ struct TSearchOptions {
   bool StartsReversed = false;
   // Memory for the memo of searched states; over it the memo starts afresh.
   size_t MemoBytes = size_t{256} << 20;
+  // Memory for the rules found, as the rule list will hold them: a search whose rules would
+  // take more stops there, as a stopped search does, with the rules found so far.
+  size_t RuleBytes = size_t{1} << 30;
 };
 
 // Figures of one search for benchmarks.

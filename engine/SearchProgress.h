@@ -19,6 +19,8 @@ struct TSearchProgress {
   // Seconds since the learning pass began, and of them those of the depth-first search.
   double Seconds = 0.0;
   double SearchSeconds = 0.0;
+  // The search stopped because the rules it found filled the memory allowed for them.
+  bool OutOfRoom = false;
 };
 
 // Called on the thread that runs Learn: once when the search begins, about every 50 ms while it

@@ -43,7 +43,10 @@ class TReferenceQuor : public TQuor {
     CollectValues();
     if (!IsLogic())
       for (int I = 0; I < InitialData().Count(); ++I) ReferenceFindRule(*InitialData().Get(I));
+    const auto SearchStart = std::chrono::steady_clock::now();
     ReferenceSearchRules();
+    FSearchSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - SearchStart).count();
     Rules().CalculateRanks();
     Rules().SortByRank();
     DeleteUnusedRules();
@@ -72,8 +75,9 @@ class TReferenceQuor : public TQuor {
     FMaxStates = MaxStates;
   }
 
-  // Candidates made by ExtendRule during the last ReferenceLearn.
+  // Candidates made by ExtendRule during the last ReferenceLearn, and its seconds.
   std::int64_t States() const { return FStates; }
+  double SearchSeconds() const { return FSearchSeconds; }
 
   double ReferenceCheckRule(TRule& ARule) {
     ARule.SetNumOfCasesFull(0);
@@ -192,6 +196,7 @@ class TReferenceQuor : public TQuor {
  private:
   double FDeadline = 0.0;
   std::int64_t FMaxStates = 0;
+  double FSearchSeconds = 0.0;
   std::chrono::steady_clock::time_point FStart;
   std::int64_t FStates = 0;
   std::unordered_set<std::int32_t> FTried;

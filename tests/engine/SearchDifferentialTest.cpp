@@ -198,7 +198,7 @@ void ReversedSearch(TReferenceQuor& Q) {
   Options.StartsReversed = true;
   RunRuleSearch(Index, Control, Options, [&](TFoundRule&& Found) {
     auto Rule = std::make_unique<TRule>();
-    for (std::int32_t E : Found.Elements) Rule->Add(E);
+    for (std::int32_t E : Found.Elements(Q.GetSpace())) Rule->Add(E);
     Rule->SetSameAnswerColumn(Found.SameAnswerColumn);
     Rule->SetNumOfCasesFull(Found.Cases);
     Rule->SetNumOfCasesCorrect(Found.Cases);
@@ -292,6 +292,9 @@ TEST_F(TSearchDifferentialTest, ExtendRuleFromAnyRuleGivesTheStraightforwardRule
     const int Space = Reference.GetSpace();
     const int Records = Reference.Values().Count();
     if (Space < 2 || Records == 0) continue;
+    const TSearchIndex ListsIndex(Fast.InitialData(), Fast.Values(), Fast.Clusters(),
+                                  Fast.GetType() == ftNumerical, Fast.GetType() == ftCategorical,
+                                  /*Bits=*/false);
     const auto& Lines = Reference.InitialData().Items();
     for (int K = 0; K < 25; ++K) {
       TRule Rule;
@@ -325,6 +328,26 @@ TEST_F(TSearchDifferentialTest, ExtendRuleFromAnyRuleGivesTheStraightforwardRule
       }
       ASSERT_EQ(ExpectedError, ActualError);
       ASSERT_EQ(RuleTexts(Reference.Rules()), RuleTexts(Fast.Rules()));
+      // The same with lists of lines in place of bit sets.
+      std::string ListsError;
+      TRules Lists;
+      try {
+        std::atomic<bool> NoStop{false};
+        TSearchControl Control(NoStop, 0.0, nullptr);
+        RunExtendRule(ListsIndex, Control, None ? nullptr : &Rule.Elements(),
+                      Rule.SameAnswerColumn(), Index, [&](TFoundRule&& Found) {
+                        auto R = std::make_unique<TRule>();
+                        for (std::int32_t E : Found.Elements(Space)) R->Add(E);
+                        R->SetSameAnswerColumn(Found.SameAnswerColumn);
+                        R->SetNumOfCasesFull(Found.Cases);
+                        if (!Lists.HasRule(*R)) Lists.Add(R.release());
+                      });
+      } catch (const std::exception& E) {
+        ListsError = E.what();
+      }
+      ASSERT_EQ(ExpectedError, ListsError);
+      ASSERT_EQ(RuleTexts(Reference.Rules()), RuleTexts(Lists));
+      Lists.Clear();
       ++Compared;
       WithRules += Reference.Rules().Count() > 0;
       Reference.Rules().Clear();
