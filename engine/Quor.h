@@ -143,7 +143,7 @@ class TQuor {
   double SearchTimeLimit() const { return FSearchTimeLimit; }
   void SetSearchTimeLimit(double Seconds) { FSearchTimeLimit = Seconds; }
   // Threads of the depth-first search; 0 (the start): one per processor core for a search that
-  // runs longer than 20 ms, one before.
+  // runs longer than a millisecond, one before.
   int SearchThreads() const { return FSearchThreads; }
   void SetSearchThreads(int Value) { FSearchThreads = Value; }
   // True when the last Learn stopped its search early; its rules are then those found until the

@@ -2,6 +2,7 @@
 // pruning, the default rule and the important vector.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <thread>
@@ -290,7 +291,7 @@ void TQuor::SearchRules() {
                         ? FSearchThreads
                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
   // Automatic: more threads only for a search that runs longer than a moment.
-  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.003;
+  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.001;
   RunRuleSearch(*Index, *Control, Options, [this](TFoundRule&& Found) { AddFoundRule(Found); });
 }
 
@@ -327,7 +328,10 @@ void TQuor::AddFoundRule(TFoundRule& Found) {
   Kept->FNumOfCasesFull = Found.Cases;
   Kept->FNumOfCasesCorrect = Found.Cases;
   Kept->FQualityInCluster = Found.QualityInCluster;
-  FRules.Add(Kept.release());
+  // As TRules.Add does, with the key the search computed.
+  FRules.FList.push_back(Kept.release());
+  FRules.FHashList.push_back(Found.Key);
+  ++FRules.FKeyCount[Found.Key];
 }
 
 bool TQuor::HaveCommonLine(const TValue& A, const TValue& B) const {
@@ -424,8 +428,11 @@ bool TQuor::Learn() {
   for (int I = 0; I < FInitialData.Count(); ++I) CalculateKoefs(*FInitialData.FList[I], I == 0);
   CollectValues();
   // The lines no longer change: index them for the searches.
+  const auto IndexStart = TSearchControl::TClock::now();
   FSearchIndex = std::make_shared<TSearchIndex>(
       FInitialData, FValues, FClusters, GetType() == ftNumerical, GetType() == ftCategorical);
+  Control.IndexBuilt(
+      std::chrono::duration<double>(TSearchControl::TClock::now() - IndexStart).count());
   if (!IsLogic())
     for (int I = 0; I < FInitialData.Count() && !Control.StopNow(); ++I) {
       FindRule(*FInitialData.FList[I]);

@@ -346,10 +346,11 @@ TSearchProgress TSearchControl::Snapshot() const {
   P.RulesFound = RulesFound.load(std::memory_order_relaxed);
   const TClock::time_point Now = TClock::now();
   P.Seconds = std::chrono::duration<double>(Now - FStart).count();
+  P.SearchSeconds = FIndexSeconds;
   if (FSearchBegin != TClock::time_point{})
-    P.SearchSeconds = std::chrono::duration<double>(
-                          (FSearchEnd != TClock::time_point{} ? FSearchEnd : Now) - FSearchBegin)
-                          .count();
+    P.SearchSeconds += std::chrono::duration<double>(
+                           (FSearchEnd != TClock::time_point{} ? FSearchEnd : Now) - FSearchBegin)
+                           .count();
   return P;
 }
 
@@ -963,21 +964,21 @@ class TSearchWorker {
     const std::int32_t Answer = FElements[FSpace - 1];
     if (Column >= FSpace || (Column < 0 && Answer == cSameAsColumn)) return true;  // not told
     if constexpr (Bits) {
-      FGood.assign(FWords, 0);
       const std::uint64_t* Lines = Column >= 0 ? X.SameAnswerLines(Column) : X.AnswerLines(Answer);
-      if (Lines != nullptr) FGood.assign(Lines, Lines + FWords);
-      if (Column < 0) {
-        const std::uint64_t* Same = X.SameAfter(J);
-        for (int W = 0; W < FWords; ++W) FGood[W] |= Same[W];
-      }
+      const std::uint64_t* Same = Column < 0 ? X.SameAfter(J) : nullptr;
+      const std::uint64_t* Match = &FMatch[F.MatchStart];
       std::uint64_t Any = 0;
       std::uint64_t Now = 0;
       for (int W = 0; W < FWords; ++W) {
-        Any |= FGood[W];
-        if (F.MatchCount != 0) Now |= FGood[W] & FMatch[F.MatchStart + W];
+        const std::uint64_t G = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
+        Any |= G;
+        if (F.MatchCount != 0) Now |= G & Match[W];
       }
-      if (Any == 0) return false;
       if (Now != 0) return true;  // a good line C matches is reachable
+      if (Any == 0) return false;
+      FGood.resize(FWords);
+      for (int W = 0; W < FWords; ++W)
+        FGood[W] = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
       return CanRevive(J, FGood.data());
     } else {
       if (Column < 0 && X.LastSameRecord() > J) return F.MatchCount != 0 || CanRevive(J, nullptr);

@@ -240,9 +240,11 @@ class TSearchControl {
   // passed since the last report (always with Force).
   void Tick(bool Force);
   TSearchProgress Snapshot() const;
-  // The depth-first search begins and ends (for SearchSeconds).
+  // The depth-first search begins and ends, and its index took Seconds to build (for
+  // SearchSeconds).
   void SearchBegins() { FSearchBegin = TClock::now(); }
   void SearchEnds() { FSearchEnd = TClock::now(); }
+  void IndexBuilt(double Seconds) { FIndexSeconds = Seconds; }
 
   std::atomic<std::int64_t> Candidates{0};
   std::atomic<std::int64_t> RulesFound{0};
@@ -259,6 +261,7 @@ class TSearchControl {
   TClock::time_point FLastReport;
   TClock::time_point FSearchBegin{};
   TClock::time_point FSearchEnd{};
+  double FIndexSeconds = 0.0;
 };
 
 struct TSearchOptions {

@@ -16,7 +16,8 @@ struct TSearchProgress {
   std::int64_t Candidates = 0;
   // Correct rules the depth-first search has found so far (before the list drops repeats).
   std::int64_t RulesFound = 0;
-  // Seconds since the learning pass began, and of them those of the depth-first search.
+  // Seconds since the learning pass began, and of them those of the depth-first search (with
+  // the building of its index).
   double Seconds = 0.0;
   double SearchSeconds = 0.0;
   // The search stopped because the rules it found filled the memory allowed for them.
