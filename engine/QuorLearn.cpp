@@ -457,12 +457,44 @@ void TQuor::DeleteUnusedRules() {
   for (TRule* Rule : FRules.FList) Rule->FNumOfCasesCorrect = 0;
   // The first match of a line is the rule that answers it (MatchRules); the list holds no
   // default rule yet.
-  for (const TRule* Line : FInitialData.FList)
-    for (TRule* Rule : FRules.FList)
-      if (Line->IsClass(*Rule)) {
-        ++Rule->FNumOfCasesCorrect;
-        break;
+  const TSearchIndex* Index = FSearchIndex.get();
+  bool Indexed = Index != nullptr && Index->LineCount() == FInitialData.Count();
+  for (const TRule* Rule : FRules.FList)
+    Indexed = Indexed && Rule->Count() == Index->Space();
+  if (!Indexed) {
+    for (const TRule* Line : FInitialData.FList)
+      for (TRule* Rule : FRules.FList)
+        if (Line->IsClass(*Rule)) {
+          ++Rule->FNumOfCasesCorrect;
+          break;
+        }
+  } else {
+    // The same counts rule by rule: each rule takes the lines it matches that no rule before it
+    // took, which is the line's first match. The index holds the lines in this order with the
+    // same values, and IsClass matches a line where every element but the answer is cAny,
+    // cSameAsColumn or the line's own value: those are the conditions Match checks. A default
+    // rule matches no line. Once every line is taken the later rules keep 0.
+    std::vector<char> Taken(FInitialData.Count(), 0);
+    int Left = FInitialData.Count();
+    std::vector<std::pair<int, std::int32_t>> Conditions;
+    std::vector<int> Lines;
+    for (TRule* Rule : FRules.FList) {
+      if (Left == 0) break;
+      if (Rule->FIsDefault) continue;
+      Conditions.clear();
+      for (int P = 0; P + 1 < Rule->Count(); ++P) {
+        const std::int32_t V = Rule->FList[P];
+        if (V != cAny && V != cSameAsColumn) Conditions.emplace_back(P, V);
       }
+      Index->Match(Conditions, Lines);
+      for (int L : Lines)
+        if (!Taken[L]) {
+          Taken[L] = 1;
+          ++Rule->FNumOfCasesCorrect;
+          --Left;
+        }
+    }
+  }
   DeleteRulesWhere(FRules, [](const TRule& Rule) { return Rule.FNumOfCasesCorrect == 0; });
 }
 
