@@ -106,7 +106,8 @@ void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
 TCompetitionSummary RunCompetition(
     Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const std::string& AFile,
     std::vector<std::string>& AData,
-    const std::function<void(const std::string& ImportantVector)>& OnLearned) {
+    const std::function<void(const std::string& ImportantVector)>& OnLearned,
+    const std::function<void(Factors::TQuor& Quor)>& Learn) {
   Quor.Clear();
   std::vector<std::string> HoldOut;
   LoadDataFile(Quor, Files, AFile, AData);
@@ -124,7 +125,10 @@ TCompetitionSummary RunCompetition(
 
   Quor.SetValuesFromStringList(AData);
   Quor.NormalizeData();
-  Quor.Learn();
+  if (Learn)
+    Learn(Quor);
+  else
+    Quor.Learn();
   Summary.ImportantVector = Quor.GetImportantVector();
   if (OnLearned) OnLearned(Summary.ImportantVector);
 

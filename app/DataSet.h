@@ -51,10 +51,12 @@ struct TCompetitionSummary {
 // normalisation, answers the held-back lines with error checking on and writes them to
 // ResultsFileName(AFile) with CR LF. OnLearned receives the important vector as soon as
 // learning is done. Afterwards AData holds the learned lines and Quor stays learned from them.
-// Error checking is switched off again also when answering or writing fails.
+// Error checking is switched off again also when answering or writing fails. Learn, when
+// given, runs the learning pass of Quor in place of Quor.Learn() (under a progress dialog).
 TCompetitionSummary RunCompetition(
     Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const std::string& AFile,
     std::vector<std::string>& AData,
-    const std::function<void(const std::string& ImportantVector)>& OnLearned = nullptr);
+    const std::function<void(const std::string& ImportantVector)>& OnLearned = nullptr,
+    const std::function<void(Factors::TQuor& Quor)>& Learn = nullptr);
 
 }  // namespace Main

@@ -1,5 +1,8 @@
 #include "app/Main.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "app/About.h"
 #include "app/DataSet.h"
 #include "app/KernelQuestion.h"
@@ -211,15 +214,17 @@ void TForm1::acCalculateExecute() {
     TWaitCursor Wait(FPort.Screen);
     const bool TooBig = IsTooBigWarning();
     if (!TooBig) FData = mmQuorvine.Lines();
-    FQuor->Clear();
-    FQuor->ProcessMask(edMask.Text);
-    // Data too big to show still holds the mask line that Open put into the mask edit; it
-    // describes the columns and is no learning line.
-    if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
-      FQuor->SetValuesFromStringList(std::vector<std::string>(FData.begin() + 1, FData.end()));
-    else
-      FQuor->SetValuesFromStringList(FData);
-    FQuor->Learn();
+    LearnWithProgress([&] {
+      FQuor->Clear();
+      FQuor->ProcessMask(edMask.Text);
+      // Data too big to show still holds the mask line that Open put into the mask edit; it
+      // describes the columns and is no learning line.
+      if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
+        FQuor->SetValuesFromStringList(std::vector<std::string>(FData.begin() + 1, FData.end()));
+      else
+        FQuor->SetValuesFromStringList(FData);
+      FQuor->Learn();
+    });
     switch (FQuor->GetType()) {
       case Factors::ftUnknown:
         lbTypeAnswer.Caption = "Unknown";
@@ -274,10 +279,49 @@ void TForm1::acOpenCompetitionExecute() {
   OpenDialog1.FilterIndex = FilterData;
   if (!FPort.Dialogs.ExecuteOpen(OpenDialog1)) return;
   TWaitCursor Wait(FPort.Screen);
-  RunCompetition(*FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
-                 [this](const std::string& ImportantVector) {
-                   lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
-                 });
+  RunCompetition(
+      *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
+      [this](const std::string& ImportantVector) {
+        lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
+      },
+      [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
+}
+
+void TForm1::LearnWithProgress(const std::function<void()>& Work) {
+  lbSearch.Caption.clear();
+  // The engine reports on the thread that learns; the dialog reads on its own.
+  std::mutex Lock;
+  Factors::TSearchProgress Last;
+  bool Started = false;
+  // A stop asked for before the pass has begun holds for it: the engine forgets stop requests
+  // made before its pass, so each report passes this one on.
+  std::atomic<bool> StopAsked{false};
+  Factors::TQuor& Quor = *FQuor;
+  Quor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
+    {
+      const std::lock_guard<std::mutex> Guard(Lock);
+      Last = P;
+      Started = true;
+    }
+    if (StopAsked.load()) Quor.RequestStop();
+  });
+  struct TForget {
+    Factors::TQuor& Quor;
+    ~TForget() { Quor.SetOnSearchProgress(nullptr); }
+  } Forget{Quor};
+  auto State = [&] {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    return LearningProgressState(Started, Last);
+  };
+  auto Stop = [&] {
+    StopAsked.store(true);
+    Quor.RequestStop();
+  };
+  if (FPort.Progress != nullptr)
+    FPort.Progress->Run(Work, State, Stop);
+  else
+    Work();
+  if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
 }
 
 void TForm1::acChessBoardExecute() {

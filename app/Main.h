@@ -10,6 +10,7 @@
 // RunCommand, which shows the error's message. Commands call one another directly.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ class TForm1 {
   TLabel lbAnswer;
   TLabel lbType;
   TLabel lbTypeAnswer;
+  // Beside the answer type: empty, or how far a learning pass got whose search was stopped.
+  TLabel lbSearch;
   TLabel lbImportantVEctor;  // sic: the established name
   TButton btOpenCompetitions;
   TImage Image2;
@@ -141,6 +144,9 @@ class TForm1 {
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
   bool IsTooBigWarning() const;
+  // Runs Work, which reads the lines into the engine and learns, under the port's progress
+  // dialog; its Stop button stops the rule search. Then lbSearch tells whether it was stopped.
+  void LearnWithProgress(const std::function<void()>& Work);
   // The chessboard's marks in square (C, R), C and R from 0 at the top left.
   void DrawTriangle(int C, int R, const TBrush& Brush);
   void DrawStartMarker(int C, int R, int Piece);

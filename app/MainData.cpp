@@ -204,4 +204,36 @@ const std::vector<TMenuItemInfo>& SeriesMenu() {
   return Items;
 }
 
+namespace {
+
+// 1234567 as "1,234,567".
+std::string Grouped(std::int64_t N) {
+  std::string Digits = std::to_string(N < 0 ? -N : N);
+  for (int I = static_cast<int>(Digits.size()) - 3; I > 0; I -= 3) Digits.insert(I, ",");
+  return (N < 0 ? "-" : "") + Digits;
+}
+
+}  // namespace
+
+TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P) {
+  TProgressState State;
+  State.Started = Started;
+  if (!Started) {
+    State.Text = "Preparing the learning data...";
+    return State;
+  }
+  State.Done = P.StartsTotal > 0 ? static_cast<double>(P.StartsDone) / P.StartsTotal : 0.0;
+  State.Text = "Searching rules: " + Grouped(P.StartsDone) + " of " + Grouped(P.StartsTotal) +
+               " start values explored\n" + Grouped(P.Candidates) + " candidates, " +
+               Grouped(P.RulesFound) + " rules found";
+  return State;
+}
+
+std::string SearchStoppedText(const Factors::TSearchProgress& P) {
+  std::string Text = "search stopped: " + Grouped(P.StartsDone) + " of " +
+                     Grouped(P.StartsTotal) + " start values explored";
+  if (P.OutOfRoom) Text += " (memory for rules full)";
+  return Text;
+}
+
 }  // namespace Main

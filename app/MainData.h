@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Port.h"
+#include "engine/SearchProgress.h"
+
 namespace Main {
 
 inline constexpr std::string_view ApplicationTitle = "Quorvine Data Mining. Machine Learning";
@@ -36,6 +39,11 @@ inline constexpr std::string_view MaskHint = "Mask or Series";
 inline constexpr std::string_view HelpFileName = "Torvanelle.pdf";
 inline constexpr std::string_view ValueIsUnknown = "value is unknown";
 inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
+
+// The progress dialog's text while a learning pass runs, and lbSearch's after a stopped one:
+// "search stopped: 5 of 725 start values explored".
+TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
+std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The results file of the competition run is the data file's full name followed by this.
 inline constexpr std::string_view ResultsSuffix = "Results.csv";
 

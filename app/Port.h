@@ -207,8 +207,29 @@ class IProgram {
   virtual std::optional<TFileVersion> FileVersion(const std::string& AFileName) const = 0;
 };
 
+// What a progress dialog shows: whether the work has begun its main part, the share done
+// (0 to 1) and some lines of text.
+struct TProgressState {
+  bool Started = false;
+  double Done = 0.0;
+  std::string Text;
+};
+
+// Long work (a learning pass) with a way to stop it.
+class IProgress {
+ public:
+  virtual ~IProgress() = default;
+  // Runs Work and returns when it has ended, rethrowing what it threw. The window must neither
+  // freeze nor take commands meanwhile: once Work has run about half a second, a modal dialog
+  // shows State() and a Stop button that calls Stop (Work then ends soon with what it has).
+  // Work may run on another thread; State and Stop are safe to call from any thread.
+  virtual void Run(const std::function<void()>& Work, const std::function<TProgressState()>& State,
+                   const std::function<void()>& Stop) = 0;
+};
+
 // What the main window receives. Canvas may be null: the window then has no board image, and
-// drawing does nothing.
+// drawing does nothing. Progress may be null: long work then runs on the caller's thread
+// without a dialog.
 struct TPort {
   IMessages& Messages;
   IDialogs& Dialogs;
@@ -218,6 +239,7 @@ struct TPort {
   IFiles& Files;
   IRandom& Random;
   IProgram& Program;
+  IProgress* Progress = nullptr;
 };
 
 // The application's default error handler: runs a command and shows the message of an error

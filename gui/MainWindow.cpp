@@ -199,8 +199,10 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
 
   FCanvas = std::make_unique<TQtCanvas>(*Image2);
   Main::IDialogs& Dialogs = Overrides.Dialogs ? *Overrides.Dialogs : *FQtDialogs;
-  FPort = std::make_unique<Main::TPort>(
-      Main::TPort{FMessages, Dialogs, FScreen, FShell, FCanvas.get(), FFiles, FRandom, FProgram});
+  FProgress = std::make_unique<TQtProgress>(this, Overrides.ProgressAfterMs);
+  FPort = std::make_unique<Main::TPort>(Main::TPort{FMessages, Dialogs, FScreen, FShell,
+                                                    FCanvas.get(), FFiles, FRandom, FProgram,
+                                                    FProgress.get()});
   FForm = std::make_unique<Main::TForm1>(*FPort);
 
   rgChessMen = std::make_unique<TRadioWidget>(
@@ -323,6 +325,8 @@ QWidget* TMainWindow::BuildBottomPanel() {
   lbAnswer->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lbType = MakeLabel("lbType", pnlBottom, 8, 57);
   lbTypeAnswer = MakeLabel("lbTypeAnswer", pnlBottom, 64, 55);
+  lbSearch = MakeLabel("lbSearch", pnlBottom, 170, 57);
+  lbSearch->setStyleSheet(QStringLiteral("color: #a00000;"));
   lbImportantVEctor = MakeLabel("lbImportantVEctor", pnlBottom, 8, 65);
   btOpenCompetitions = new QPushButton(pnlBottom);
   btOpenCompetitions->setObjectName(QStringLiteral("btOpenCompetitions"));
@@ -500,6 +504,7 @@ void TMainWindow::Refresh() {
   ShowLabel(*lbAnswer, F.lbAnswer);
   ShowLabel(*lbType, F.lbType);
   ShowLabel(*lbTypeAnswer, F.lbTypeAnswer);
+  ShowLabel(*lbSearch, F.lbSearch);
   ShowLabel(*lbImportantVEctor, F.lbImportantVEctor);
   ShowButton(*btOpenCompetitions, F.btOpenCompetitions);
   // The speed button shows the action's picture; its caption is emptied at start.

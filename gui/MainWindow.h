@@ -45,6 +45,8 @@ struct TDesktopOverrides {
   Main::IMessages* Messages = nullptr;
   Main::IDialogs* Dialogs = nullptr;
   Main::IShell* Shell = nullptr;
+  // How long learning runs before its progress dialog shows.
+  int ProgressAfterMs = 500;
 };
 
 class TMainWindow : public QMainWindow {
@@ -86,6 +88,7 @@ class TMainWindow : public QMainWindow {
   Main::IShell& FShell;
   std::unique_ptr<TQtDialogs> FQtDialogs;
   TQtScreen FScreen;
+  std::unique_ptr<TQtProgress> FProgress;
   std::unique_ptr<TQtCanvas> FCanvas;
   Main::TDiskFiles FFiles;
   Main::TClockRandom FRandom;
@@ -110,6 +113,7 @@ class TMainWindow : public QMainWindow {
   QLabel* lbAnswer = nullptr;
   QLabel* lbType = nullptr;
   QLabel* lbTypeAnswer = nullptr;
+  QLabel* lbSearch = nullptr;
   QLabel* lbImportantVEctor = nullptr;  // sic: the established name
   QPushButton* btOpenCompetitions = nullptr;
   TBoardImage* Image2 = nullptr;

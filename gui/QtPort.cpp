@@ -1,10 +1,21 @@
 #include "gui/QtPort.h"
 
+#include <atomic>
+#include <exception>
+#include <thread>
+
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/About.h"
 #include "app/MainData.h"
@@ -17,6 +28,53 @@ namespace {
 QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 
 QString Title() { return ToQ(std::string(Main::ApplicationTitle)); }
+
+// The progress dialog of TQtProgress. It stays open until the work ends: Stop, Escape and the
+// close box ask the work to stop and wait for it.
+class TProgressDialog : public QDialog {
+ public:
+  TProgressDialog(QWidget* Parent, std::function<void()> Stop)
+      : QDialog(Parent), FStop(std::move(Stop)) {
+    setObjectName(QStringLiteral("ProgressDialog"));
+    setWindowTitle(Title());
+    setWindowModality(Qt::ApplicationModal);
+    auto* Column = new QVBoxLayout(this);
+    FText = new QLabel(this);
+    FText->setObjectName(QStringLiteral("ProgressText"));
+    FText->setMinimumWidth(360);
+    Column->addWidget(FText);
+    FBar = new QProgressBar(this);
+    FBar->setObjectName(QStringLiteral("ProgressBar"));
+    FBar->setRange(0, 1000);
+    Column->addWidget(FBar);
+    FButton = new QPushButton(QStringLiteral("Stop"), this);
+    FButton->setObjectName(QStringLiteral("ProgressStop"));
+    Column->addWidget(FButton, 0, Qt::AlignRight);
+    connect(FButton, &QPushButton::clicked, this, [this] { reject(); });
+  }
+
+  void Show(const Main::TProgressState& State) {
+    FText->setText(ToQ(State.Text));
+    if (State.Started)
+      FBar->setValue(static_cast<int>(State.Done * 1000.0 + 0.5));
+    else
+      FBar->setRange(0, 0);  // busy until the search begins
+    if (State.Started && FBar->maximum() == 0) FBar->setRange(0, 1000);
+  }
+
+  void reject() override {
+    if (!FButton->isEnabled()) return;
+    FButton->setEnabled(false);
+    FButton->setText(QStringLiteral("Stopping..."));
+    FStop();
+  }
+
+ private:
+  std::function<void()> FStop;
+  QLabel* FText = nullptr;
+  QProgressBar* FBar = nullptr;
+  QPushButton* FButton = nullptr;
+};
 
 }  // namespace
 
@@ -102,6 +160,49 @@ void TQtShell::ShellExecute(const std::string& /*Operation*/, const std::string&
   const QUrl Url =
       Target.contains(QStringLiteral("://")) ? QUrl(Target) : QUrl::fromLocalFile(Target);
   QDesktopServices::openUrl(Url);
+}
+
+void TQtProgress::Run(const std::function<void()>& Work,
+                      const std::function<Main::TProgressState()>& State,
+                      const std::function<void()>& Stop) {
+  std::atomic<bool> Done{false};
+  std::exception_ptr Error;
+  QEventLoop Loop;
+  // Events posted for Context are dropped with it, so a late one never reaches a dead loop.
+  QObject Context;
+  std::thread Worker([&] {
+    try {
+      Work();
+    } catch (...) {
+      Error = std::current_exception();
+    }
+    Done.store(true);
+    QMetaObject::invokeMethod(&Context, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
+  });
+  struct TJoin {
+    std::thread& Worker;
+    ~TJoin() {
+      if (Worker.joinable()) Worker.join();
+    }
+  } Join{Worker};
+
+  // Short work ends here: the window paints but takes no input.
+  QTimer::singleShot(FShowAfterMs, &Context, [&Loop] { Loop.quit(); });
+  if (!Done.load()) Loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!Done.load()) {
+    // The quit the worker posts when it ends comes after this check, in the loop below.
+    TProgressDialog Dialog(FParent, Stop);
+    Dialog.Show(State());
+    Dialog.show();
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, &Dialog, [&] { Dialog.Show(State()); });
+    Poll.start(100);
+    Loop.exec();
+    Poll.stop();
+    Dialog.hide();
+  }
+  Worker.join();
+  if (Error) std::rethrow_exception(Error);
 }
 
 }  // namespace Gui

@@ -4,6 +4,7 @@
 // the wait cursor and the shell's open call. The system part (files, random numbers, the
 // program's version) comes from app/System.h; the board's canvas is in gui/BoardImage.h.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "app/Port.h"
 
 class QWidget;
+class QDialog;
 
 namespace Gui {
 
@@ -71,6 +73,21 @@ class TQtScreen : public Main::IScreen {
 class TQtShell : public Main::IShell {
  public:
   void ShellExecute(const std::string& Operation, const std::string& File, int ShowCmd) override;
+};
+
+// Long work on a thread of its own while the window goes on painting. For its first half
+// second the window takes no input (a click then waits); after that a modal dialog shows the
+// work's progress with a Stop button, and closing the dialog or pressing Escape stops too.
+class TQtProgress : public Main::IProgress {
+ public:
+  explicit TQtProgress(QWidget* Parent, int ShowAfterMs = 500)
+      : FParent(Parent), FShowAfterMs(ShowAfterMs) {}
+  void Run(const std::function<void()>& Work, const std::function<Main::TProgressState()>& State,
+           const std::function<void()>& Stop) override;
+
+ private:
+  QPointer<QWidget> FParent;
+  int FShowAfterMs;
 };
 
 }  // namespace Gui

@@ -5,6 +5,11 @@
 // codec as the disk, so encodings and line ends behave as on disk.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <deque>
 #include <map>
 #include <optional>
@@ -187,6 +192,40 @@ class TFakeProgram : public IProgram {
   mutable std::vector<std::string> Asked;
 };
 
+// Runs long work as the window's progress dialog does, on a thread of its own. With
+// StopWhenSearching it presses Stop as soon as the work reports that its search has begun,
+// keeping what the dialog showed then.
+struct TFakeProgress : IProgress {
+  void Run(const std::function<void()>& Work, const std::function<TProgressState()>& State,
+           const std::function<void()>& Stop) override {
+    ++Runs;
+    std::atomic<bool> Done{false};
+    std::exception_ptr Error;
+    std::thread Worker([&] {
+      try {
+        Work();
+      } catch (...) {
+        Error = std::current_exception();
+      }
+      Done.store(true);
+    });
+    while (StopWhenSearching && !Done.load()) {
+      const TProgressState Now = State();
+      if (Now.Started) {
+        Shown = Now;
+        Stop();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    Worker.join();
+    if (Error) std::rethrow_exception(Error);
+  }
+  bool StopWhenSearching = false;
+  int Runs = 0;
+  TProgressState Shown;
+};
+
 // The whole port, with a canvas.
 struct TFakePort {
   TFakeMessages Messages;
@@ -197,7 +236,8 @@ struct TFakePort {
   TFakeFiles Files;
   TFakeRandom Random;
   TFakeProgram Program;
-  TPort Port{Messages, Dialogs, Screen, Shell, &Canvas, Files, Random, Program};
+  TFakeProgress Progress;
+  TPort Port{Messages, Dialogs, Screen, Shell, &Canvas, Files, Random, Program, &Progress};
 };
 
 }  // namespace Main

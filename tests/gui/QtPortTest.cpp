@@ -3,13 +3,20 @@
 
 #include "gui/QtPort.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -32,6 +39,9 @@ class TQtPortTest : public QObject {
   void OpenDialogOffersTheFiltersWithCsvSelected();
   void CancelledDialogChangesNothing();
   void WaitCursorIsSetOnceAndTakenBack();
+  void ProgressDialogShowsTheStateAndItsStopEndsTheWork();
+  void ShortWorkShowsNoDialogAndItsErrorComesBack();
+  void StoppedLearningInTheWindowAnswersAndSaysItWasCutShort();
 
  private:
   // Runs Command; While runs on the file dialog it shows.
@@ -45,6 +55,18 @@ class TQtPortTest : public QObject {
     });
     FWindow->findChild<QAction*>(QLatin1String(Command))->trigger();
     QVERIFY2(Seen, "no file dialog was shown");
+  }
+
+  // Calls While on the progress dialog whenever one shows, until it returns true.
+  static std::unique_ptr<QTimer> WatchProgressDialog(const std::function<bool(QDialog&)>& While) {
+    auto Timer = std::make_unique<QTimer>();
+    QObject::connect(Timer.get(), &QTimer::timeout, [While, T = Timer.get()] {
+      auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (Dialog && Dialog->objectName() == QStringLiteral("ProgressDialog") && While(*Dialog))
+        T->stop();
+    });
+    Timer->start(20);
+    return Timer;
   }
 
   std::unique_ptr<TFakeMessages> FMessages;
@@ -134,6 +156,85 @@ void TQtPortTest::WaitCursorIsSetOnceAndTakenBack() {
     QCOMPARE(Screen.Cursor(), Main::crHourGlass);
   }
   QCOMPARE(Screen.Cursor(), Main::crDefault);
+  QVERIFY(!QApplication::overrideCursor());
+}
+
+void TQtPortTest::ProgressDialogShowsTheStateAndItsStopEndsTheWork() {
+  TQtProgress Progress(FWindow.get(), 0);
+  std::atomic<bool> StopAsked{false};
+  bool Seen = false;
+  QString Text;
+  int Bar = -1;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    Seen = true;
+    Text = Dialog.findChild<QLabel*>(QStringLiteral("ProgressText"))->text();
+    Bar = Dialog.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value();
+    Dialog.findChild<QPushButton*>(QStringLiteral("ProgressStop"))->click();
+    return true;
+  });
+  bool WorkEnded = false;
+  Progress.Run(
+      [&] {
+        // Runs until Stop, as a search does, for ten seconds at most.
+        for (int I = 0; I < 1000 && !StopAsked.load(); ++I)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WorkEnded = StopAsked.load();
+      },
+      [] { return Main::TProgressState{true, 0.25, "a quarter done"}; },
+      [&] { StopAsked.store(true); });
+  QVERIFY(Seen);
+  QCOMPARE(Text, QStringLiteral("a quarter done"));
+  QCOMPARE(Bar, 250);
+  QVERIFY(WorkEnded);
+  QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TQtPortTest::ShortWorkShowsNoDialogAndItsErrorComesBack() {
+  TQtProgress Progress(FWindow.get(), 500);
+  bool Seen = false;
+  const auto Watch = WatchProgressDialog([&](QDialog&) { return Seen = true; });
+  const auto State = [] { return Main::TProgressState{}; };
+  bool Ran = false;
+  Progress.Run([&] { Ran = true; }, State, [] {});
+  QVERIFY(Ran);
+  QString Message;
+  try {
+    Progress.Run([] { throw std::runtime_error("Line 3 has 2 values"); }, State, [] {});
+  } catch (const std::runtime_error& E) {
+    Message = QString::fromUtf8(E.what());
+  }
+  QCOMPARE(Message, QStringLiteral("Line 3 has 2 values"));
+  QVERIFY(!Seen);
+}
+
+void TQtPortTest::StoppedLearningInTheWindowAnswersAndSaysItWasCutShort() {
+  TDesktopOverrides Overrides{FMessages.get(), nullptr, nullptr};
+  Overrides.ProgressAfterMs = 0;
+  TMainWindow Window(Overrides);
+  Window.show();
+  Main::TForm1& Form = Window.Form();
+  Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+  // The answer is c0 + c1; the exhaustive search over these lines runs for minutes.
+  Form.mmQuorvine.Assign({"5; 2; 1; 6; 3; 7", "7; 7; 9; 8; 1; 14", "8; 1; 8; 7; 2; 9",
+                          "0; 6; 2; 3; 8; 6", "6; 0; 5; 1; 8; 6", "8; 3; 7; 0; 8; 11",
+                          "1; 0; 6; 3; 5; 1", "6; 6; 7; 5; 0; 12", "9; 1; 4; 2; 2; 10",
+                          "1; 4; 8; 2; 2; 5"});
+  Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  Window.Refresh();
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    if (!Dialog.findChild<QLabel*>(QStringLiteral("ProgressText"))->text().startsWith("Searching"))
+      return false;
+    Dialog.findChild<QPushButton*>(QStringLiteral("ProgressStop"))->click();
+    return true;
+  });
+  Window.findChild<QAction*>(QStringLiteral("acCalculate"))->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(Form.Quor().SearchStopped());
+  const QString Note = Window.findChild<QLabel*>(QStringLiteral("lbSearch"))->text();
+  QVERIFY2(Note.startsWith(QStringLiteral("search stopped: ")), qPrintable(Note));
+  QCOMPARE(Window.findChild<QLabel*>(QStringLiteral("lbTypeAnswer"))->text(),
+           QStringLiteral("Numerical"));
+  QVERIFY(!Window.findChild<QLabel*>(QStringLiteral("lbAnswer"))->text().isEmpty());
   QVERIFY(!QApplication::overrideCursor());
 }
 
