@@ -275,8 +275,10 @@ struct TSearchOptions {
   // Memory for the memo of searched states; over it the memo starts afresh.
   size_t MemoBytes = size_t{256} << 20;
   // Memory for the rules found, as the rule list will hold them: a search whose rules would
-  // take more stops there, as a stopped search does, with the rules found so far.
-  size_t RuleBytes = size_t{1} << 30;
+  // take more stops there, as a stopped search does, with the rules found so far. Every rule
+  // found is then ranked, sorted and mostly pruned again, which at this size takes about a
+  // second; four times as much took eight seconds and 1.5 GB for a gain of three start values.
+  size_t RuleBytes = size_t{256} << 20;
 };
 
 // Figures of one search for benchmarks.
