@@ -24,6 +24,7 @@ namespace Factors {
 class TSearchControl;
 class TSearchIndex;
 struct TFoundRule;
+struct TFoundRules;
 
 // The rules that match one line, in the engine's order, with the important columns that the
 // line leaves missing (warnings) or fills with values never seen in learning (errors).
@@ -173,6 +174,8 @@ class TQuor {
                      std::shared_ptr<TSearchControl>& Control);
   // Adds a rule the search found, unless the list holds its key.
   void AddFoundRule(TFoundRule& Found);
+  // Ranks, sorts and prunes the rules a logic-mode search found into the empty rule list.
+  void FinishFoundRules(TFoundRules& Found);
   // REQUIRES: both line lists ascending, as CollectValues builds them.
   bool HaveCommonLine(const TValue& A, const TValue& B) const;
   // The greedy search for one learning line (outside the logic mode only).
@@ -223,6 +226,8 @@ class TQuor {
   // The lines and value records laid out for the search, while Learn runs (CheckRule matches
   // with it then); the stop and progress of the running learning pass.
   std::shared_ptr<const TSearchIndex> FSearchIndex;
+  // While Learn runs in the logic mode: the search's rules, kept sparse until the pruning.
+  TFoundRules* FFoundRules = nullptr;
   std::shared_ptr<TSearchControl> FSearchControl;
   TSearchProgressEvent FOnSearchProgress;
   std::atomic<bool> FStopRequest{false};

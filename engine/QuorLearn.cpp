@@ -2,6 +2,7 @@
 // pruning, the default rule and the important vector.
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>
@@ -319,7 +320,56 @@ void TQuor::PrepareSearch(std::shared_ptr<const TSearchIndex>& Index,
   if (!Control) Control = std::make_shared<TSearchControl>(FStopRequest, 0.0, FOnSearchProgress);
 }
 
+// The rules of a logic-mode search in the order the list would take them, with their keys in
+// an open-addressing set.
+struct TFoundRules {
+  std::vector<TFoundRule> Rules;
+  std::vector<std::int32_t> Keys;
+  std::vector<char> Used;
+
+  // False when Key is in the set already.
+  bool Insert(std::int32_t Key, size_t Expected) {
+    if ((Rules.size() + 1) * 2 > Keys.size()) Grow(std::max(Expected, Rules.size() + 1));
+    const size_t Mask = Keys.size() - 1;
+    std::uint32_t H = static_cast<std::uint32_t>(Key) * 0x9E3779B1u;
+    for (size_t I = (H ^ (H >> 15)) & Mask;; I = (I + 1) & Mask) {
+      if (!Used[I]) {
+        Used[I] = 1;
+        Keys[I] = Key;
+        return true;
+      }
+      if (Keys[I] == Key) return false;
+    }
+  }
+
+ private:
+  void Grow(size_t Count) {
+    const size_t Size = std::bit_ceil(std::max<size_t>(64, Count * 2));
+    Keys.assign(Size, 0);
+    Used.assign(Size, 0);
+    Rules.reserve(Count);
+    const size_t Mask = Size - 1;
+    for (const TFoundRule& R : Rules) {
+      std::uint32_t H = static_cast<std::uint32_t>(R.Key) * 0x9E3779B1u;
+      size_t I = (H ^ (H >> 15)) & Mask;
+      while (Used[I]) I = (I + 1) & Mask;
+      Used[I] = 1;
+      Keys[I] = R.Key;
+    }
+  }
+};
+
 void TQuor::AddFoundRule(TFoundRule& Found) {
+  if (FFoundRules != nullptr) {
+    // The list starts empty here and refuses a key it holds, as below. The search has counted
+    // its rules before it offers them.
+    const size_t Expected =
+        FSearchControl ? static_cast<size_t>(std::max<std::int64_t>(
+                             0, FSearchControl->RulesFound.load(std::memory_order_relaxed)))
+                       : 0;
+    if (FFoundRules->Insert(Found.Key, Expected)) FFoundRules->Rules.push_back(std::move(Found));
+    return;
+  }
   // The list refuses a rule whose key it holds; the candidate is then dropped.
   if (FRules.HasKey(Found.Key)) return;
   auto Kept = std::make_unique<TRule>();
@@ -438,18 +488,105 @@ bool TQuor::Learn() {
       FindRule(*FInitialData.FList[I]);
       Control.Tick(false);
     }
+  // In the logic mode the list is empty until the search and loses most of what it finds to
+  // the pruning: the rules wait in their sparse form and only those kept become list rules.
+  TFoundRules Found;
+  struct TSink {
+    TFoundRules*& Sink;
+    ~TSink() { Sink = nullptr; }
+  } Sink{FFoundRules};
+  if (IsLogic() && FRules.Count() == 0) FFoundRules = &Found;
   SearchRules();
   // A stopped search leaves the rules found until then, which go through the rest as usual.
   FSearchStopped = Control.Stopped();
   FSearchProgress = Control.Snapshot();
-  FRules.CalculateRanks();
-  // The list sort is not stable: the order it leaves equal ranks in decides which rule
-  // answers first.
-  FRules.SortByRank();
-  DeleteUnusedRules();
+  if (FFoundRules != nullptr) {
+    FFoundRules = nullptr;
+    FinishFoundRules(Found);
+  } else {
+    FRules.CalculateRanks();
+    // The list sort is not stable: the order it leaves equal ranks in decides which rule
+    // answers first.
+    FRules.SortByRank();
+    DeleteUnusedRules();
+  }
   AddDefaultRule();
   BuildImportantVector();
   return false;
+}
+
+void TQuor::FinishFoundRules(TFoundRules& Found) {
+  // What CalculateRanks, SortByRank and DeleteUnusedRules do to a list of these rules in this
+  // order, done on the sparse rules: the same ranks, the same sort (the quicksort's moves
+  // depend on the comparisons alone, so sorting indices by rank permutes them as it would the
+  // rules), the same first matches per line; then the rules kept become list rules in the
+  // sorted order, and the key list keeps their keys in the order they came, as the deletions
+  // leave it.
+  std::vector<TFoundRule>& Rules = Found.Rules;
+  const int Count = static_cast<int>(Rules.size());
+  const int Space = GetSpace();
+  const int Koefs = FRules.KoefsNumber();
+  auto KoefBonus = [&](int J, std::int32_t E) {
+    if (J >= Koefs) return 0;
+    return E == 0 ? 10 : E == 1 ? 7 : E == 2 ? 5 : 0;
+  };
+  // Every position cAny: the sum of J + 10.
+  int AllAny = 0;
+  for (int J = 0; J < Space; ++J) AllAny += J + 10;
+  std::vector<int> Rank(Count);
+  for (int I = 0; I < Count; ++I) {
+    const TFoundRule& R = Rules[I];
+    int Value = R.Cases * 100 + AllAny;
+    for (const auto& [P, E] : R.Conditions) Value += KoefBonus(P, E) - (P + 10);
+    if (Space > 0 && R.Answer != cAny)
+      Value += KoefBonus(Space - 1, R.Answer) - (Space - 1 + 10);
+    Rank[I] = Value;
+  }
+  std::vector<int> Order(Count);
+  for (int I = 0; I < Count; ++I) Order[I] = I;
+  ListSort(Order, [&Rank](int A, int B) {
+    if (Rank[A] > Rank[B]) return -1;
+    if (Rank[A] < Rank[B]) return 1;
+    return 0;
+  });
+
+  std::vector<int> Correct(Count, 0);
+  const TSearchIndex& Index = *FSearchIndex;
+  std::vector<char> Taken(Index.LineCount(), 0);
+  int Left = Index.LineCount();
+  std::vector<std::pair<int, std::int32_t>> Conditions;
+  std::vector<int> Lines;
+  for (int I : Order) {
+    if (Left == 0) break;
+    Conditions.clear();
+    for (const auto& C : Rules[I].Conditions)
+      if (C.second != cSameAsColumn) Conditions.push_back(C);
+    Index.Match(Conditions, Lines);
+    for (int L : Lines)
+      if (!Taken[L]) {
+        Taken[L] = 1;
+        ++Correct[I];
+        --Left;
+      }
+  }
+
+  for (int I : Order) {
+    if (Correct[I] == 0) continue;
+    const TFoundRule& R = Rules[I];
+    auto Kept = std::make_unique<TRule>();
+    Kept->FList = R.Elements(Space);
+    Kept->FSameAnswerColumn = R.SameAnswerColumn;
+    Kept->FNumOfCasesFull = R.Cases;
+    Kept->FNumOfCasesCorrect = Correct[I];
+    Kept->FQualityInCluster = R.QualityInCluster;
+    Kept->FRank = Rank[I];
+    FRules.FList.push_back(Kept.release());
+  }
+  for (int I = 0; I < Count; ++I)
+    if (Correct[I] > 0) {
+      FRules.FHashList.push_back(Rules[I].Key);
+      ++FRules.FKeyCount[Rules[I].Key];
+    }
 }
 
 void TQuor::DeleteUnusedRules() {
