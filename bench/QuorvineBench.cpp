@@ -495,7 +495,7 @@ std::string Cell(const TMeasure& M, bool Fast) {
 }
 
 struct TOptions {
-  std::string DataDir = "/work/shared/data";
+  std::string DataDir = QV_SAMPLE_DATA;
   double ReferenceLimit = 30.0;
   double FastLimit = 10.0;
   std::string Only;
@@ -516,7 +516,11 @@ std::vector<TInput> Inputs(const TOptions& O) {
   for (const auto& [Name, Answer] : std::vector<std::pair<std::string, std::string>>{
            {"weather", "Boolean"}, {"lenses", "word"}, {"iris", "word"}}) {
     const std::string Folder = D + "/" + Name + "/";
-    if (!std::filesystem::exists(Folder + Name + ".tdf")) continue;
+    if (!std::filesystem::exists(Folder + Name + ".tdf")) {
+      std::cerr << "quorvine_bench: " << Folder << Name
+                << ".tdf is missing; its rows are left out (--data names the folder)\n";
+      continue;
+    }
     List.push_back(LearningFile(Name + " (learning file)", Folder + Name + ".tdf", Answer));
     List.push_back(
         BatchRun(Name + " (batch run, normalized)", Folder + Name + ".data", "as solution"));
