@@ -740,6 +740,9 @@ class TSearchWorker {
       }
       const int Cases = Count(F);
       TFoundRule Found;
+      size_t Conditions = 0;
+      for (std::uint64_t Word : FNonAny) Conditions += std::popcount(Word);
+      Found.Conditions.reserve(Conditions);
       ForNonAny([&](int P) { Found.Conditions.emplace_back(P, FElements[P]); });
       Found.Answer = FElements[FSpace - 1];
       Found.Key = RuleKey;
