@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -182,6 +183,43 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
 
   ShotAbout(Window, Shots, QStringLiteral("about.png"), false);
   ShotAbout(Window, Shots, QStringLiteral("about-visited.png"), true);
+
+  // A learning pass that runs for hours (answer: c0 > c1): its progress dialog, then the
+  // window after Stop.
+  Trigger(Window, "acChessBoard");
+  Trigger(Window, "acNew");
+  auto* Memo = Find<QPlainTextEdit>(Window, "mmQuorvine");
+  auto* Mask2 = Find<QLineEdit>(Window, "edMask");
+  auto* Question = Find<QLineEdit>(Window, "edQuestion");
+  if (Memo && Mask2 && Question) {
+    Mask2->selectAll();
+    Mask2->insert(QStringLiteral("M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'c5' <n>; "
+                                 "'c6' <n>; 'c7' <n>; 'c8' <n>; 'c9' <n>; 'c10' <n>; 'a' <b>"));
+    Memo->setPlainText(QStringLiteral(
+        "5; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; 1\n1; 8; 7; 2; 0; 6; 2; 3; 8; 6; 0; 0\n"
+        "5; 1; 8; 8; 3; 7; 0; 8; 1; 0; 6; 1\n3; 5; 6; 6; 7; 5; 0; 9; 1; 4; 2; 0\n"
+        "2; 1; 4; 8; 2; 2; 9; 9; 7; 3; 0; 1\n7; 0; 5; 2; 2; 0; 7; 3; 2; 0; 0; 1\n"
+        "3; 9; 2; 9; 1; 2; 1; 5; 7; 2; 5; 0\n6; 3; 8; 1; 1; 1; 5; 1; 9; 9; 7; 1\n"
+        "6; 9; 9; 3; 8; 3; 7; 3; 1; 7; 3; 0\n7; 0; 7; 6; 8; 9; 5; 7; 9; 2; 9; 1"));
+    Question->selectAll();
+    Question->insert(QStringLiteral("4; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; ?"));
+    Settle();
+    QTimer Watch;
+    QElapsedTimer Since;
+    Since.start();
+    QObject::connect(&Watch, &QTimer::timeout, &Window, [&] {
+      QWidget* Dialog = QApplication::activeModalWidget();
+      if (!Dialog || Dialog->objectName() != QStringLiteral("ProgressDialog")) return;
+      if (Since.elapsed() < 1500) return;  // a few progress updates first
+      Watch.stop();
+      Shots.Save(Dialog->grab(), QStringLiteral("learning-progress.png"));
+      if (auto* Stop = Dialog->findChild<QPushButton*>(QStringLiteral("ProgressStop")))
+        Stop->click();
+    });
+    Watch.start(100);
+    Trigger(Window, "acCalculate");
+    Shots.Save(Window.grab(), QStringLiteral("search-stopped.png"));
+  }
   return Shots.Failed() ? 1 : 0;
 }
 
