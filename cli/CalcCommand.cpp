@@ -268,10 +268,13 @@ class TCalcCommand : public ICommand {
                               {"starts_explored", Search.StartsDone},
                               {"starts_total", Search.StartsTotal},
                               {"candidates", Search.Candidates},
-                              {"rules_found", Search.RulesFound}};
+                              {"rules_found", Search.RulesFound},
+                              {"memory_full", Search.OutOfRoom}};
       Err << "quorvine-cli calc: search stopped after " << Seconds(Search.Seconds)
           << " s: " << Search.StartsDone << " of " << Search.StartsTotal
-          << " start values explored\n";
+          << " start values explored"
+          << (Search.OutOfRoom ? " (the rules found filled the memory allowed for them)" : "")
+          << "\n";
     }
     Result["answers"] = Json::array();
 

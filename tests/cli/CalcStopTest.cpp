@@ -63,10 +63,31 @@ TEST_F(TCalcStopTest, TimeLimitStopsTheSearchAndTheCommandAnswersWithThePartialR
   EXPECT_LT(J["search"]["starts_explored"].get<int>(), J["search"]["starts_total"].get<int>());
   EXPECT_GE(J["search"]["seconds"].get<double>(), 0.3);
   EXPECT_GT(J["search"]["candidates"].get<long long>(), 0);
+  EXPECT_EQ(false, J["search"]["memory_full"]);
   EXPECT_FALSE(J["rules"].empty());
   ASSERT_EQ(1u, J["answers"].size());
   EXPECT_NE("I don't know", J["answers"][0]);
   EXPECT_FALSE(J.contains("error"));
+}
+
+// Ten lines of five numbers answered by c0 + c1: the rules found fill their memory within a
+// second or so, long before the search could end.
+TEST_F(TCalcStopTest, ASearchWhoseRulesFillTheirMemoryStopsAndSaysWhy) {
+  const std::string Full = (Dir / "sums.tdf").string();
+  std::ofstream(Full) << "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>\n"
+                         "5; 2; 1; 6; 3; 7\n7; 7; 9; 8; 1; 14\n8; 1; 8; 7; 2; 9\n"
+                         "0; 6; 2; 3; 8; 6\n6; 0; 5; 1; 8; 6\n8; 3; 7; 0; 8; 11\n"
+                         "1; 0; 6; 3; 5; 1\n6; 6; 7; 5; 0; 12\n9; 1; 4; 2; 2; 10\n"
+                         "1; 4; 8; 2; 2; 5\n";
+  std::ostringstream Out, Err;
+  ASSERT_EQ(ExitOk, RunCli({"calc", Full, "-q", "2; 3; 1; 1; 1; ?", "--json"}, Out, Err))
+      << Err.str();
+  EXPECT_THAT(Err.str(), HasSubstr(" start values explored (the rules found filled the memory "
+                                   "allowed for them)\n"));
+  const json J = json::parse(Out.str());
+  EXPECT_EQ(true, J["partial"]);
+  EXPECT_EQ(true, J["search"]["memory_full"]);
+  EXPECT_EQ(" 5", J["answers"][0]);
 }
 
 TEST_F(TCalcStopTest, ASearchThatEndsIsNotPartial) {
