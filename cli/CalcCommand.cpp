@@ -1,13 +1,10 @@
 #include "cli/CalcCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -38,45 +35,6 @@ class EInputError : public std::runtime_error {
  private:
   std::string FCause;
 };
-
-// Ctrl-C while learning: the first stops the rule search, which the command then goes on
-// without; a second one ends the program as usual.
-std::atomic<bool> Interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void OnInterrupt(int) {
-  if (Interrupted.exchange(true)) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-}
-
-// Ctrl-C stops the search while it lives; the previous handling comes back afterwards.
-class TInterruptGuard {
- public:
-  TInterruptGuard() {
-    Interrupted = false;
-    struct sigaction Action {};
-    Action.sa_handler = OnInterrupt;
-    sigemptyset(&Action.sa_mask);
-    FInstalled = sigaction(SIGINT, &Action, &FPrevious) == 0;
-  }
-  TInterruptGuard(const TInterruptGuard&) = delete;
-  TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-  ~TInterruptGuard() {
-    if (FInstalled) sigaction(SIGINT, &FPrevious, nullptr);
-  }
-
- private:
-  struct sigaction FPrevious {};
-  bool FInstalled = false;
-};
-
-std::string Seconds(double Value) {
-  std::ostringstream S;
-  S << std::fixed << std::setprecision(1) << Value;
-  return S.str();
-}
 
 constexpr const char* FormatHelp = R"(
 Learning file (FILE): one example per line, values separated by ";" (see --delimiter), the
@@ -205,29 +163,7 @@ class TCalcCommand : public ICommand {
 
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.
   void LearnStoppably(std::ostream& Err) {
-    TInterruptGuard Guard;
-    const bool Terminal = &Err == &std::cerr && isatty(STDERR_FILENO) == 1;
-    double Shown = -1.0;
-    FQuor.SetSearchTimeLimit(FTimeLimit);
-    FQuor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
-      if (Interrupted) FQuor.RequestStop();
-      if (!Terminal || P.Seconds - Shown < 0.25) return;
-      Shown = P.Seconds;
-      Err << "\rsearching rules: " << P.StartsDone << " of " << P.StartsTotal << " start values, "
-          << P.Candidates << " candidates, " << P.RulesFound << " rules, " << Seconds(P.Seconds)
-          << " s\033[K" << std::flush;
-    });
-    // Also when learning fails: the event refers to this frame, and the line goes away.
-    struct TDone {
-      Factors::TQuor& Quor;
-      std::ostream& Err;
-      const double& Shown;
-      ~TDone() {
-        Quor.SetOnSearchProgress(nullptr);
-        if (Shown >= 0) Err << "\r\033[K" << std::flush;
-      }
-    } Done{FQuor, Err, Shown};
-    FQuor.Learn();
+    Cli::LearnStoppably(FQuor, FTimeLimit, Err, &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
   }
 
   // Reads the input and learns as the Calculate command does.
@@ -261,21 +197,7 @@ class TCalcCommand : public ICommand {
     }
 
     AddLearnedJson(FQuor, Result);
-    if (FQuor.SearchStopped()) {
-      const Factors::TSearchProgress& Search = FQuor.SearchProgress();
-      Result["partial"] = true;
-      Result["search"] = Json{{"seconds", Search.Seconds},
-                              {"starts_explored", Search.StartsDone},
-                              {"starts_total", Search.StartsTotal},
-                              {"candidates", Search.Candidates},
-                              {"rules_found", Search.RulesFound},
-                              {"memory_full", Search.OutOfRoom}};
-      Err << "quorvine-cli calc: search stopped after " << Seconds(Search.Seconds)
-          << " s: " << Search.StartsDone << " of " << Search.StartsTotal
-          << " start values explored"
-          << (Search.OutOfRoom ? " (the rules found filled the memory allowed for them)" : "")
-          << "\n";
-    }
+    ReportStoppedSearch(FQuor, "calc", Err, Result);
     Result["answers"] = Json::array();
 
     if (FJson) return;

@@ -56,6 +56,11 @@ equal the solution value (one answer, the same number or the same word in any ca
 "lines", "learned", "held_back", "rules", "correct", "dont_know", "several", "share_correct"
 (null when nothing was held back), "seconds", "important", and "error" when the run failed.
 
+Stopping: learning a wide data set can take hours. Ctrl-C or --time-limit SECONDS stops the
+rule search; the run goes on with the rules found so far, says so on stderr ("search stopped
+after 10.0 s: 5 of 725 start values explored") and adds "partial": true and a "search" object
+to --json.
+
 Exit status: 0 success, 1 a file that cannot be read or bad data (the message names the file
 and the line), 2 bad usage.
 
@@ -139,6 +144,11 @@ class TCompetitionCommand : public ICommand {
                    "The results file; the data file's name followed by Results.csv when omitted");
     Sub.add_flag("--json", FJson, "Print the summary as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
+    Sub.add_option("--time-limit", FTimeLimit,
+                   "Stop the rule search after SECONDS and go on with the rules found so far; "
+                   "0 for no limit")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
     Sub.footer(FormatHelp);
   }
 
@@ -164,8 +174,12 @@ class TCompetitionCommand : public ICommand {
       Main::TClockRandom Random;
       Random.SetSeed(Seed);
       std::vector<std::string> Data;
-      Summary = Main::RunCompetition(Quor, Files, Random, FDataFile, Data,
-                                     [&](const std::string&) { Stage(Err, "answering"); });
+      Summary = Main::RunCompetition(
+          Quor, Files, Random, FDataFile, Data,
+          [&](const std::string&) { Stage(Err, "answering"); },
+          [&](Factors::TQuor& Learning) {
+            LearnStoppably(Learning, FTimeLimit, Err, FProgress);
+          });
     } catch (const EDataSetError& E) {
       return Fail(Out, Err, Result, E.what());
     } catch (const Main::EFileError& E) {
@@ -195,6 +209,7 @@ class TCompetitionCommand : public ICommand {
         HeldBack > 0 ? Json(static_cast<double>(Correct) / HeldBack) : Json(nullptr);
     Result["seconds"] = Seconds;
     Result["important"] = Summary.ImportantVector;
+    ReportStoppedSearch(Quor, "competition", Err, Result);
     if (FJson) {
       Out << DumpJson(Result) << "\n";
       return ExitOk;
@@ -275,6 +290,7 @@ class TCompetitionCommand : public ICommand {
   bool FJson = false;
   bool FQuiet = false;
   bool FProgress = false;
+  double FTimeLimit = 0.0;
 };
 
 }  // namespace

@@ -1,11 +1,105 @@
 #include "cli/Output.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 
 #include "engine/Factors.h"
 #include "engine/Settings.h"
 
 namespace Cli {
+
+namespace {
+
+// Ctrl-C while learning: the first stops the rule search, which the command then goes on
+// without; a second one ends the program as usual.
+std::atomic<bool> Interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void OnInterrupt(int) {
+  if (Interrupted.exchange(true)) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+  }
+}
+
+// Ctrl-C stops the search while it lives; the previous handling comes back afterwards.
+class TInterruptGuard {
+ public:
+  TInterruptGuard() {
+    Interrupted = false;
+    struct sigaction Action {};
+    Action.sa_handler = OnInterrupt;
+    sigemptyset(&Action.sa_mask);
+    FInstalled = sigaction(SIGINT, &Action, &FPrevious) == 0;
+  }
+  TInterruptGuard(const TInterruptGuard&) = delete;
+  TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+  ~TInterruptGuard() {
+    if (FInstalled) sigaction(SIGINT, &FPrevious, nullptr);
+  }
+
+ private:
+  struct sigaction FPrevious {};
+  bool FInstalled = false;
+};
+
+std::string Seconds(double Value) {
+  std::ostringstream S;
+  S << std::fixed << std::setprecision(1) << Value;
+  return S.str();
+}
+
+}  // namespace
+
+void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, bool Progress) {
+  TInterruptGuard Guard;
+  double Shown = -1.0;
+  const double OldLimit = Quor.SearchTimeLimit();
+  Quor.SetSearchTimeLimit(TimeLimit);
+  Quor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
+    if (Interrupted) Quor.RequestStop();
+    if (!Progress || P.Seconds - Shown < 0.25) return;
+    Shown = P.Seconds;
+    Err << "\rsearching rules: " << P.StartsDone << " of " << P.StartsTotal << " start values, "
+        << P.Candidates << " candidates, " << P.RulesFound << " rules, " << Seconds(P.Seconds)
+        << " s\033[K" << std::flush;
+  });
+  // Also when learning fails: the event refers to this frame, and the line goes away.
+  struct TDone {
+    Factors::TQuor& Quor;
+    std::ostream& Err;
+    const double& Shown;
+    double OldLimit;
+    ~TDone() {
+      Quor.SetOnSearchProgress(nullptr);
+      Quor.SetSearchTimeLimit(OldLimit);
+      if (Shown >= 0) Err << "\r\033[K" << std::flush;
+    }
+  } Done{Quor, Err, Shown, OldLimit};
+  Quor.Learn();
+}
+
+void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
+                         std::ostream& Err, Json& Result) {
+  if (!Quor.SearchStopped()) return;
+  const Factors::TSearchProgress& Search = Quor.SearchProgress();
+  Result["partial"] = true;
+  Result["search"] = Json{{"seconds", Search.Seconds},
+                          {"starts_explored", Search.StartsDone},
+                          {"starts_total", Search.StartsTotal},
+                          {"candidates", Search.Candidates},
+                          {"rules_found", Search.RulesFound},
+                          {"memory_full", Search.OutOfRoom}};
+  Err << "quorvine-cli " << Command << ": search stopped after " << Seconds(Search.Seconds)
+      << " s: " << Search.StartsDone << " of " << Search.StartsTotal << " start values explored"
+      << (Search.OutOfRoom ? " (the rules found filled the memory allowed for them)" : "") << "\n";
+}
 
 namespace {
 

@@ -29,6 +29,16 @@ void AddLearnedJson(const Factors::TQuor& Quor, Json& Result);
 // important vector, one per line.
 void PrintRules(std::ostream& Out, const Factors::TQuor& Quor);
 
+// Learns Quor; Ctrl-C (the first one: a second ends the program) or TimeLimit seconds (0: no
+// limit) stop its rule search, and learning goes on with the rules found so far. With Progress
+// a line on Err shows the search's figures while it runs and goes away at its end.
+void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, bool Progress);
+
+// After a stopped search: "quorvine-cli COMMAND: search stopped after 10.0 s: 5 of 725 start
+// values explored" on Err, and "partial" and "search" in Result. Nothing after a full search.
+void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
+                         std::ostream& Err, Json& Result);
+
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);
 

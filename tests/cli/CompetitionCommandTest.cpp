@@ -212,6 +212,23 @@ TEST_F(TCompetitionCommandTest, BadDataSetsFailWithOneLine) {
   }
 }
 
+// 57 lines of 16 columns, words, numbers and many missing values: learning them in full takes
+// minutes. A time limit stops the search, and the run answers and writes its results.
+TEST_F(TCompetitionCommandTest, TimeLimitStopsTheSearchAndTheRunGoesOnWithThePartialRules) {
+  const TResult R = Run("'" + Path("wide/labour.data") + "' --seed 3 --time-limit 0.3 --json");
+  ASSERT_EQ(0, R.Code) << R.Err;
+  EXPECT_THAT(R.Err, testing::MatchesRegex("quorvine-cli competition: search stopped after "
+                                           "[0-9]+\\.[0-9] s: [0-9]+ of [0-9]+ start values "
+                                           "explored\n"));
+  const json J = json::parse(R.Out);
+  EXPECT_EQ(true, J["partial"]);
+  EXPECT_LT(J["search"]["starts_explored"].get<int>(), J["search"]["starts_total"].get<int>());
+  EXPECT_GT(J["rules"].get<int>(), 0);
+  const std::vector<std::string> Results = ReadLines(Path("wide/labour.dataResults.csv"));
+  EXPECT_EQ(J["held_back"].get<size_t>(), Results.size());
+  for (const std::string& Line : Results) EXPECT_THAT(Line, HasSubstr(" answer: "));
+}
+
 TEST_F(TCompetitionCommandTest, HelpExplainsTheFiles) {
   const TResult R = Run("--help");
   EXPECT_EQ(0, R.Code);
