@@ -433,7 +433,13 @@ TMeasure Measure(const TInput& In, TKind Kind, double ReferenceLimit, double Fas
   return Best;
 }
 
-// Runs Measure in a process of its own; its peak memory is the process's.
+// Every input of the run, which the process of one measurement lets go of first.
+std::vector<TInput>* AllInputs = nullptr;
+
+// Runs Measure in a process of its own; its peak memory is the process's. The process frees
+// the other inputs before it measures, so that its heap has room as a program's has that has
+// read and dropped data; with the heap full to its end every learning pass would pay for
+// growing it and giving it back, a cost of the benchmark's own heap (about 0.2 ms).
 TMeasure Isolated(const TInput& In, TKind Kind, double ReferenceLimit, double FastLimit) {
   int Pipe[2];
   if (pipe(Pipe) != 0) return {};
@@ -441,7 +447,12 @@ TMeasure Isolated(const TInput& In, TKind Kind, double ReferenceLimit, double Fa
   const pid_t Child = fork();
   if (Child == 0) {
     close(Pipe[0]);
-    const TMeasure M = Measure(In, Kind, ReferenceLimit, FastLimit);
+    TInput Own = In;
+    if (AllInputs != nullptr) {
+      AllInputs->clear();
+      AllInputs->shrink_to_fit();
+    }
+    const TMeasure M = Measure(Own, Kind, ReferenceLimit, FastLimit);
     const ssize_t Written = write(Pipe[1], &M, sizeof M);
     _exit(Written == static_cast<ssize_t>(sizeof M) ? 0 : 1);
   }
@@ -578,7 +589,8 @@ int RunBench(int Argc, char** Argv) {
     else
       throw std::runtime_error("unknown option " + A);
   }
-  const std::vector<TInput> List = Inputs(O);
+  std::vector<TInput> List = Inputs(O);
+  AllInputs = &List;
   if (!O.WriteDir.empty()) {
     WriteInputs(List, O.WriteDir);
     return 0;
