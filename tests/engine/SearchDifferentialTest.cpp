@@ -258,6 +258,43 @@ TEST_F(TSearchDifferentialTest, FastSearchGivesTheStraightforwardResults) {
   EXPECT_GE(DeepestSearch, 1000);
 }
 
+// A second learning pass without Clear starts with the first pass's rules in the list, so the
+// pruning works on a list that is not only the search's, through the line index.
+TEST_F(TSearchDifferentialTest, ASecondPassOverTheSameLinesGivesTheStraightforwardResults) {
+  TCaseGenerator Generator(777);
+  int Compared = 0;
+  int Pruned = 0;
+  for (int I = 0; I < 240; ++I) {
+    const TCase Case = Generator.Next();
+    // The logic mode only: the reference keeps the greedy search's tried rules per pass.
+    if (Case.Probability != 1.0) continue;
+    TReferenceQuor Reference;
+    bool TooBig = false;
+    const TOutcome Expected = LearnAndAnswer(Reference, Case, [&](TReferenceQuor& Q) {
+      try {
+        Q.ReferenceLearn(0.0, 30000);
+        Q.ReferenceLearn(0.0, 30000);
+      } catch (const TReferenceQuor::ETimeout&) {
+        TooBig = true;
+      }
+    });
+    if (TooBig) continue;
+    ++Compared;
+    if (!Expected.Rules.empty()) ++Pruned;
+    TQuor Fast;
+    const TOutcome Actual = LearnAndAnswer(Fast, Case, [](TQuor& Q) {
+      Q.Learn();
+      Q.Learn();
+    });
+    ASSERT_EQ(Expected.Error, Actual.Error) << Case.Describe();
+    ASSERT_EQ(Expected.Rules, Actual.Rules) << Case.Describe();
+    ASSERT_EQ(Expected.Important, Actual.Important) << Case.Describe();
+    ASSERT_EQ(Expected.Answers, Actual.Answers) << Case.Describe();
+  }
+  EXPECT_GE(Compared, 80);
+  EXPECT_GE(Pruned, 60);
+}
+
 std::vector<std::string> RuleTexts(const TRules& Rules) {
   std::vector<std::string> Texts;
   for (const TRule* R : Rules.Items()) {
