@@ -5,6 +5,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <thread>
 #include <unordered_map>
@@ -18,6 +19,34 @@
 namespace Factors {
 
 namespace {
+
+using TConditions = std::vector<std::pair<int, std::int32_t>>;
+
+// The lines each rule of a list answers first: every learning line counts for the first rule,
+// in list order, that matches it. Each rule takes the lines it matches that no rule before it
+// took; once every line is taken the later rules get 0. Conditions(K, Out) puts the conditions
+// of the K-th rule into Out (none: it matches every line) and returns false for a rule that
+// matches no line (a default rule).
+std::vector<int> FirstMatches(const TSearchIndex& Index, int Count,
+                              const std::function<bool(int, TConditions&)>& Conditions) {
+  std::vector<int> Counts(Count, 0);
+  std::vector<char> Taken(Index.LineCount(), 0);
+  int Left = Index.LineCount();
+  TConditions Wanted;
+  std::vector<int> Lines;
+  for (int K = 0; K < Count && Left > 0; ++K) {
+    Wanted.clear();
+    if (!Conditions(K, Wanted)) continue;
+    Index.Match(Wanted, Lines);
+    for (int L : Lines)
+      if (!Taken[L]) {
+        Taken[L] = 1;
+        ++Counts[K];
+        --Left;
+      }
+  }
+  return Counts;
+}
 
 // The engine's integer arithmetic is 32-bit with wrap-around.
 std::int32_t WrapSub(std::int32_t A, std::int32_t B) {
@@ -550,25 +579,15 @@ void TQuor::FinishFoundRules(TFoundRules& Found) {
     return 0;
   });
 
+  // The first matches in the sorted order, as DeleteUnusedRules counts them.
+  const std::vector<int> InOrder =
+      FirstMatches(*FSearchIndex, Count, [&](int K, TConditions& Out) {
+        for (const auto& C : Rules[Order[K]].Conditions)
+          if (C.second != cSameAsColumn) Out.push_back(C);
+        return true;
+      });
   std::vector<int> Correct(Count, 0);
-  const TSearchIndex& Index = *FSearchIndex;
-  std::vector<char> Taken(Index.LineCount(), 0);
-  int Left = Index.LineCount();
-  std::vector<std::pair<int, std::int32_t>> Conditions;
-  std::vector<int> Lines;
-  for (int I : Order) {
-    if (Left == 0) break;
-    Conditions.clear();
-    for (const auto& C : Rules[I].Conditions)
-      if (C.second != cSameAsColumn) Conditions.push_back(C);
-    Index.Match(Conditions, Lines);
-    for (int L : Lines)
-      if (!Taken[L]) {
-        Taken[L] = 1;
-        ++Correct[I];
-        --Left;
-      }
-  }
+  for (int K = 0; K < Count; ++K) Correct[Order[K]] = InOrder[K];
 
   for (int I : Order) {
     if (Correct[I] == 0) continue;
@@ -606,31 +625,21 @@ void TQuor::DeleteUnusedRules() {
           break;
         }
   } else {
-    // The same counts rule by rule: each rule takes the lines it matches that no rule before it
-    // took, which is the line's first match. The index holds the lines in this order with the
-    // same values, and IsClass matches a line where every element but the answer is cAny,
+    // The same counts through the index: it holds the lines in this order with the same
+    // values, and IsClass matches a line where every element but the answer is cAny,
     // cSameAsColumn or the line's own value: those are the conditions Match checks. A default
-    // rule matches no line. Once every line is taken the later rules keep 0.
-    std::vector<char> Taken(FInitialData.Count(), 0);
-    int Left = FInitialData.Count();
-    std::vector<std::pair<int, std::int32_t>> Conditions;
-    std::vector<int> Lines;
-    for (TRule* Rule : FRules.FList) {
-      if (Left == 0) break;
-      if (Rule->FIsDefault) continue;
-      Conditions.clear();
-      for (int P = 0; P + 1 < Rule->Count(); ++P) {
-        const std::int32_t V = Rule->FList[P];
-        if (V != cAny && V != cSameAsColumn) Conditions.emplace_back(P, V);
-      }
-      Index->Match(Conditions, Lines);
-      for (int L : Lines)
-        if (!Taken[L]) {
-          Taken[L] = 1;
-          ++Rule->FNumOfCasesCorrect;
-          --Left;
-        }
-    }
+    // rule matches no line.
+    const std::vector<int> Counts =
+        FirstMatches(*Index, FRules.Count(), [&](int K, TConditions& Out) {
+          const TRule& Rule = *FRules.FList[K];
+          if (Rule.FIsDefault) return false;
+          for (int P = 0; P + 1 < Rule.Count(); ++P) {
+            const std::int32_t V = Rule.FList[P];
+            if (V != cAny && V != cSameAsColumn) Out.emplace_back(P, V);
+          }
+          return true;
+        });
+    for (int K = 0; K < FRules.Count(); ++K) FRules.FList[K]->FNumOfCasesCorrect = Counts[K];
   }
   DeleteRulesWhere(FRules, [](const TRule& Rule) { return Rule.FNumOfCasesCorrect == 0; });
 }

@@ -4,6 +4,7 @@
 // (order, ranks, counts), important vector and answers. Also: stopping and progress.
 
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -207,6 +208,22 @@ void ReversedSearch(TReferenceQuor& Q) {
   });
 }
 
+// The straightforward learning pass run Passes times without Clear, and its outcome; none
+// when it would take too long to be a fair comparison.
+std::optional<TOutcome> ReferenceOutcome(TReferenceQuor& Reference, const TCase& Case,
+                                         int Passes = 1) {
+  bool TooBig = false;
+  TOutcome Expected = LearnAndAnswer(Reference, Case, [&](TReferenceQuor& Q) {
+    try {
+      for (int P = 0; P < Passes; ++P) Q.ReferenceLearn(0.0, 30000);
+    } catch (const TReferenceQuor::ETimeout&) {
+      TooBig = true;
+    }
+  });
+  if (TooBig) return std::nullopt;
+  return Expected;
+}
+
 class TSearchDifferentialTest : public TQuorTestBase {};
 
 TEST_F(TSearchDifferentialTest, FastSearchGivesTheStraightforwardResults) {
@@ -219,15 +236,9 @@ TEST_F(TSearchDifferentialTest, FastSearchGivesTheStraightforwardResults) {
   for (int I = 0; I < Cases; ++I) {
     const TCase Case = Generator.Next();
     TReferenceQuor Reference;
-    bool TooBig = false;
-    const TOutcome Expected = LearnAndAnswer(Reference, Case, [&](TReferenceQuor& Q) {
-      try {
-        Q.ReferenceLearn(0.0, 30000);
-      } catch (const TReferenceQuor::ETimeout&) {
-        TooBig = true;
-      }
-    });
-    if (TooBig) continue;
+    const std::optional<TOutcome> Outcome = ReferenceOutcome(Reference, Case);
+    if (!Outcome) continue;
+    const TOutcome& Expected = *Outcome;
     ++Compared;
     if (!Expected.Rules.empty()) ++WithRules;
     if (Case.Probability != 1.0) ++Greedy;
@@ -269,16 +280,9 @@ TEST_F(TSearchDifferentialTest, ASecondPassOverTheSameLinesGivesTheStraightforwa
     // The logic mode only: the reference keeps the greedy search's tried rules per pass.
     if (Case.Probability != 1.0) continue;
     TReferenceQuor Reference;
-    bool TooBig = false;
-    const TOutcome Expected = LearnAndAnswer(Reference, Case, [&](TReferenceQuor& Q) {
-      try {
-        Q.ReferenceLearn(0.0, 30000);
-        Q.ReferenceLearn(0.0, 30000);
-      } catch (const TReferenceQuor::ETimeout&) {
-        TooBig = true;
-      }
-    });
-    if (TooBig) continue;
+    const std::optional<TOutcome> Outcome = ReferenceOutcome(Reference, Case, 2);
+    if (!Outcome) continue;
+    const TOutcome& Expected = *Outcome;
     ++Compared;
     if (!Expected.Rules.empty()) ++Pruned;
     TQuor Fast;
