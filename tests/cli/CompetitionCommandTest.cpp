@@ -52,7 +52,7 @@ class TCompetitionCommandTest : public testing::Test {
         fs::temp_directory_path() / ("quorvine-competition-" + std::to_string(::getpid()) + "-" +
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(Dir);
-    fs::copy(fs::path(__FILE__).parent_path() / "data" / "competition", Dir,
+    fs::copy(fs::path(QV_CLI_TEST_DATA) / "competition", Dir,
              fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(Dir); }
