@@ -1,8 +1,11 @@
 #include "app/DataSet.h"
 
+#include <algorithm>
+
 #include "app/MainData.h"
 #include "app/TextFile.h"
 #include "engine/Errors.h"
+#include "engine/Rules.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 
@@ -103,6 +106,39 @@ void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
   }
 }
 
+std::vector<Factors::TFactorType> ColumnTypesFromData(const std::vector<std::string>& AData,
+                                                      char16_t ADelimiter) {
+  std::vector<Factors::TFactorType> Types;
+  const std::u16string Missing(1, Factors::MissingChar);
+  for (const std::string& Line : AData) {
+    const std::u16string Text = Factors::ToUtf16(Factors::TrimText(Line));
+    if (Text.empty()) continue;
+    size_t Column = 0;
+    size_t Start = 0;
+    while (true) {
+      const size_t End = std::min(Text.find(ADelimiter, Start), Text.size());
+      const std::string Value = Factors::TrimText(Factors::ToUtf8(Text.substr(Start, End - Start)));
+      if (Column >= Types.size()) Types.push_back(Factors::ftNumerical);
+      const bool IsMissing =
+          Value.empty() || Value == "?" || Factors::ToUtf16(Value) == Missing;
+      if (!IsMissing && !Factors::IsIntegerString(Value))
+        Types[Column] = Factors::ftCategorical;
+      ++Column;
+      if (End == Text.size()) break;
+      Start = End + 1;
+    }
+  }
+  return Types;
+}
+
+std::string ColumnTypesNote(const std::vector<Factors::TFactorType>& ATypes) {
+  int Numerical = 0;
+  for (Factors::TFactorType Type : ATypes) Numerical += Type == Factors::ftNumerical;
+  return "No column-type file: the column types were taken from the data (" +
+         std::to_string(Numerical) + " Numerical, " +
+         std::to_string(static_cast<int>(ATypes.size()) - Numerical) + " Categorical)";
+}
+
 TCompetitionSummary RunCompetition(
     Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const std::string& AFile,
     std::vector<std::string>& AData,
@@ -113,6 +149,14 @@ TCompetitionSummary RunCompetition(
   LoadDataFile(Quor, Files, AFile, AData);
 
   TCompetitionSummary Summary;
+  // Without types the reader would take the first line for a header or for the model of the
+  // columns, and a first line beginning with "s" left no columns at all: every answer was
+  // "wrong width". Typed from all the data, the first line is learned as data.
+  if (Quor.Factors().Count() == 0) {
+    const std::vector<Factors::TFactorType> Types = ColumnTypesFromData(AData);
+    for (Factors::TFactorType Type : Types) Quor.Factors().AddFactor()->SetFactorType(Type);
+    Summary.TypesNote = ColumnTypesNote(Types);
+  }
   Summary.LinesLoaded = static_cast<int>(AData.size());
   // From the last line to the first, so the hold-out list is in reverse order of the file.
   for (int I = static_cast<int>(AData.size()) - 1; I >= 0; --I) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Port.h"
+#include "engine/Settings.h"
 #include "engine/Quor.h"
 
 namespace Main {
@@ -37,18 +38,34 @@ void AddResults(IFiles& Files, std::vector<std::string>& AStringList, const std:
 void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
                   std::vector<std::string>& AData);
 
+// The column types of data lines (values separated by ADelimiter, the answer last), for a data
+// set without a column-type file: a column whose values are all integers or missing ("?", an
+// empty value or MissingChar) is Numerical, any other Categorical. As many columns as the
+// widest line has; empty lines count for nothing.
+std::vector<Factors::TFactorType> ColumnTypesFromData(const std::vector<std::string>& AData,
+                                                      char16_t ADelimiter = Factors::Delimiter);
+
+// The line that says where the column types came from: "No column-type file: the column types
+// were taken from the data (3 Numerical, 2 Categorical)".
+std::string ColumnTypesNote(const std::vector<Factors::TFactorType>& ATypes);
+
 struct TCompetitionSummary {
   std::string ResultsFile;
   int LinesLoaded = 0;   // lines of the data set
   int LinesLearned = 0;  // lines left for learning after the hold-out
+  // Empty when a column-type file typed the columns, else ColumnTypesNote of the types taken
+  // from the data.
+  std::string TypesNote;
   // The held-back lines in the order written, each with " answer: " and its answer text.
   std::vector<std::string> Results;
   std::string ImportantVector;
 };
 
-// The competition run: clears Quor, loads the data set of AFile into AData, holds back each
-// line (from the last to the first) for which Random draws 5 of 0..9, learns the rest with
-// normalisation, answers the held-back lines with error checking on and writes them to
+// The competition run: clears Quor, loads the data set of AFile into AData (without a
+// column-type file, or with an empty one, the columns are typed by ColumnTypesFromData as if
+// the file said so), holds back each line (from the last to the first) for which Random draws
+// 5 of 0..9, learns the rest with normalisation (once; the answer column keeps its values),
+// answers the held-back lines with error checking on and writes them to
 // ResultsFileName(AFile) with CR LF. OnLearned receives the important vector as soon as
 // learning is done. Afterwards AData holds the learned lines and Quor stays learned from them.
 // Error checking is switched off again also when answering or writing fails. Learn, when

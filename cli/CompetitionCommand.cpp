@@ -35,12 +35,13 @@ iris.solution); line i holds the answer of data line i. Extra lines are ignored.
     virginica
   Column-type file (optional): a file in the same folder whose name begins with the first three
 characters of the data file's name and ends in ".type" (iris.data: iri*.type); line i is
-"Numerical" or "Categorical" for column i, the answer column last. Without it the first data
-line is read as the window reads a first line: beginning with M, S, m or s it is a header and
-skipped, otherwise its words make categorical columns.
+"Numerical" or "Categorical" for column i, the answer column last. Without it the types come
+from the data: a column of integers and missing values is Numerical, any other Categorical; the
+summary says so in one line, and the first data line is learned as data.
 
 The run: each line, from the last to the first, is held back when a draw from 0 to 9 gives 5
-(about one line in ten); the rest is learned with numerical columns mapped onto classes, and
+(about one line in ten); the rest is learned with numerical columns mapped onto classes (once,
+the answer column keeping its values, so that answers compare with the solution file), and
 every held-back line is answered with error checking on. The results file, the data file's
 full name followed by "Results.csv" (iris.dataResults.csv) or --output, gets one line per
 held-back line, in the order drawn, ended by CR LF: the line, " answer: " and the answer text:
@@ -54,7 +55,8 @@ equal the solution value (one answer, the same number or the same word in any ca
 "I don't know", answers that list more than one value, the share correct and the time taken.
 --json prints the same as one object with the keys "data_file", "results_file", "seed",
 "lines", "learned", "held_back", "rules", "correct", "dont_know", "several", "share_correct"
-(null when nothing was held back), "seconds", "important", and "error" when the run failed.
+(null when nothing was held back), "seconds", "important", "types_from_data" (true when there was no column-type file), and
+"error" when the run failed.
 
 Stopping: learning a wide data set can take hours. Ctrl-C or --time-limit SECONDS stops the
 rule search; the run goes on with the rules found so far, says so on stderr ("search stopped
@@ -209,6 +211,7 @@ class TCompetitionCommand : public ICommand {
         HeldBack > 0 ? Json(static_cast<double>(Correct) / HeldBack) : Json(nullptr);
     Result["seconds"] = Seconds;
     Result["important"] = Summary.ImportantVector;
+    Result["types_from_data"] = !Summary.TypesNote.empty();
     ReportStoppedSearch(Quor, "competition", Err, Result);
     if (FJson) {
       Out << DumpJson(Result) << "\n";
@@ -222,6 +225,7 @@ class TCompetitionCommand : public ICommand {
     Out << "Data file: " << FDataFile << "\n";
     Out << "Results file: " << Result["results_file"].get<std::string>() << "\n";
     Out << "Seed: " << Seed << "\n";
+    if (!Summary.TypesNote.empty()) Out << Summary.TypesNote << "\n";
     Out << "Lines: " << Summary.LinesLoaded << " (learned " << Summary.LinesLearned
         << ", held back " << HeldBack << ")\n";
     Out << "Rules learned: " << Quor.Rules().Count() << "\n";
@@ -264,6 +268,9 @@ class TCompetitionCommand : public ICommand {
                           std::to_string(DataLines) + "; line " + std::to_string(Have + 1) +
                           " has no solution");
     }
+    if (Check.Factors().Count() == 0)
+      for (Factors::TFactorType Type : Main::ColumnTypesFromData(Lines))
+        Check.Factors().AddFactor()->SetFactorType(Type);
     try {
       Check.SetValuesFromStringList(Lines);
     } catch (const Factors::EDataError& E) {

@@ -94,8 +94,9 @@ class TQuor {
   // Learns rules from the learning lines read (expects a cleared engine). Always false;
   // Learned tells whether rules exist.
   bool Learn();
-  // Maps every numerical column onto NormalizeCount classes of about equal size. Does nothing
-  // with fewer than 7 learning lines; a second call appends to the first's cut points.
+  // Maps every numerical column but the answer onto NormalizeCount classes of about equal size.
+  // Does nothing with fewer than 7 learning lines; a column normalised before (until the
+  // factors are cleared) keeps its cut points and values.
   void NormalizeData();
   // The answer text for a question line, or "Не совпадает размерность данных" when its width
   // differs from the learned columns. Errors of reading the question reach the caller.

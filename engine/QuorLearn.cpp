@@ -187,10 +187,14 @@ void TQuor::CalculateKoefs(TRule& ALine, bool ACreateFactors) {
 void TQuor::NormalizeData() {
   // The threshold is 7 lines whatever NormalizeCount is.
   if (FInitialData.Count() < 7) return;
-  for (int I = 0; I < FFactors.Count(); ++I) {
+  // The answer column keeps the user's values, so that answers can be shown and compared with
+  // the expected ones; the last factor is the answer (the lines have no koefs yet).
+  for (int I = 0; I < FFactors.Count() - 1; ++I) {
     TFactor& Factor = *FFactors.FList[I];
     if (Factor.FFactorType != ftNumerical) continue;
-    // Nothing is emptied first: a second call appends values and cut points.
+    // A column is normalised once: a second call (the batch run's, then Learn's own for a
+    // categorical answer) would map the class numbers through the first cut points again.
+    if (!Factor.FValues.empty() || !Factor.FValuesVertexes.empty()) continue;
     for (const TRule* Line : FInitialData.FList) {
       const std::int32_t V = Line->Get(I);
       if (V != cMissing) Factor.FValues.push_back(V);

@@ -126,9 +126,11 @@ TEST_F(CompetitionTest, HoldsBackTheDrawnLinesAndWritesTheirAnswers) {
   EXPECT_THAT(Results.Lines[0], StartsWith("rainy mild high 1 0 answer: "));
   EXPECT_THAT(Results.Lines[1], StartsWith("rainy cool normal 0 1 answer: "));
   EXPECT_EQ(std::string::npos, P.Files.Bytes["/data/weather.dataResults.csv"].find("\n\n"));
-  // The answer column was normalised with the rest, so answers are class numbers.
+  // The answer column keeps the values of the solution file: a number is 0 or 1 or none.
   for (const std::string& Line : Results.Lines)
-    EXPECT_GT(Line.size(), Line.find(" answer: ") + 9) << Line;
+    EXPECT_THAT(Line, testing::AnyOf(testing::EndsWith(" answer:  0"),
+                                     testing::EndsWith(" answer:  1"),
+                                     testing::EndsWith(" answer: I don't know")));
 
   ASSERT_EQ(12u, Form.Data().size()) << "FData holds the learned lines";
   EXPECT_EQ("sunny hot high 0 0", Form.Data()[0]);
@@ -151,14 +153,43 @@ TEST_F(CompetitionTest, NoLineHeldBackWritesAnEmptyResultsFile) {
   EXPECT_EQ(14u, Form.Data().size());
 }
 
-TEST_F(CompetitionTest, WithoutATypeFileTheFirstLineIsTakenForAHeader) {
+// Without types the first line "sunny ..." was skipped as a header and left no columns, so
+// every answer was "wrong width". The types now come from the data.
+TEST_F(CompetitionTest, WithoutATypeFileTheColumnsAreTypedFromTheData) {
   P.Files.Bytes.erase("/data/weather.type");
+  P.Random.Script = {5};
   ASSERT_TRUE(RunCompetition());
-  EXPECT_EQ(14u, Form.Data().size());
-  // "sunny ..." begins with "s": skipped as a header, it leaves no factors, so every word
-  // reads as an unknown category and only four distinct lines remain.
-  EXPECT_EQ(0, Form.Quor().Factors().Count());
-  EXPECT_EQ(4, Form.Quor().InitialData().Count());
+  EXPECT_EQ(13u, Form.Data().size());
+  ASSERT_EQ(5, Form.Quor().Factors().Count());
+  EXPECT_EQ(Factors::ftCategorical, Form.Quor().Factors().Get(0)->FactorType());
+  EXPECT_EQ(Factors::ftNumerical, Form.Quor().Factors().Get(4)->FactorType());
+  EXPECT_EQ(13, Form.Quor().InitialData().Count()) << "the first line is learned as data";
+  const TTextFile Results = DecodeText(P.Files.Bytes["/data/weather.dataResults.csv"]);
+  ASSERT_EQ(1u, Results.Lines.size());
+  EXPECT_THAT(Results.Lines[0], testing::Not(testing::HasSubstr(Factors::cDimensionMismatchText)));
+}
+
+TEST(ColumnTypesFromDataTest, IntegersAndMissingValuesMakeANumericalColumn) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Lines;
+    std::vector<Factors::TFactorType> Expected;
+  } Cases[] = {
+      {"words and numbers", {"sunny 85 0 no", "rainy 70 1 yes"},
+       {Factors::ftCategorical, Factors::ftNumerical, Factors::ftNumerical,
+        Factors::ftCategorical}},
+      {"missing values", {"N ? 3", "1 2 N"},
+       {Factors::ftNumerical, Factors::ftNumerical, Factors::ftNumerical}},
+      {"a word in a later line", {"1 2", "1 x"}, {Factors::ftNumerical, Factors::ftCategorical}},
+      {"a decimal number is a word", {"1.5 2"}, {Factors::ftCategorical, Factors::ftNumerical}},
+      {"empty lines count for nothing, the widest line counts", {"", "1 a", "2 b 3"},
+       {Factors::ftNumerical, Factors::ftCategorical, Factors::ftNumerical}},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(Case.Expected, ColumnTypesFromData(Case.Lines, u' ')) << Case.Name;
+  EXPECT_EQ("No column-type file: the column types were taken from the data (1 Numerical, 2 "
+            "Categorical)",
+            ColumnTypesNote({Factors::ftCategorical, Factors::ftNumerical, Factors::ftCategorical}));
 }
 
 TEST_F(CompetitionTest, AFailedLoadWritesNothingAndRestoresTheCursor) {

@@ -99,8 +99,8 @@ struct TDataSetCase {
 // the order drawn, each with the engine's answer; the summary counts them.
 TEST_F(TCompetitionCommandTest, WritesTheResultsFileAndCountsTheAnswers) {
   const std::vector<TDataSetCase> Cases = {
-      // The answers come back as the classes of the normalised answer column, not as the
-      // solution values.
+      // The answer column keeps its values, but the rules of this set copy the answer from
+      // columns and derived values, which the run maps onto classes: none comes back right.
       {"numeric/sizes.data", 11, 0},
       {"categorical/play.data", 3, 3},
       {"boolean/flags.data", 3, 1},

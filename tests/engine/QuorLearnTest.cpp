@@ -172,14 +172,38 @@ TEST_F(TNormalizeDataTest, MapsValuesOntoClassesOfEqualSizeLeavingMissingOut) {
   EXPECT_THAT(Column(1), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-TEST_F(TNormalizeDataTest, SecondCallAppendsToTheFirst) {
+// The batch run normalises and then learns, and Learn normalises again for a categorical
+// answer: the second call once mapped the class numbers through the first cut points (every
+// number at most 20 here), which made the column 0 on every line.
+TEST_F(TNormalizeDataTest, SecondCallKeepsTheFirstClasses) {
   Read({"10; a", "20; b", "30; c", "40; d", "50; e", "60; f", "70; g", "?; h"});
   Quor.NormalizeData();
   Quor.NormalizeData();
   const TFactor& Factor = *Quor.Factors().Get(0);
-  EXPECT_EQ(14u, Factor.Values().size());
-  EXPECT_THAT(Factor.ValuesVertexes(), ElementsAre(20, 30, 40, 50, 60, 70, 1, 3, 5, 20, 40, 60));
-  EXPECT_THAT(Column(0), ElementsAre(0, 0, 0, 0, 0, 0, 0, cMissing));
+  EXPECT_EQ(7u, Factor.Values().size());
+  EXPECT_THAT(Factor.ValuesVertexes(), ElementsAre(20, 30, 40, 50, 60, 70));
+  EXPECT_THAT(Column(0), ElementsAre(0, 0, 1, 2, 3, 4, 5, cMissing));
+}
+
+TEST_F(TNormalizeDataTest, LearnAfterTheBatchRunsCallKeepsTheClasses) {
+  Read({"10; a", "20; b", "30; a", "40; b", "50; a", "60; b", "70; a", "?; b"});
+  Quor.NormalizeData();
+  Quor.Learn();
+  EXPECT_THAT(Column(0), ElementsAre(0, 0, 1, 2, 3, 4, 5, cMissing));
+  EXPECT_EQ(" a", Quor.Calculate("65; ?"));
+  EXPECT_EQ(" b", Quor.Calculate("55; ?"));
+}
+
+// Columns 0 and 1 numerical, the answer numerical too: the answers stay 0 and 1, so that they
+// can be shown and compared with the expected ones.
+TEST_F(TNormalizeDataTest, LeavesTheAnswerColumnInTheUsersValues) {
+  Read({"10; 7; 1", "20; 6; 0", "30; 5; 1", "40; 4; 0", "50; 3; 1", "60; 2; 0", "70; 1; 1"});
+  Quor.NormalizeData();
+  EXPECT_THAT(Column(0), ElementsAre(0, 0, 1, 2, 3, 4, 5));
+  // Cut points 2, 3, 4, 5, 6, 7.
+  EXPECT_THAT(Column(1), ElementsAre(5, 4, 3, 2, 1, 0, 0));
+  EXPECT_THAT(Column(2), ElementsAre(1, 0, 1, 0, 1, 0, 1));
+  EXPECT_TRUE(Quor.Factors().Get(2)->ValuesVertexes().empty());
 }
 
 TEST_F(TQuorLearnTest, CreateClustersCountsLinesPerAnswerInOrderOfAppearance) {
