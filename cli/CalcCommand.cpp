@@ -95,7 +95,8 @@ class TCalcCommand : public ICommand {
     Sub.add_flag("--rules", FShowRules, "Print the learned rules, the koefs and the lines");
     Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
     Sub.add_flag("--normalize", FNormalize,
-                 "Map numerical columns onto classes before learning, as the batch run does");
+                 "Map numerical columns but the answer onto classes before learning, as the "
+                 "batch run does");
     Sub.add_flag("--check-errors", FCheckErrors,
                  "Report important columns that are missing or out of the learned values");
     Sub.add_option("--min-cases", FMinCases,

@@ -160,9 +160,11 @@ TEST_F(CompetitionTest, WithoutATypeFileTheColumnsAreTypedFromTheData) {
   P.Random.Script = {5};
   ASSERT_TRUE(RunCompetition());
   EXPECT_EQ(13u, Form.Data().size());
-  ASSERT_EQ(5, Form.Quor().Factors().Count());
-  EXPECT_EQ(Factors::ftCategorical, Form.Quor().Factors().Get(0)->FactorType());
-  EXPECT_EQ(Factors::ftNumerical, Form.Quor().Factors().Get(4)->FactorType());
+  const Factors::TFactors& Columns = Form.Quor().Factors();
+  ASSERT_EQ(5, Columns.Count() - Columns.KoefsNumber()) << "koefs stand in front";
+  EXPECT_EQ(Factors::ftCategorical, Columns.Get(Columns.KoefsNumber())->FactorType());
+  EXPECT_EQ(Factors::ftNumerical, Columns.Get(Columns.Count() - 2)->FactorType()) << "windy";
+  EXPECT_EQ(Factors::ftNumerical, Columns.Get(Columns.Count() - 1)->FactorType()) << "play";
   EXPECT_EQ(13, Form.Quor().InitialData().Count()) << "the first line is learned as data";
   const TTextFile Results = DecodeText(P.Files.Bytes["/data/weather.dataResults.csv"]);
   ASSERT_EQ(1u, Results.Lines.size());

@@ -189,10 +189,10 @@ TEST_F(TCalcCommandTest, EngineSettingsReachTheEngine) {
       RunJson({"calc", Small, "--probability", "0.5", "--min-cases", "2"})["rules"].size();
   EXPECT_LT(WithTwo, WithOne);
 
-  // --normalize maps the column and the numerical answer onto classes before learning.
+  // --normalize maps the column onto classes before learning; the answer keeps its values.
   const std::string Seven = Write("seven.csv", "10; 1\n20; 2\n30; 3\n40; 4\n50; 5\n60; 6\n70; 7\n");
   EXPECT_THAT(Tail(RunJson({"calc", Seven})["lines"][6]), ElementsAre(70, 7));
-  EXPECT_THAT(Tail(RunJson({"calc", Seven, "--normalize"})["lines"][6]), ElementsAre(5, 5));
+  EXPECT_THAT(Tail(RunJson({"calc", Seven, "--normalize"})["lines"][6]), ElementsAre(5, 7));
 
   // Another delimiter splits the learning lines, the question and the one built from the file.
   const std::string Spaced =
