@@ -34,7 +34,7 @@
 #include "app/System.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
-#include "tests/engine/ReferenceSearch.h"
+#include "support/ReferenceSearch.h"
 
 namespace {
 

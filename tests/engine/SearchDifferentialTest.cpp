@@ -18,7 +18,7 @@
 #include "engine/RuleSearch.h"
 #include "engine/Settings.h"
 #include "tests/engine/QuorTestSupport.h"
-#include "tests/engine/ReferenceSearch.h"
+#include "support/ReferenceSearch.h"
 
 namespace Factors {
 namespace {
