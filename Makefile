@@ -31,8 +31,8 @@ test: build
 # Only the programs: the window (with its help document) and the command line.
 programs: configure
 	@if [ ! -x $(BUILD)/cli/quorvine-cli ]; then \
-	  echo "First build of the window and the command line (about 60 files, no tests):" \
-	       "10 to 20 minutes on two free cores, longer on a busy machine; later builds take seconds."; \
+	  echo "First build of the window and the command line (about 45 files, no tests):" \
+	       "about 5 minutes on two free cores, longer on a busy machine; later builds take seconds."; \
 	fi
 	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) --target programs && \
 	  echo "Programs built in $$(( $$(date +%s) - start )) s: $(BUILD)/gui/quorvine, $(BUILD)/cli/quorvine-cli"

@@ -363,7 +363,14 @@ void TForm1::DrawStartMarker(int C, int R, int Piece) {
   }
   Image2.Pen.Width = 2;
   Image2.Brush = TBrush{Image2.Brush.Color, bsClear};
-  DrawTriangle(C, R, Image2.Brush);
+  // Each piece starts from a drawing of its own, outlined as the triangle was.
+  std::vector<TPoint> Outline = PieceOutline(Piece);
+  if (Outline.empty()) {
+    DrawTriangle(C, R, Image2.Brush);
+    return;
+  }
+  for (TPoint& Point : Outline) Point = TPoint{L + Point.X, T + Point.Y};
+  FPort.Canvas->Polygon(Outline, TPen{Image2.Pen.Color, 2}, Image2.Brush);
 }
 
 void TForm1::DrawJudgement(int C, int R, std::int32_t Answer, bool Filled) {
@@ -458,7 +465,14 @@ void TForm1::acHelpExecute() {
   const std::string Exe = FPort.Program.ExeName();
   const size_t Slash = Exe.find_last_of('/');
   const std::string Folder = Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
-  FPort.Shell.ShellExecute("", Folder + std::string(HelpFileName), swRestore);
+  const std::string Document = Folder + std::string(HelpFileName);
+  // Without a viewer the shell's open call does nothing visible; the program's own help window
+  // stands in for it then.
+  if (FPort.Help != nullptr && !FPort.Help->HasViewer(Document)) {
+    FPort.Help->ShowHelpWindow(Document);
+    return;
+  }
+  FPort.Shell.ShellExecute("", Document, swRestore);
 }
 
 void TForm1::acCalculateKernelExecute() {

@@ -223,10 +223,44 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
     return State;
   }
   State.Done = P.StartsTotal > 0 ? static_cast<double>(P.StartsDone) / P.StartsTotal : 0.0;
+  // On wide tables one start value can take minutes: below one per cent a bar would not move.
+  State.Busy = State.Done < 0.01;
   State.Text = "Searching rules: " + Grouped(P.StartsDone) + " of " + Grouped(P.StartsTotal) +
                " start values explored\n" + Grouped(P.Candidates) + " candidates, " +
                Grouped(P.RulesFound) + " rules found";
   return State;
+}
+
+std::vector<TPoint> PieceOutline(int Piece) {
+  switch (Piece) {
+    case 0:  // rook: a tower with three merlons
+      return {{11, 31}, {29, 31}, {29, 27}, {26, 27}, {26, 17}, {29, 14}, {29, 9},
+              {25, 9},  {25, 12}, {22, 12}, {22, 9},  {18, 9},  {18, 12}, {15, 12},
+              {15, 9},  {11, 9},  {11, 14}, {14, 17}, {14, 27}, {11, 27}};
+    case 1:  // knight: a horse's head looking left
+      return {{13, 31}, {30, 31}, {29, 22}, {27, 15}, {23, 10}, {21, 8}, {19, 11},
+              {14, 14}, {10, 20}, {12, 23}, {16, 21}, {19, 20}, {15, 27}};
+    case 2:  // bishop: a mitre with its slit on a foot
+      return {{12, 31}, {28, 31}, {28, 28}, {24, 26}, {27, 19}, {25, 16},
+              {20, 20}, {23, 13}, {20, 9},  {13, 19}, {16, 26}, {12, 28}};
+    case 3:  // queen: a crown of five points
+      return {{11, 31}, {29, 31}, {28, 26}, {31, 12}, {25, 20}, {23, 9},
+              {20, 19}, {17, 9},  {15, 20}, {9, 12},  {12, 26}};
+    case 4:  // king: a body under a cross
+      return {{12, 31}, {28, 31}, {28, 27}, {25, 24}, {27, 19}, {22, 17}, {22, 14},
+              {25, 14}, {25, 11}, {22, 11}, {22, 8},  {18, 8},  {18, 11}, {15, 11},
+              {15, 14}, {18, 14}, {18, 17}, {13, 19}, {15, 24}, {12, 27}};
+    default:
+      return {};
+  }
+}
+
+std::string ElapsedText(double Seconds) {
+  const std::int64_t Whole = Seconds > 0 ? static_cast<std::int64_t>(Seconds) : 0;
+  const std::int64_t H = Whole / 3600, M = Whole / 60 % 60, S = Whole % 60;
+  const auto Two = [](std::int64_t N) { return (N < 10 ? "0" : "") + std::to_string(N); };
+  return "Elapsed: " + (H > 0 ? std::to_string(H) + ":" + Two(M) : std::to_string(M)) + ":" +
+         Two(S);
 }
 
 std::string SearchStoppedText(const Factors::TSearchProgress& P) {

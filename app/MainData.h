@@ -44,6 +44,8 @@ inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
 // "search stopped: 5 of 725 start values explored".
 TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
+// The time a progress dialog has been running: "Elapsed: 0:07", "Elapsed: 1:02:03".
+std::string ElapsedText(double Seconds);
 // The results file of the competition run is the data file's full name followed by this.
 inline constexpr std::string_view ResultsSuffix = "Results.csv";
 
@@ -59,6 +61,10 @@ const std::vector<std::string>& MoveItems();      // "Valid", "Not valid"
 
 // Pictures of the small image list.
 inline constexpr int MonkeyImageIndex = 57;
+// The start marker of a chess piece (0 "Rook" to 4 "King"): its own outline, one polygon in the
+// box of the target marker's triangle (9 to 31 within the square), as points from the square's
+// top-left pixel. Empty for any other piece.
+std::vector<TPoint> PieceOutline(int Piece);
 inline constexpr int BananaImageIndex = 51;
 
 // The series used when the mask edit holds none, and the three presets.

@@ -208,11 +208,13 @@ class IProgram {
 };
 
 // What a progress dialog shows: whether the work has begun its main part, the share done
-// (0 to 1) and some lines of text.
+// (0 to 1) and some lines of text. Busy: the share would stand at 0 % for long, so a moving
+// busy indicator shows instead, with the counts of the text.
 struct TProgressState {
   bool Started = false;
   double Done = 0.0;
   std::string Text;
+  bool Busy = false;
 };
 
 // Long work (a learning pass) with a way to stop it.
@@ -227,9 +229,20 @@ class IProgress {
                    const std::function<void()>& Stop) = 0;
 };
 
+// The help document's two ways onto the screen: the system's viewer when it has one for the
+// document, else the program's own help window. With both, Help never silently shows nothing.
+class IHelp {
+ public:
+  virtual ~IHelp() = default;
+  // True when the system has a program that opens Document (a PDF), and the document exists.
+  virtual bool HasViewer(const std::string& Document) = 0;
+  // Shows the help in the program's own window, beside the main window; returns at once.
+  virtual void ShowHelpWindow(const std::string& Document) = 0;
+};
+
 // What the main window receives. Canvas may be null: the window then has no board image, and
 // drawing does nothing. Progress may be null: long work then runs on the caller's thread
-// without a dialog.
+// without a dialog. Help may be null: Help then hands the document to the shell alone.
 struct TPort {
   IMessages& Messages;
   IDialogs& Dialogs;
@@ -240,6 +253,7 @@ struct TPort {
   IRandom& Random;
   IProgram& Program;
   IProgress* Progress = nullptr;
+  IHelp* Help = nullptr;
 };
 
 // The application's default error handler: runs a command and shows the message of an error

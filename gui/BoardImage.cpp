@@ -43,9 +43,38 @@ void TBoardImage::Resize(int Width, int Height) {
   update();
 }
 
+void TBoardImage::SetCoordinates(bool Value) {
+  FCoordinates = Value;
+  update();
+}
+
 void TBoardImage::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
   Painter.drawImage(0, 0, FPicture);
+  if (FCoordinates) PaintCoordinates(Painter);
+}
+
+void TBoardImage::PaintCoordinates(QPainter& Painter) {
+  constexpr int Square = 40, Squares = 8;
+  if (FPicture.width() != Square * Squares || FPicture.height() != Square * Squares) return;
+  QFont Font = font();
+  Font.setPixelSize(10);
+  Font.setBold(true);
+  Painter.setFont(Font);
+  // Square (C, R) is grey when C + R is odd; a label takes the other square colour.
+  const auto LabelColour = [](int C, int R) {
+    return (C + R) % 2 == 1 ? QColor(Qt::white) : QColor(0x80, 0x80, 0x80);
+  };
+  for (int R = 0; R < Squares; ++R) {
+    Painter.setPen(LabelColour(0, R));
+    Painter.drawText(QRect(3, R * Square + 2, 12, 12), Qt::AlignLeft | Qt::AlignTop,
+                     QString::number(Squares - R));
+  }
+  for (int C = 0; C < Squares; ++C) {
+    Painter.setPen(LabelColour(C, Squares - 1));
+    Painter.drawText(QRect(C * Square + Square - 14, Square * Squares - 14, 11, 12),
+                     Qt::AlignRight | Qt::AlignBottom, QString(QChar(u'a' + C)));
+  }
 }
 
 void TBoardImage::mousePressEvent(QMouseEvent* Event) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include "app/Port.h"
@@ -26,12 +27,21 @@ class TBoardImage : public QWidget {
   // Called for a press of any mouse button, with the pixel under it.
   std::function<void(int X, int Y)> OnMouseDown;
 
+  // Shows the board's coordinates over the picture of a full board: the ranks 8 to 1 in the
+  // top-left corner of the left column's squares, the files a to h in the bottom-right corner of
+  // the bottom row's, each in the colour of the other kind of square. They are not part of the
+  // picture: the commands' drawing never covers them and never needs to redraw them.
+  void SetCoordinates(bool Value);
+
  protected:
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
 
  private:
+  void PaintCoordinates(QPainter& Painter);
+
   QImage FPicture;
+  bool FCoordinates = false;
 };
 
 // The board's canvas: each call paints on the image's picture with QPainter and asks the image

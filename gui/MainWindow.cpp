@@ -1,5 +1,7 @@
 #include "gui/MainWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QFontInfo>
@@ -162,7 +164,8 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
       FQtMessages(this),
       FMessages(Overrides.Messages ? *Overrides.Messages : FQtMessages),
       FShell(Overrides.Shell ? *Overrides.Shell : FQtShell),
-      FQtDialogs(std::make_unique<TQtDialogs>(this, FShell, FMessages)) {
+      FQtDialogs(std::make_unique<TQtDialogs>(this, FShell, FMessages)),
+      FQtHelp(this) {
   setObjectName(QStringLiteral("Form1"));
   setFont(WindowFont());
 
@@ -200,9 +203,11 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   FCanvas = std::make_unique<TQtCanvas>(*Image2);
   Main::IDialogs& Dialogs = Overrides.Dialogs ? *Overrides.Dialogs : *FQtDialogs;
   FProgress = std::make_unique<TQtProgress>(this, Overrides.ProgressAfterMs);
+  FProgress->OnStart = [this] { Refresh(); };
   FPort = std::make_unique<Main::TPort>(Main::TPort{FMessages, Dialogs, FScreen, FShell,
                                                     FCanvas.get(), FFiles, FRandom, FProgram,
-                                                    FProgress.get()});
+                                                    FProgress.get(),
+                                                    Overrides.Help ? Overrides.Help : &FQtHelp});
   FForm = std::make_unique<Main::TForm1>(*FPort);
 
   rgChessMen = std::make_unique<TRadioWidget>(
@@ -219,6 +224,7 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   connect(edQuestion, &QLineEdit::textEdited, this,
           [this](const QString& Text) { Form().edQuestion.Text = Text.toStdString(); });
   edQuestion->installEventFilter(this);
+  pnlBottom->installEventFilter(this);
   connect(mmQuorvine, &QPlainTextEdit::textChanged, this, &TMainWindow::MemoEdited);
   connect(btSaveMove, &QPushButton::clicked, this,
           [this] { Run([this] { Form().btSaveMoveClick(); }); });
@@ -302,6 +308,7 @@ QWidget* TMainWindow::BuildChessPanel() {
   pnlChess->setMinimumHeight(338);
   Image2 = new TBoardImage(pnlChess);
   Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->SetCoordinates(true);
   Image2->move(5, 18);
   btSaveMove = new QPushButton(pnlChess);
   btSaveMove->setObjectName(QStringLiteral("btSaveMove"));
@@ -555,7 +562,17 @@ void TMainWindow::RefreshActions() {
   }
 }
 
+void TMainWindow::StretchQuestion() {
+  // The question edit keeps its designed size at the window's first width and takes every pixel
+  // the window grows by beyond it; the Calculate button stays beside its right end.
+  constexpr int DesignedWidth = 330, FirstPanelWidth = 750, Gap = 6;
+  const int Width = DesignedWidth + std::max(0, pnlBottom->width() - FirstPanelWidth);
+  edQuestion->setGeometry(64, 11, Width, 21);
+  sbCalculate->move(64 + Width + Gap, 10);
+}
+
 bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == pnlBottom && Event->type() == QEvent::Resize) StretchQuestion();
   if (Watched == edQuestion && Event->type() == QEvent::KeyPress) {
     const auto* Key = static_cast<QKeyEvent*>(Event);
     if (Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) {

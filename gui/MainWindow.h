@@ -20,6 +20,7 @@
 #include "app/Main.h"
 #include "app/MainData.h"
 #include "app/System.h"
+#include "gui/HelpWindow.h"
 #include "gui/QtPort.h"
 
 class QAction;
@@ -45,6 +46,7 @@ struct TDesktopOverrides {
   Main::IMessages* Messages = nullptr;
   Main::IDialogs* Dialogs = nullptr;
   Main::IShell* Shell = nullptr;
+  Main::IHelp* Help = nullptr;
   // How long learning runs before its progress dialog shows.
   int ProgressAfterMs = 500;
 };
@@ -57,6 +59,8 @@ class TMainWindow : public QMainWindow {
   ~TMainWindow() override;
 
   Main::TForm1& Form() { return *FForm; }
+  // The Qt side of Help, for the screenshot tour, which shows the help window itself.
+  TQtHelp& QtHelp() { return FQtHelp; }
   // Runs the outermost call of a command: an error that ends it is shown in a message box and
   // the window stays usable. Then the widgets show the new state.
   void Run(const std::function<void()>& Command);
@@ -80,6 +84,8 @@ class TMainWindow : public QMainWindow {
   void RefreshRadioGroup(TRadioWidget& Widget, const Main::TRadioGroup& State);
   void RefreshActions();
   void MemoEdited();
+  // Lays out the question edit and the Calculate button for the bottom panel's width.
+  void StretchQuestion();
 
   // The desktop and the system, in the order TForm1's port lists them.
   TQtMessages FQtMessages;
@@ -89,6 +95,7 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TQtDialogs> FQtDialogs;
   TQtScreen FScreen;
   std::unique_ptr<TQtProgress> FProgress;
+  TQtHelp FQtHelp;
   std::unique_ptr<TQtCanvas> FCanvas;
   Main::TDiskFiles FFiles;
   Main::TClockRandom FRandom;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
@@ -53,13 +54,16 @@ class TProgressDialog : public QDialog {
     connect(FButton, &QPushButton::clicked, this, [this] { reject(); });
   }
 
-  void Show(const Main::TProgressState& State) {
-    FText->setText(ToQ(State.Text));
-    if (State.Started)
-      FBar->setValue(static_cast<int>(State.Done * 1000.0 + 0.5));
-    else
-      FBar->setRange(0, 0);  // busy until the search begins
-    if (State.Started && FBar->maximum() == 0) FBar->setRange(0, 1000);
+  // The state and the time since the work began. The bar shows the share done once it moves;
+  // before, it is a busy indicator (range 0 to 0), which moves by itself.
+  void Show(const Main::TProgressState& State, double Seconds) {
+    FText->setText(ToQ(State.Text) + QLatin1Char('\n') + ToQ(Main::ElapsedText(Seconds)));
+    if (!State.Started || State.Busy) {
+      if (FBar->maximum() != 0) FBar->setRange(0, 0);
+      return;
+    }
+    if (FBar->maximum() == 0) FBar->setRange(0, 1000);
+    FBar->setValue(static_cast<int>(State.Done * 1000.0 + 0.5));
   }
 
   void reject() override {
@@ -165,6 +169,10 @@ void TQtShell::ShellExecute(const std::string& /*Operation*/, const std::string&
 void TQtProgress::Run(const std::function<void()>& Work,
                       const std::function<Main::TProgressState()>& State,
                       const std::function<void()>& Stop) {
+  if (OnStart) OnStart();
+  QElapsedTimer Elapsed;
+  Elapsed.start();
+  const auto Seconds = [&Elapsed] { return static_cast<double>(Elapsed.elapsed()) / 1000.0; };
   std::atomic<bool> Done{false};
   std::exception_ptr Error;
   QEventLoop Loop;
@@ -192,10 +200,10 @@ void TQtProgress::Run(const std::function<void()>& Work,
   if (!Done.load()) {
     // The quit the worker posts when it ends comes after this check, in the loop below.
     TProgressDialog Dialog(FParent, Stop);
-    Dialog.Show(State());
+    Dialog.Show(State(), Seconds());
     Dialog.show();
     QTimer Poll;
-    QObject::connect(&Poll, &QTimer::timeout, &Dialog, [&] { Dialog.Show(State()); });
+    QObject::connect(&Poll, &QTimer::timeout, &Dialog, [&] { Dialog.Show(State(), Seconds()); });
     Poll.start(100);
     Loop.exec();
     Poll.stop();

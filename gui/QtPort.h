@@ -77,13 +77,18 @@ class TQtShell : public Main::IShell {
 
 // Long work on a thread of its own while the window goes on painting. For its first half
 // second the window takes no input (a click then waits); after that a modal dialog shows the
-// work's progress with a Stop button, and closing the dialog or pressing Escape stops too.
+// work's progress and the time since it began, with a Stop button; closing the dialog or
+// pressing Escape stops too.
 class TQtProgress : public Main::IProgress {
  public:
   explicit TQtProgress(QWidget* Parent, int ShowAfterMs = 500)
       : FParent(Parent), FShowAfterMs(ShowAfterMs) {}
   void Run(const std::function<void()>& Work, const std::function<Main::TProgressState()>& State,
            const std::function<void()>& Stop) override;
+
+  // Runs before the work begins, so that the window shows the state the work starts from (a
+  // newly opened file's name, mask and text) behind the dialog, not the previous one.
+  std::function<void()> OnStart;
 
  private:
   QPointer<QWidget> FParent;

@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -170,7 +174,37 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
     ClickSquare(*Board, 4, 5);
     Settle(200);
     Shots.Save(Window.grab(), QStringLiteral("chessboard.png"));
-    Shots.Save(Board->grab(), QStringLiteral("chessboard-board.png"));
+    const QPixmap RookBoard = Board->grab();
+    Shots.Save(RookBoard, QStringLiteral("chessboard-board.png"));
+    // Each piece starts from a drawing of its own: the rook's board beside the knight's, and
+    // the five drawings side by side, twice their size.
+    ClickSquare(*Board, 4, 5);  // the target of the move begun above
+    QPixmap Pieces(5 * 80, 80);
+    Pieces.fill(Qt::white);
+    QPixmap TwoBoards(2 * RookBoard.width() + 10, RookBoard.height());
+    TwoBoards.fill(Qt::white);
+    {
+      QPainter Painter(&TwoBoards);
+      Painter.drawPixmap(0, 0, RookBoard);
+    }
+    for (int Piece = 0; Piece < 5; ++Piece) {
+      if (auto* Item = Find<QRadioButton>(Window, qPrintable(QStringLiteral("rgChessMenItem%1").arg(Piece))))
+        Item->click();
+      ClickSquare(*Board, 4, 5);
+      Settle(50);
+      const QPixmap Shown = Board->grab();
+      if (Piece == 1) {
+        QPainter Painter(&TwoBoards);
+        Painter.drawPixmap(RookBoard.width() + 10, 0, Shown);
+      }
+      QPainter Painter(&Pieces);
+      Painter.drawPixmap(QRect(Piece * 80, 0, 80, 80), Shown, QRect(3 * 40, 3 * 40, 40, 40));
+      ClickSquare(*Board, 4, 5);
+    }
+    Shots.Save(TwoBoards, QStringLiteral("chessboard-two-pieces.png"));
+    Shots.Save(Pieces, QStringLiteral("chess-pieces.png"));
+    if (Rook) Rook->click();
+    ClickSquare(*Board, 4, 5);
     // The sixth piece starts from its picture; its judgements are not filled.
     if (auto* Monkey = Find<QRadioButton>(Window, "rgChessMenItem5")) {
       ClickSquare(*Board, 4, 5);  // the target of the move begun above
@@ -183,6 +217,17 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
 
   ShotAbout(Window, Shots, QStringLiteral("about.png"), false);
   ShotAbout(Window, Shots, QStringLiteral("about-visited.png"), true);
+
+  // The program's own help window, which F1 opens where the desktop has no PDF viewer.
+  Window.QtHelp().ShowHelpWindow("");
+  Settle(300);
+  if (QWidget* Help = Window.QtHelp().Window()) {
+    Shots.Save(Help->grab(), QStringLiteral("help-window.png"));
+    Help->close();
+    Settle();
+  }
+
+
 
   // A learning pass that runs for hours (answer: c0 > c1): its progress dialog, then the
   // window after Stop.
@@ -219,6 +264,45 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
     Watch.start(100);
     Trigger(Window, "acCalculate");
     Shots.Save(Window.grab(), QStringLiteral("search-stopped.png"));
+  }
+
+  // A newly opened file that learns for minutes (the answer is c0 + c1): the window shows its
+  // name, mask and text behind the progress dialog; then Stop.
+  QTemporaryDir Scratch;
+  const QString Wide = Scratch.filePath(QStringLiteral("sums.tdf"));
+  {
+    QFile File(Wide);
+    if (File.open(QIODevice::WriteOnly))
+      File.write("M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'sum' <n>\n"
+                 "5; 2; 1; 6; 3; 7\n7; 7; 9; 8; 1; 14\n8; 1; 8; 7; 2; 9\n0; 6; 2; 3; 8; 6\n"
+                 "6; 0; 5; 1; 8; 6\n8; 3; 7; 0; 8; 11\n1; 0; 6; 3; 5; 1\n6; 6; 7; 5; 0; 12\n"
+                 "9; 1; 4; 2; 2; 10\n1; 4; 8; 2; 2; 5\n");
+  }
+  {
+    QTimer Choose;
+    QObject::connect(&Choose, &QTimer::timeout, &Window, [&] {
+      auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!Dialog) return;
+      Choose.stop();
+      Dialog->selectFile(Wide);
+      static_cast<QDialog*>(Dialog)->accept();  // QFileDialog::accept, public through QDialog
+    });
+    Choose.start(100);
+    QTimer Watch;
+    QElapsedTimer Since;
+    Since.start();
+    QObject::connect(&Watch, &QTimer::timeout, &Window, [&] {
+      QWidget* Dialog = QApplication::activeModalWidget();
+      if (!Dialog || Dialog->objectName() != QStringLiteral("ProgressDialog")) return;
+      if (Since.elapsed() < 2500) return;  // a few progress updates first
+      Watch.stop();
+      Shots.SaveScreen(Window, QStringLiteral("opened-file-learning.png"));
+      if (auto* Stop = Dialog->findChild<QPushButton*>(QStringLiteral("ProgressStop")))
+        Stop->click();
+    });
+    Watch.start(100);
+    Trigger(Window, "acOpen");
+    Settle(200);
   }
   return Shots.Failed() ? 1 : 0;
 }

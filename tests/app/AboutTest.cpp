@@ -47,6 +47,16 @@ TEST_F(TForm1Test, HelpOpensTheDocumentBesideTheProgram) {
   EXPECT_EQ("", P.Shell.Calls[0].Operation);
   EXPECT_EQ("/home/user/my programs/Torvanelle.pdf", P.Shell.Calls[0].File);
   EXPECT_EQ(swRestore, P.Shell.Calls[0].ShowCmd);
+  EXPECT_TRUE(P.Help.Shown.empty());
+}
+
+TEST_F(TForm1Test, HelpWithoutAViewerOpensTheProgramsOwnHelpWindow) {
+  P.Program.Exe = "/home/user/my programs/quorvine";
+  P.Help.Viewer = false;
+  ASSERT_TRUE(Run([&] { Form.acHelpExecute(); }));
+  EXPECT_EQ(std::vector<std::string>{"/home/user/my programs/Torvanelle.pdf"}, P.Help.Asked);
+  EXPECT_EQ(std::vector<std::string>{"/home/user/my programs/Torvanelle.pdf"}, P.Help.Shown);
+  EXPECT_TRUE(P.Shell.Calls.empty());
 }
 
 TEST(GetVersionTextTest, JoinsTheFourPartsOrNothingWithoutARecord) {

@@ -22,6 +22,11 @@ std::vector<TPoint> Triangle(TPoint C) {
   return {{C.X + 20, C.Y + 9}, {C.X + 9, C.Y + 31}, {C.X + 31, C.Y + 31}};
 }
 
+std::vector<TPoint> Shifted(std::vector<TPoint> Points, TPoint By) {
+  for (TPoint& Point : Points) Point = TPoint{Point.X + By.X, Point.Y + By.Y};
+  return Points;
+}
+
 class ChessTest : public TForm1Test {
  protected:
   // Opens the rook moves of the fixture: the engine learns that a rook keeps its rank or file.
@@ -121,7 +126,7 @@ TEST_F(ChessTest, AFirstClickDrawsTheRooksJudgementsOfEveryOtherSquare) {
   ASSERT_EQ(66u + 1u + 14u + 2u * 49u, Ops.size()) << "board, start marker, circles, crosses";
   const TCanvasOp& Start = Ops[66];
   EXPECT_EQ(TCanvasOp::Polygon, Start.Kind);
-  EXPECT_EQ(Triangle(Corner(1, 1)), Start.Points);
+  EXPECT_EQ(Shifted(PieceOutline(0), Corner(1, 1)), Start.Points) << "the rook's drawing";
   EXPECT_EQ(bsClear, Start.Brush.Style) << "outline only";
   EXPECT_EQ(2, Start.Pen.Width);
 
@@ -153,6 +158,32 @@ TEST_F(ChessTest, AFirstClickDrawsTheRooksJudgementsOfEveryOtherSquare) {
   }
   EXPECT_EQ(Ops.size(), I);
   EXPECT_EQ(1, Form.Image2.Pen.Width) << "the thinnest line afterwards";
+}
+
+TEST_F(ChessTest, EachChessPieceStartsFromADrawingOfItsOwn) {
+  OpenRookMoves();
+  std::vector<std::vector<TPoint>> Drawn;
+  for (int Piece = 0; Piece < 5; ++Piece) {
+    Form.rgChessMen.ItemIndex = Piece;
+    Click(Inside(3, 6));  // the first click of a move
+    const std::vector<TCanvasOp> Ops = SinceBoard();
+    ASSERT_LT(66u, Ops.size());
+    const TCanvasOp& Start = Ops[66];
+    EXPECT_EQ(TCanvasOp::Polygon, Start.Kind) << "piece " << Piece;
+    EXPECT_EQ(bsClear, Start.Brush.Style) << "outline only";
+    EXPECT_EQ(2, Start.Pen.Width);
+    for (const TPoint& Point : Start.Points) {
+      EXPECT_GE(Point.X, Corner(3, 6).X + 8) << "piece " << Piece;
+      EXPECT_LE(Point.X, Corner(3, 6).X + 31) << "piece " << Piece;
+      EXPECT_GE(Point.Y, Corner(3, 6).Y + 8) << "piece " << Piece;
+      EXPECT_LE(Point.Y, Corner(3, 6).Y + 31) << "piece " << Piece;
+    }
+    EXPECT_NE(Triangle(Corner(3, 6)), Start.Points) << "piece " << Piece;
+    for (const auto& Earlier : Drawn) EXPECT_NE(Earlier, Start.Points) << "piece " << Piece;
+    Drawn.push_back(Start.Points);
+    Click(Inside(3, 6));  // its second click
+  }
+  EXPECT_TRUE(PieceOutline(5).empty()) << "the monkey is a picture";
 }
 
 TEST_F(ChessTest, TheSecondClickSetsTheTargetAndEnablesSaveMove) {

@@ -226,6 +226,19 @@ struct TFakeProgress : IProgress {
   TProgressState Shown;
 };
 
+// Answers whether the system has a viewer from Viewer and records the documents asked about
+// and shown in the help window.
+struct TFakeHelp : IHelp {
+  bool HasViewer(const std::string& Document) override {
+    Asked.push_back(Document);
+    return Viewer;
+  }
+  void ShowHelpWindow(const std::string& Document) override { Shown.push_back(Document); }
+  bool Viewer = true;
+  std::vector<std::string> Asked;
+  std::vector<std::string> Shown;
+};
+
 // The whole port, with a canvas.
 struct TFakePort {
   TFakeMessages Messages;
@@ -237,7 +250,8 @@ struct TFakePort {
   TFakeRandom Random;
   TFakeProgram Program;
   TFakeProgress Progress;
-  TPort Port{Messages, Dialogs, Screen, Shell, &Canvas, Files, Random, Program, &Progress};
+  TFakeHelp Help;
+  TPort Port{Messages, Dialogs, Screen, Shell, &Canvas, Files, Random, Program, &Progress, &Help};
 };
 
 }  // namespace Main

@@ -101,12 +101,39 @@ TEST(LearningProgressTextTest, ShowsTheFiguresWithThousandsGrouped) {
   const TProgressState S = LearningProgressState(true, P);
   EXPECT_TRUE(S.Started);
   EXPECT_DOUBLE_EQ(0.004, S.Done);
+  EXPECT_TRUE(S.Busy) << "a bar at 0 % would not move";
   EXPECT_EQ("Searching rules: 5 of 1,250 start values explored\n3,554,560 candidates, 999 rules found",
             S.Text);
   EXPECT_EQ("search stopped: 5 of 1,250 start values explored", SearchStoppedText(P));
   P.OutOfRoom = true;
   EXPECT_EQ("search stopped: 5 of 1,250 start values explored (memory for rules full)",
             SearchStoppedText(P));
+}
+
+TEST(LearningProgressTextTest, ABarShowsOnceAtLeastOnePerCentIsDone) {
+  Factors::TSearchProgress P;
+  EXPECT_TRUE(LearningProgressState(false, P).Busy) << "preparing";
+  P.StartsTotal = 100;
+  const struct {
+    int Done;
+    bool Busy;
+  } Cases[] = {{0, true}, {1, false}, {50, false}, {100, false}};
+  for (const auto& Case : Cases) {
+    P.StartsDone = Case.Done;
+    EXPECT_EQ(Case.Busy, LearningProgressState(true, P).Busy) << Case.Done << " of 100";
+  }
+  P.StartsTotal = 0;
+  P.StartsDone = 0;
+  EXPECT_TRUE(LearningProgressState(true, P).Busy) << "nothing to search yet";
+}
+
+TEST(ElapsedTextTest, MinutesAndSecondsThenHours) {
+  const struct {
+    double Seconds;
+    const char* Text;
+  } Cases[] = {{0, "Elapsed: 0:00"},     {7.9, "Elapsed: 0:07"},      {62, "Elapsed: 1:02"},
+               {3599, "Elapsed: 59:59"}, {3723, "Elapsed: 1:02:03"}, {-1, "Elapsed: 0:00"}};
+  for (const auto& Case : Cases) EXPECT_EQ(Case.Text, ElapsedText(Case.Seconds)) << Case.Seconds;
 }
 
 }  // namespace

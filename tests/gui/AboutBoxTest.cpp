@@ -1,6 +1,6 @@
 // The About box and Help on the offscreen platform: the box is made once and keeps its build
 // label and its link's colour; Help opens the document beside the program, which the build
-// renders.
+// renders, or, where the desktop has no PDF viewer, the program's own help window.
 
 #include <functional>
 #include <memory>
@@ -35,6 +35,7 @@ class TAboutBoxTest : public QObject {
   void LinkOpensTheAddressAndStaysPurple();
   void EscapeDoesNotCloseTheBox();
   void HelpOpensTheDocumentBesideTheProgram();
+  void HelpWithoutAViewerOpensTheHelpWindow();
   void TheBuildRendersTheHelpDocumentBesideTheWindow();
 
  private:
@@ -54,15 +55,17 @@ class TAboutBoxTest : public QObject {
 
   std::unique_ptr<TFakeMessages> FMessages;
   std::unique_ptr<TFakeShell> FShell;
+  std::unique_ptr<TFakeHelp> FHelp;
   std::unique_ptr<TMainWindow> FWindow;
 };
 
 void TAboutBoxTest::init() {
   FMessages = std::make_unique<TFakeMessages>();
   FShell = std::make_unique<TFakeShell>();
+  FHelp = std::make_unique<TFakeHelp>(nullptr);
   // The real dialogs: the About box is shown as it is in the program.
-  FWindow =
-      std::make_unique<TMainWindow>(TDesktopOverrides{FMessages.get(), nullptr, FShell.get()});
+  FWindow = std::make_unique<TMainWindow>(
+      TDesktopOverrides{FMessages.get(), nullptr, FShell.get(), FHelp.get()});
   FWindow->show();
   QApplication::setActiveWindow(FWindow.get());
   QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
@@ -70,6 +73,7 @@ void TAboutBoxTest::init() {
 
 void TAboutBoxTest::cleanup() {
   FWindow.reset();
+  FHelp.reset();
   FShell.reset();
   FMessages.reset();
   // The box lives until the program ends; each test starts as a program does.
@@ -160,6 +164,29 @@ void TAboutBoxTest::HelpOpensTheDocumentBesideTheProgram() {
     QCOMPARE(Call.File, Document);
     QCOMPARE(Call.ShowCmd, Main::swRestore);
   }
+}
+
+void TAboutBoxTest::HelpWithoutAViewerOpensTheHelpWindow() {
+  FHelp->Viewer = false;
+  QTest::keyClick(FWindow.get(), Qt::Key_F1);
+  THelpWindow* Window = FHelp->Window();
+  QVERIFY2(Window, "F1 opened no help window");
+  QVERIFY(Window->isVisible());
+  QCOMPARE(Window->objectName(), QStringLiteral("HelpWindow"));
+  QVERIFY(Window->windowTitle().startsWith(
+      QString::fromUtf8(Main::ApplicationTitle.data(), Main::ApplicationTitle.size())));
+  // The help itself, rendered: headings become text, not Markdown marks.
+  const QString Text = Window->Browser().toPlainText();
+  QVERIFY2(Text.contains(QStringLiteral("The chessboard trainer")), qPrintable(Text.left(200)));
+  QVERIFY(!Text.contains(QStringLiteral("## ")));
+  QVERIFY(FShell->Calls.empty());
+  // The ribbon's help button shows the same window again after it was closed.
+  Window->close();
+  QTest::mouseClick(FWindow->findChild<QToolButton*>(QStringLiteral("Ribbon1HelpButton")),
+                    Qt::LeftButton);
+  QCOMPARE(FHelp->Window(), Window);
+  QVERIFY(Window->isVisible());
+  QVERIFY(FShell->Calls.empty());
 }
 
 void TAboutBoxTest::TheBuildRendersTheHelpDocumentBesideTheWindow() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Port.h"
+#include "gui/HelpWindow.h"
 #include "gui/QtPort.h"
 
 namespace Gui {
@@ -64,6 +65,15 @@ class TFakeShell : public Main::IShell {
     Calls.push_back({Operation, File, ShowCmd});
   }
   std::vector<TShellCall> Calls;
+};
+
+// The real help window, with the question whether the desktop has a PDF viewer answered by
+// Viewer.
+class TFakeHelp : public TQtHelp {
+ public:
+  using TQtHelp::TQtHelp;
+  bool HasViewer(const std::string& /*Document*/) override { return Viewer; }
+  bool Viewer = true;
 };
 
 }  // namespace Gui

@@ -50,6 +50,7 @@ class TMainWindowTest : public QObject {
   void CalculateAnswersTheExample();
   void OpenShowsTheFileAndNewGoesBackToTheBareTitle();
   void ChessboardToggles();
+  void QuestionAndMaskStretchWithTheWindow();
   void BoardPixelReachesItsSquare_data();
   void BoardPixelReachesItsSquare();
   void SaveMoveAsksForTheBoardMaskAndAddsTheMove();
@@ -271,10 +272,40 @@ void TMainWindowTest::ChessboardToggles() {
   QCOMPARE(Board.pixelColor(40, 300), QColor(Qt::black));
   QCOMPARE(Board.pixelColor(0, 0), QColor(Qt::black));
 
+  // The coordinates lie over the picture on screen, never in it: "1" in the corner of a1, "h"
+  // in that of h1, nothing over the middle of a square.
+  const QImage Shown = Child<TBoardImage>("Image2")->grab().toImage().convertToFormat(Board.format());
+  QCOMPARE(Shown.size(), Board.size());
+  const auto Differs = [&](QRect Area) {
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+      for (int X = Area.left(); X <= Area.right(); ++X)
+        if (Shown.pixel(X, Y) != Board.pixel(X, Y)) return true;
+    return false;
+  };
+  QVERIFY2(Differs(QRect(2, 282, 12, 12)), "no rank label on a1");
+  QVERIFY2(Differs(QRect(306, 306, 12, 12)), "no file label on h1");
+  QVERIFY(!Differs(QRect(15, 295, 10, 10)));
+  QVERIFY(!Differs(QRect(135, 135, 10, 10)));
+
   QTest::mouseClick(Button, Qt::LeftButton);
   QVERIFY(!Panel->isVisible());
   QVERIFY(!Action("acChessBoard")->isChecked());
   QVERIFY(!Button->isChecked());
+}
+
+void TMainWindowTest::QuestionAndMaskStretchWithTheWindow() {
+  auto* Question = Child<QLineEdit>("edQuestion");
+  auto* Mask = Child<QLineEdit>("edMask");
+  auto* Calculate = Child<QToolButton>("sbCalculate");
+  QCOMPARE(Question->geometry(), QRect(64, 11, 330, 21));  // as designed at the first size
+  QCOMPARE(Calculate->pos(), QPoint(400, 10));
+  const int MaskWidth = Mask->width();
+  FWindow->resize(FWindow->width() + 300, FWindow->height());
+  QTRY_COMPARE(Question->width(), 630);
+  QCOMPARE(Calculate->pos(), QPoint(64 + 630 + 6, 10));
+  QCOMPARE(Mask->width(), MaskWidth + 300);
+  FWindow->resize(750, 700);
+  QTRY_COMPARE(Question->width(), 330);
 }
 
 void TMainWindowTest::BoardPixelReachesItsSquare_data() {

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -40,6 +42,8 @@ class TQtPortTest : public QObject {
   void CancelledDialogChangesNothing();
   void WaitCursorIsSetOnceAndTakenBack();
   void ProgressDialogShowsTheStateAndItsStopEndsTheWork();
+  void ABusyStateMovesTheBarByItselfAndTheTimeGoesOn();
+  void AnOpenedFileShowsInTheWindowWhileItLearns();
   void ShortWorkShowsNoDialogAndItsErrorComesBack();
   void StoppedLearningInTheWindowAnswersAndSaysItWasCutShort();
 
@@ -183,7 +187,7 @@ void TQtPortTest::ProgressDialogShowsTheStateAndItsStopEndsTheWork() {
       [] { return Main::TProgressState{true, 0.25, "a quarter done"}; },
       [&] { StopAsked.store(true); });
   QVERIFY(Seen);
-  QCOMPARE(Text, QStringLiteral("a quarter done"));
+  QVERIFY2(Text.startsWith(QStringLiteral("a quarter done\nElapsed: 0:")), qPrintable(Text));
   QCOMPARE(Bar, 250);
   QVERIFY(WorkEnded);
   QVERIFY(!QApplication::activeModalWidget());
@@ -205,6 +209,68 @@ void TQtPortTest::ShortWorkShowsNoDialogAndItsErrorComesBack() {
   }
   QCOMPARE(Message, QStringLiteral("Line 3 has 2 values"));
   QVERIFY(!Seen);
+}
+
+void TQtPortTest::ABusyStateMovesTheBarByItselfAndTheTimeGoesOn() {
+  TQtProgress Progress(FWindow.get(), 0);
+  std::atomic<bool> StopAsked{false};
+  QStringList Texts;
+  int Maximum = -1;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    Texts << Dialog.findChild<QLabel*>(QStringLiteral("ProgressText"))->text();
+    Maximum = Dialog.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->maximum();
+    if (!Texts.last().contains(QStringLiteral("Elapsed: 0:01"))) return false;
+    Dialog.findChild<QPushButton*>(QStringLiteral("ProgressStop"))->click();
+    return true;
+  });
+  Progress.Run(
+      [&] {
+        for (int I = 0; I < 1000 && !StopAsked.load(); ++I)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      },
+      [] { return Main::TProgressState{true, 0.001, "5 of 5,000 start values", true}; },
+      [&] { StopAsked.store(true); });
+  QVERIFY2(StopAsked.load(), qPrintable(Texts.join(QLatin1Char('|'))));
+  QCOMPARE(Maximum, 0);  // a busy indicator, not a bar standing at 0 %
+  QVERIFY(Texts.first().startsWith(QStringLiteral("5 of 5,000 start values\nElapsed: 0:00")));
+}
+
+void TQtPortTest::AnOpenedFileShowsInTheWindowWhileItLearns() {
+  // The answer is c0 > c1; the exhaustive search over these lines runs for hours.
+  const QString Path = FFolder->filePath(QStringLiteral("wide.tdf"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write(
+      "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'c5' <n>; 'c6' <n>; 'c7' <n>; "
+      "'c8' <n>; 'c9' <n>; 'c10' <n>; 'a' <b>\n"
+      "5; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; 1\n1; 8; 7; 2; 0; 6; 2; 3; 8; 6; 0; 0\n"
+      "5; 1; 8; 8; 3; 7; 0; 8; 1; 0; 6; 1\n3; 5; 6; 6; 7; 5; 0; 9; 1; 4; 2; 0\n"
+      "2; 1; 4; 8; 2; 2; 9; 9; 7; 3; 0; 1\n7; 0; 5; 2; 2; 0; 7; 3; 2; 0; 0; 1\n"
+      "3; 9; 2; 9; 1; 2; 1; 5; 7; 2; 5; 0\n6; 3; 8; 1; 1; 1; 5; 1; 9; 9; 7; 1\n"
+      "6; 9; 9; 3; 8; 3; 7; 3; 1; 7; 3; 0\n7; 0; 7; 6; 8; 9; 5; 7; 9; 2; 9; 1\n");
+  File.close();
+  TFakeShell Shell;
+  TFakeDialogs Dialogs(nullptr, Shell, *FMessages);
+  Dialogs.Names.push_back(Path.toStdString());
+  TDesktopOverrides Overrides{FMessages.get(), &Dialogs, &Shell};
+  Overrides.ProgressAfterMs = 0;
+  TMainWindow Window(Overrides);
+  Window.show();
+  QString Title, Mask, FirstLine;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    Title = Window.findChild<QLabel*>(QStringLiteral("Ribbon1Caption"))->text();
+    Mask = Window.findChild<QLineEdit*>(QStringLiteral("edMask"))->text();
+    FirstLine = Window.findChild<QPlainTextEdit*>(QStringLiteral("mmQuorvine"))
+                    ->toPlainText()
+                    .section(QLatin1Char('\n'), 0, 0);
+    Dialog.findChild<QPushButton*>(QStringLiteral("ProgressStop"))->click();
+    return true;
+  });
+  Window.findChild<QAction*>(QStringLiteral("acOpen"))->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY2(Title.endsWith(Path), qPrintable(Title));
+  QVERIFY2(Mask.startsWith(QStringLiteral("M: 'c0' <n>;")), qPrintable(Mask));
+  QCOMPARE(FirstLine, QStringLiteral("5; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; 1"));
 }
 
 void TQtPortTest::StoppedLearningInTheWindowAnswersAndSaysItWasCutShort() {
