@@ -219,6 +219,7 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
   TProgressState State;
   State.Started = Started;
   if (!Started) {
+    State.Busy = true;
     State.Text = "Preparing the learning data...";
     return State;
   }

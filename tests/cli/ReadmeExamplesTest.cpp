@@ -123,8 +123,8 @@ std::string ShellQuote(const std::string& Text) {
 }
 
 // Runs Command with bash in Folder; its output (stdout and stderr) as lines.
-std::vector<std::string> Run(const std::string& Command, const fs::path& Folder,
-                             const std::string& Path) {
+std::vector<std::string> RunExample(const std::string& Command, const fs::path& Folder,
+                                    const std::string& Path) {
   const std::string Shell = "cd " + ShellQuote(Folder.string()) + " && PATH=" + ShellQuote(Path) +
                             " timeout 120 bash -c " + ShellQuote(Command) + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Shell.c_str(), "r"), pclose);
@@ -228,7 +228,7 @@ TEST_F(ReadmeExamplesTest, EveryConsoleExamplePrintsWhatTheReadmeShows) {
   const std::string Path = fs::path(QV_CLI_PATH).parent_path().string() + ":" +
                            (OldPath ? OldPath : "/usr/bin:/bin");
   for (const TExample& Example : Examples) {
-    const std::vector<std::string> Printed = Run(Example.Command, FFolder, Path);
+    const std::vector<std::string> Printed = RunExample(Example.Command, FFolder, Path);
     EXPECT_TRUE(OutputMatches(Example.Expected, 0, Printed, 0))
         << "README.md line " << Example.Line << ": $ " << Example.Command << "\nexpected:\n"
         << Joined(Example.Expected) << "printed:\n"
