@@ -115,6 +115,10 @@ void TQuor::CheckErrors(const TRule& ALine, TAnswer& AAnswer) const {
 }
 
 std::string TQuor::Calculate(const std::string& S) {
+  if (FRobust.Learned()) {
+    std::string Reason;
+    return CalculateExplained(S, Reason);
+  }
   std::unique_ptr<TLine> Question(StringToLine(S));
   if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return cDimensionMismatchText;
   // The koefs come from the values as read, before the normalisation.
@@ -125,6 +129,8 @@ std::string TQuor::Calculate(const std::string& S) {
 }
 
 std::int32_t TQuor::CalculateLine(TLine& ALine) {
+  // The robust rules read the columns as they are: no koefs.
+  if (FRobust.Learned()) return FRobust.Answer(ALine).Value;
   CalculateKoefs(ALine, false);
   return GetAnswer(ALine)->Value();
 }

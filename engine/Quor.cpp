@@ -57,6 +57,7 @@ void TQuor::Clear() {
   FValueCurrent = nullptr;
   FSearchStopped = false;
   FSearchProgress = TSearchProgress();
+  FRobust.Clear();
 }
 
 TLine* TQuor::StringToLine(const std::string& S) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Factor.h"
+#include "engine/RobustLearn.h"
 #include "engine/Rules.h"
 #include "engine/SearchProgress.h"
 #include "engine/Values.h"
@@ -70,6 +71,11 @@ inline constexpr const char* cErrorColumnsText =
 inline constexpr const char* cWarningColumnsText =
     "  Осторожно: отсутствуют важные данные. Это колонки: ";
 
+// How Learn learns: the exact search of every chain of values (the start), or the robust
+// learner of engine/RobustLearn.h, which finishes within a work budget, tolerates noise and
+// answers every question with one answer.
+enum TLearnMode : std::uint8_t { lmExact, lmRobust };
+
 class TQuor {
  public:
   TQuor();
@@ -115,7 +121,7 @@ class TQuor {
   TFactorType GetType() const;
   int GetSpace() const;
   bool IsLogic() const { return FProbability == 1.0; }
-  bool Learned() const { return FRules.Count() > 0; }
+  bool Learned() const { return FRules.Count() > 0 || FRobust.Learned(); }
   TFactors& Factors() { return FFactors; }
   const TFactors& Factors() const { return FFactors; }
   TRules& Rules() { return FRules; }
@@ -144,6 +150,28 @@ class TQuor {
   // Seconds after the start of Learn at which the search stops by itself; 0 for no limit.
   double SearchTimeLimit() const { return FSearchTimeLimit; }
   void SetSearchTimeLimit(double Seconds) { FSearchTimeLimit = Seconds; }
+  // The learning mode of the next Learn; lmExact at the start. A robust learning pass leaves
+  // the lines as read (no koefs, no normalisation of its own) and the rule list empty; its
+  // rules are in Robust(), and Calculate and CalculateLine answer with them until the next
+  // Clear or Learn.
+  TLearnMode LearnMode() const { return FLearnMode; }
+  void SetLearnMode(TLearnMode Value) { FLearnMode = Value; }
+  // Units of work the robust learner may spend (cDefaultWorkBudget at the start); when they
+  // are spent it finishes with the rules found so far. The exact search does not read it.
+  std::int64_t WorkBudget() const { return FWorkBudget; }
+  void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
+  const TRobustLearner& Robust() const { return FRobust; }
+  // After a robust learning pass: the answer text of a question as Calculate gives it, and in
+  // AReason which rule gave it ("rule 2: if petalwidth <= 17 then Iris-versicolor") or that
+  // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate
+  // and an empty reason.
+  std::string CalculateExplained(const std::string& S, std::string& AReason);
+  // A robust rule in words, conditions with the columns' names and words:
+  // "if petallength <= 24 then Iris-setosa".
+  std::string RobustRuleText(const TRobustRule& ARule) const;
+  // The answer value in words: the answer column's word, else the number.
+  std::string AnswerText(std::int32_t Value) const;
+
   // Threads of the depth-first search; 0 (the start): one per processor core for a search that
   // runs longer than a millisecond, one before.
   int SearchThreads() const { return FSearchThreads; }
@@ -193,6 +221,8 @@ class TQuor {
   // TRules.Delete called on each in that order, in one pass.
   static void DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRule&)>& Unwanted);
   void BuildImportantVector();
+  // The learning pass of the robust mode, called by Learn.
+  void LearnRobust();
   // The rules that ALine matches, in list order; AFirstRule gets the index of the first
   // (cMissing when none). The caller owns the answer.
   std::unique_ptr<TAnswer> MatchRules(TRule& ALine, std::int32_t& AFirstRule);
@@ -234,6 +264,9 @@ class TQuor {
   std::atomic<bool> FStopRequest{false};
   double FSearchTimeLimit = 0.0;
   int FSearchThreads = 0;
+  TLearnMode FLearnMode = lmExact;
+  std::int64_t FWorkBudget = cDefaultWorkBudget;
+  TRobustLearner FRobust;
   bool FSearchStopped = false;
   TSearchProgress FSearchProgress;
   // Reused by CheckRule: the condition positions of the rule it judges, and the same as

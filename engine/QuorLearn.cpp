@@ -495,6 +495,11 @@ void TQuor::FindRule(const TRule& ALine) {
 }
 
 bool TQuor::Learn() {
+  FRobust.Clear();
+  if (FLearnMode == lmRobust) {
+    LearnRobust();
+    return false;
+  }
   if (FInitialData.Count() == 0) return false;
   // A stop asked for before this pass began is not for it.
   FStopRequest.store(false, std::memory_order_relaxed);
