@@ -67,6 +67,14 @@ those it answers (correct); a derived position is shown as its formula over the 
 was stopped also "partial" (true) and "search" ("seconds", "starts_explored", "starts_total",
 "candidates", "rules_found").
 
+Robust mode (--mode robust): rules that need not be perfect, learned within a budget of work
+(--budget, units: a line looked at once), so the same data gives the same rules on every
+machine. Numbers are tested against thresholds ("petalwidth <= 17"), words for equality; every
+question gets one answer: when rules of different answers match, the rule of the highest
+quality answers; when none matches, the most frequent answer (the median for numbers). Each
+answer is followed by the rule that gave it ("Rule: ..."); --json adds "reasons", "mode",
+"work", "budget_spent", "fallback" and "robust_rules".
+
 Long searches: the rule search tries every chain of values and can run for hours on tables of
 many numerical columns. On a terminal it shows its progress on stderr. Ctrl-C or --time-limit
 stops it; the command then goes on with the rules found so far (the search takes the most
@@ -122,6 +130,7 @@ class TCalcCommand : public ICommand {
                    "0 for no limit")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    FLearnMode.Add(Sub);
     Sub.add_option("--delimiter", FDelimiter, "The one character between values")
         ->capture_default_str()
         ->check(CLI::Validator(
@@ -188,6 +197,7 @@ class TCalcCommand : public ICommand {
     try {
       FQuor.SetIsCheckErrors(FCheckErrors);
       FQuor.SetProbability(FProbability);
+      FLearnMode.Apply(FQuor);
       FQuor.Clear();
       FQuor.ProcessMask(Mask);
       FQuor.SetValuesFromStringList(Lines);
@@ -198,29 +208,36 @@ class TCalcCommand : public ICommand {
     }
 
     AddLearnedJson(FQuor, Result);
+    if (FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
     Result["answers"] = Json::array();
+    if (FQuor.Robust().Learned()) Result["reasons"] = Json::array();
 
     if (FJson) return;
     Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
     if (!FShowRules) return;
-    PrintRules(Out, FQuor);
+    if (FQuor.Robust().Learned())
+      PrintRobustRules(Out, FQuor);
+    else
+      PrintRules(Out, FQuor);
   }
 
   void Answer(std::ostream& Out, Json& Result) {
     const std::vector<std::string>& Questions = FQuestions.empty() ? FDefaultQuestions : FQuestions;
     if (Questions.empty() && !FJson) Out << "No question: give one with -q.\n";
     for (const std::string& Question : Questions) {
-      std::string Text;
+      std::string Text, Reason;
       try {
-        Text = FQuor.Calculate(Question);
+        Text = FQuor.CalculateExplained(Question, Reason);
       } catch (const std::exception& E) {
         throw EInputError("question \"" + Question + "\"", E);
       }
       Result["answers"].push_back(Text);
+      if (FQuor.Robust().Learned()) Result["reasons"].push_back(Reason);
       if (FJson) continue;
       Out << "Question: " << Question << "\n";
       Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
+      if (!Reason.empty()) Out << "Rule: " << Reason << "\n";
     }
   }
 
@@ -236,6 +253,7 @@ class TCalcCommand : public ICommand {
   int FMinCases = 1;
   double FProbability = 1.0;
   double FTimeLimit = 0.0;
+  TLearnModeOptions FLearnMode;
   std::string FDelimiter = ";";
   Factors::TQuor FQuor;
 };

@@ -58,6 +58,9 @@ equal the solution value (one answer, the same number or the same word in any ca
 (null when nothing was held back), "seconds", "important", "types_from_data" (true when there was no column-type file), and
 "error" when the run failed.
 
+Learning mode: --mode robust learns rules that tolerate noise within --budget units of work
+and gives every held-back line one answer (see calc --help).
+
 Stopping: learning a wide data set can take hours. Ctrl-C or --time-limit SECONDS stops the
 rule search; the run goes on with the rules found so far, says so on stderr ("search stopped
 after 10.0 s: 5 of 725 start values explored") and adds "partial": true and a "search" object
@@ -136,6 +139,11 @@ TVerdict Judge(const std::string& ResultLine) {
   return Verdict;
 }
 
+int RulesLearned(const Factors::TQuor& Quor) {
+  return Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
+                                 : Quor.Rules().Count();
+}
+
 class TCompetitionCommand : public ICommand {
  public:
   void Setup(CLI::App& Sub) override {
@@ -151,6 +159,7 @@ class TCompetitionCommand : public ICommand {
                    "0 for no limit")
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
+    FLearnMode.Add(Sub);
     Sub.footer(FormatHelp);
   }
 
@@ -168,6 +177,7 @@ class TCompetitionCommand : public ICommand {
 
     Main::TCompetitionSummary Summary;
     Factors::TQuor Quor;
+    FLearnMode.Apply(Quor);
     try {
       Stage(Err, "loading " + FDataFile);
       Validate();
@@ -203,7 +213,7 @@ class TCompetitionCommand : public ICommand {
     Result["lines"] = Summary.LinesLoaded;
     Result["learned"] = Summary.LinesLearned;
     Result["held_back"] = HeldBack;
-    Result["rules"] = Quor.Rules().Count();
+    Result["rules"] = RulesLearned(Quor);
     Result["correct"] = Correct;
     Result["dont_know"] = DontKnow;
     Result["several"] = Several;
@@ -228,7 +238,8 @@ class TCompetitionCommand : public ICommand {
     if (!Summary.TypesNote.empty()) Out << Summary.TypesNote << "\n";
     Out << "Lines: " << Summary.LinesLoaded << " (learned " << Summary.LinesLearned
         << ", held back " << HeldBack << ")\n";
-    Out << "Rules learned: " << Quor.Rules().Count() << "\n";
+    Out << "Rules learned: " << RulesLearned(Quor) << (FLearnMode.Robust() ? " (robust)" : "")
+        << "\n";
     Out << "Correct: " << Correct << " of " << HeldBack << " (" << Share << ")\n";
     Out << "I don't know: " << DontKnow << "\n";
     Out << "More than one answer: " << Several << "\n";
@@ -298,6 +309,7 @@ class TCompetitionCommand : public ICommand {
   bool FQuiet = false;
   bool FProgress = false;
   double FTimeLimit = 0.0;
+  TLearnModeOptions FLearnMode;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -87,8 +89,20 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
                          std::ostream& Err, Json& Result) {
-  if (!Quor.SearchStopped()) return;
   const Factors::TSearchProgress& Search = Quor.SearchProgress();
+  if (Quor.Robust().Learned()) {
+    // The budget ends robust learning the same way on every machine; a stop does not.
+    if (Quor.SearchStopped()) {
+      Result["partial"] = true;
+      Err << "quorvine-cli " << Command << ": learning stopped after " << Seconds(Search.Seconds)
+          << " s with " << Quor.Robust().Rules().size() << " rules\n";
+    } else if (Quor.Robust().BudgetSpent()) {
+      Err << "quorvine-cli " << Command << ": the work budget (" << Quor.WorkBudget()
+          << " units) was spent; learning finished with the rules found so far\n";
+    }
+    return;
+  }
+  if (!Quor.SearchStopped()) return;
   Result["partial"] = true;
   Result["search"] = Json{{"seconds", Search.Seconds},
                           {"starts_explored", Search.StartsDone},
@@ -185,6 +199,67 @@ void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
       Out << ", full " << Rule->NumOfCasesFull() << ", correct " << Rule->NumOfCasesCorrect();
     Out << ": " << DescribeRule(Quor, *Rule) << "\n";
   }
+  Out << "Important vector: " << Quor.GetImportantVector() << "\n";
+}
+
+void TLearnModeOptions::Add(CLI::App& Sub) {
+  Sub.add_option("--mode", Mode,
+                 "exact: search every chain of values (the window's learning); robust: rules that "
+                 "tolerate noise, learned within --budget, one answer for every question")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"exact", "robust"}));
+  Sub.add_option("--budget", Budget,
+                 "Units of work robust learning may spend (one unit: a line looked at once); "
+                 "the same rules on every machine")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
+}
+
+void TLearnModeOptions::Apply(Factors::TQuor& Quor) const {
+  Quor.SetLearnMode(Robust() ? Factors::lmRobust : Factors::lmExact);
+  Quor.SetWorkBudget(Budget);
+}
+
+void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
+  const Factors::TRobustLearner& Robust = Quor.Robust();
+  Result["mode"] = "robust";
+  Result["budget"] = Quor.WorkBudget();
+  Result["work"] = Robust.Work();
+  Result["budget_spent"] = Robust.BudgetSpent();
+  Result["fallback"] = Robust.Fallback() == Factors::cMissing
+                           ? Json(nullptr)
+                           : Json(Quor.AnswerText(Robust.Fallback()));
+  Json Rules = Json::array();
+  for (const Factors::TRobustRule& Rule : Robust.Rules())
+    Rules.push_back(Json{{"text", Quor.RobustRuleText(Rule)},
+                         {"answer", Quor.AnswerText(Rule.Answer)},
+                         {"full", Rule.Full},
+                         {"correct", Rule.Correct},
+                         {"quality", Rule.Quality}});
+  Result["robust_rules"] = std::move(Rules);
+}
+
+void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
+  const Factors::TRobustLearner& Robust = Quor.Robust();
+  Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
+  Out << "Rules: " << Robust.Rules().size() << " (robust, " << Robust.Work() << " units of work"
+      << (Robust.BudgetSpent() ? ", budget spent" : "") << ")\n";
+  int Number = 0;
+  for (const Factors::TRobustRule& Rule : Robust.Rules()) {
+    Out << "  " << ++Number << ". " << Quor.RobustRuleText(Rule);
+    std::ostringstream Figures;
+    Figures << std::fixed << std::setprecision(2);
+    if (Robust.NumericAnswer())
+      Figures << " (" << Rule.Full << " lines, mean difference " << Rule.Quality << ")";
+    else
+      Figures << " (" << Rule.Correct << " of " << Rule.Full << " lines, quality " << Rule.Quality
+              << ")";
+    Out << Figures.str() << "\n";
+  }
+  if (Robust.Fallback() != Factors::cMissing)
+    Out << "  otherwise " << Quor.AnswerText(Robust.Fallback())
+        << (Robust.NumericAnswer() ? " (the median answer)" : " (the most frequent answer)")
+        << "\n";
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
 }
 

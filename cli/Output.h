@@ -11,6 +11,10 @@
 
 #include "engine/Quor.h"
 
+namespace CLI {
+class App;
+}
+
 namespace Cli {
 
 using Json = nlohmann::ordered_json;
@@ -38,6 +42,23 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 // values explored" on Err, and "partial" and "search" in Result. Nothing after a full search.
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
                          std::ostream& Err, Json& Result);
+
+// The learning mode options of the commands that learn: --mode exact|robust and --budget N.
+struct TLearnModeOptions {
+  std::string Mode = "exact";
+  std::int64_t Budget = Factors::cDefaultWorkBudget;
+
+  void Add(CLI::App& Sub);
+  void Apply(Factors::TQuor& Quor) const;
+  bool Robust() const { return Mode == "robust"; }
+};
+
+// After a robust learning pass: "mode", "budget", "work", "budget_spent", "fallback" and
+// "robust_rules" (each with "text", "answer", "full", "correct", "quality") in Result.
+void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
+
+// The robust rules, one per line, and the fallback answer.
+void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);

@@ -1,0 +1,155 @@
+// --mode robust and --budget on the commands that learn.
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+
+struct TResult {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+// "sun" days are played, every other day is not; "no" is the most frequent answer. Repeated
+// lines count once: six lines are learned.
+const char* const PlayFile =
+    "M: <c> 'sky'; <c> 'wind'; <c> 'play'\n"
+    "sun; calm; yes\nsun; strong; yes\nsun; calm; yes\nrain; calm; no\nrain; strong; no\n"
+    "fog; strong; no\nrain; calm; no\nfog; calm; no\nsun; calm; yes\nrain; strong; no\n";
+
+class TRobustModeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("quorvine-robust-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    fs::remove_all(Dir);
+    Factors::Delimiter = u';';
+    Factors::MinNumOfCasesCorrect = 2;
+  }
+
+  TResult Run(const std::vector<std::string>& Args) {
+    std::ostringstream Out, Err;
+    const int Code = RunCli(Args, Out, Err);
+    return {Code, Out.str(), Err.str()};
+  }
+
+  std::string Write(const std::string& Name, const std::string& Text) {
+    const fs::path Path = Dir / Name;
+    std::ofstream(Path, std::ios::binary) << Text;
+    return Path.string();
+  }
+
+  fs::path Dir;
+};
+
+TEST_F(TRobustModeTest, CalcGivesOneAnswerAndTheRuleThatGaveIt) {
+  const std::string File = Write("play.tdf", PlayFile);
+  const TResult R = Run(
+      {"calc", File, "--mode", "robust", "--rules", "-q", "sun; strong; ?", "-q", "snow; calm; ?"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_THAT(R.Out, HasSubstr("Rules: 1 (robust, "));
+  EXPECT_THAT(R.Out, HasSubstr("  1. if sky = sun then yes (2 of 2 lines, quality 0.67)\n"
+                               "  otherwise no (the most frequent answer)\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Question: sun; strong; ?\nAnswer: yes\nRule: rule 1 of 1: if sky "
+                               "= sun then yes (2 of 2 learning lines, quality 0.67)\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Question: snow; calm; ?\nAnswer: no\n"
+                               "Rule: no rule matched: the most frequent answer\n"));
+  EXPECT_EQ("", R.Err);
+}
+
+TEST_F(TRobustModeTest, JsonCarriesTheRobustRulesAndTheReasons) {
+  const std::string File = Write("play.tdf", PlayFile);
+  const TResult R = Run({"calc", File, "--mode", "robust", "--json", "-q", "fog; calm; ?"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  const json J = json::parse(R.Out);
+  EXPECT_EQ("robust", J["mode"]);
+  EXPECT_EQ("no", J["fallback"]);
+  EXPECT_FALSE(J["budget_spent"].get<bool>());
+  ASSERT_EQ(1u, J["robust_rules"].size());
+  EXPECT_EQ("if sky = sun then yes", J["robust_rules"][0]["text"]);
+  EXPECT_EQ(2, J["robust_rules"][0]["correct"]);
+  EXPECT_EQ(json::array({" no"}), J["answers"]);
+  EXPECT_EQ(json::array({"no rule matched: the most frequent answer"}), J["reasons"]);
+  EXPECT_TRUE(J["rules"].empty());
+}
+
+TEST_F(TRobustModeTest, ASmallBudgetEndsLearningTheSameWayAndSaysSo) {
+  std::string Text = "M: 'a' <n>; 'b' <n>; 'c' <c>\n";
+  for (int A = 0; A < 30; ++A)
+    for (int B = 0; B < 10; ++B)
+      Text += std::to_string(A) + "; " + std::to_string(B) + "; " + (A > 2 * B ? "x" : "y") + "\n";
+  const std::string File = Write("grid.tdf", Text);
+  const std::vector<std::string> Args = {"calc", File,      "--mode", "robust", "--budget",
+                                         "500",  "--rules", "-q",     "7; 1; ?"};
+  const TResult First = Run(Args);
+  const TResult Second = Run(Args);
+  ASSERT_EQ(ExitOk, First.Code) << First.Err;
+  EXPECT_EQ(First.Out, Second.Out);
+  EXPECT_THAT(First.Out, HasSubstr("budget spent"));
+  EXPECT_THAT(First.Err, HasSubstr("quorvine-cli calc: the work budget (500 units) was spent"));
+  EXPECT_THAT(First.Out, testing::Not(HasSubstr("I don't know")));
+}
+
+TEST_F(TRobustModeTest, BadModeOrBudgetIsAUsageError) {
+  const std::string File = Write("play.tdf", PlayFile);
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"calc", File, "--mode", "fuzzy"},
+        std::vector<std::string>{"calc", File, "--mode", "robust", "--budget", "0"},
+        std::vector<std::string>{"calc", File, "--budget", "many"}}) {
+    const TResult R = Run(Args);
+    EXPECT_EQ(ExitUsage, R.Code) << Args[3];
+    EXPECT_THAT(R.Err, HasSubstr("quorvine-cli: --")) << Args[3];
+  }
+}
+
+TEST_F(TRobustModeTest, TheExactModeStaysTheDefault) {
+  const std::string File = Write("play.tdf", PlayFile);
+  const TResult Default = Run({"calc", File, "--rules", "-q", "snow; calm; ?"});
+  const TResult Exact = Run({"calc", File, "--mode", "exact", "--rules", "-q", "snow; calm; ?"});
+  EXPECT_EQ(Default.Out, Exact.Out);
+  EXPECT_THAT(Default.Out, HasSubstr("Answer: I don't know\n"));
+  EXPECT_THAT(Default.Out, testing::Not(HasSubstr("Rule:")));
+}
+
+TEST_F(TRobustModeTest, CompetitionAnswersEveryHeldBackLineOnce) {
+  std::string Data, Solution;
+  for (int A = 0; A < 60; ++A) {
+    Data += std::to_string(A % 12) + " " + std::to_string(A / 12) + "\n";
+    Solution += std::string(A % 12 > 5 ? "big" : "small") + "\n";
+  }
+  const std::string File = Write("sizes.data", Data);
+  Write("sizes.solution", Solution);
+  Write("sizes.type", "Numerical\nNumerical\nCategorical\n");
+  const TResult R = Run({"competition", File, "--seed", "3", "--mode", "robust", "--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  const json J = json::parse(R.Out.substr(R.Out.find('{')));
+  ASSERT_GT(J["held_back"].get<int>(), 0);
+  EXPECT_EQ(0, J["dont_know"]);
+  EXPECT_EQ(0, J["several"]);
+  EXPECT_EQ(J["held_back"], J["correct"]);
+}
+
+}  // namespace
+}  // namespace Cli
