@@ -76,6 +76,7 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
       {&acAbout, "acAbout"},
       {&acOpenCompetition, "acOpenCompetition"},
       {&acCalculateKernel, "acCalculateKernel"},
+      {&acRobust, "acRobust"},
   };
   for (const auto& [Action, Name] : Actions) Action->Caption = FindAction(Name).Caption;
 
@@ -214,6 +215,7 @@ void TForm1::acCalculateExecute() {
     TWaitCursor Wait(FPort.Screen);
     const bool TooBig = IsTooBigWarning();
     if (!TooBig) FData = mmQuorvine.Lines();
+    FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
     LearnWithProgress([&] {
       FQuor->Clear();
       FQuor->ProcessMask(edMask.Text);
@@ -243,7 +245,14 @@ void TForm1::acCalculateExecute() {
     }
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only.
-  lbAnswer.Caption = FQuor->Calculate(edQuestion.Text);
+  std::string Reason;
+  lbAnswer.Caption = FQuor->CalculateExplained(edQuestion.Text, Reason);
+  if (acRobust.Checked) lbAnswer.Hint = Reason;
+}
+
+void TForm1::acRobustExecute() {
+  acRobust.Checked = !acRobust.Checked;
+  if (!acRobust.Checked) lbAnswer.Hint.clear();
 }
 
 void TForm1::edQuestionKeyDown(std::uint16_t Key, TShiftState /*Shift*/) {
@@ -279,6 +288,7 @@ void TForm1::acOpenCompetitionExecute() {
   OpenDialog1.FilterIndex = FilterData;
   if (!FPort.Dialogs.ExecuteOpen(OpenDialog1)) return;
   TWaitCursor Wait(FPort.Screen);
+  FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
   RunCompetition(
       *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
       [this](const std::string& ImportantVector) {

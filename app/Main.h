@@ -76,6 +76,9 @@ class TForm1 {
   void acSeriesMult2Execute();
 
   void acOpenCompetitionExecute();
+  // Switches robust learning on or off for the next Calculate and competition run (off at
+  // start). With it on, the answer's hint names the rule that gave the answer.
+  void acRobustExecute();
 
   // Chessboard.
   void acChessBoardExecute();
@@ -136,6 +139,7 @@ class TForm1 {
   TAction acAbout;
   TAction acOpenCompetition;
   TAction acCalculateKernel;
+  TAction acRobust;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;

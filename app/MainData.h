@@ -106,6 +106,8 @@ struct TActionInfo {
   const char* Handler;
   const char* ScreenTipHeader;
   std::vector<std::string> ScreenTipLines;
+  // The action is a switch: its ribbon item shows whether it is on.
+  bool Checkable = false;
 };
 // In the order of the ribbon: File, Calculate, Help, then the actions on no group.
 const std::vector<TActionInfo>& ActionTable();

@@ -56,6 +56,7 @@ const TActionBinding ActionBindings[] = {
      &Main::TForm1::acOpenCompetitionExecute},
     {"acCalculateKernel", &Main::TForm1::acCalculateKernel,
      &Main::TForm1::acCalculateKernelExecute},
+    {"acRobust", &Main::TForm1::acRobust, &Main::TForm1::acRobustExecute},
 };
 
 const TActionBinding& FindBinding(std::string_view Name) {
@@ -394,6 +395,7 @@ void TMainWindow::BuildActions() {
     auto* Action = new QAction(this);
     Action->setObjectName(QLatin1String(Info.Name));
     Action->setIcon(ActionIcon(Info.Name, Info.ImageIndex));
+    Action->setCheckable(Info.Checkable);
     if (Info.ShortCut != 0) Action->setShortcut(QKeySequence(QLatin1String(Info.ShortCutText)));
     if (Info.ScreenTipHeader[0] != '\0')
       Action->setToolTip(ScreenTipHtml(Info.ScreenTipHeader, Info.ScreenTipLines));

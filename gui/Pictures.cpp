@@ -32,6 +32,7 @@ QString ImageListFile(int ImageIndex) {
 QString ActionFile(std::string_view ActionName) {
   if (ActionName == "acChessBoard") return QStringLiteral(":/pictures/chessboard.svg");
   if (ActionName == "acSeries") return QStringLiteral(":/pictures/series.svg");
+  if (ActionName == "acRobust") return QStringLiteral(":/pictures/robust.svg");
   if (ActionName == "acHelp") return QStringLiteral(":/pictures/help.svg");
   if (ActionName == "acAbout") return QStringLiteral(":/pictures/about.svg");
   return QString();

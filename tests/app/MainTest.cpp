@@ -156,6 +156,7 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
                {"acCalculate", "Calculate", 116, 1, rpCalculate, "&Calculate"},
                {"acChessBoard", "Chessboard", 0, -1, rpCalculate, "C&hessboard"},
                {"acSeries", "Calculate Series", 117, -1, rpCalculate, "C&alculate Series"},
+               {"acRobust", "Robust learning", 0, -1, rpCalculate, "&Robust learning"},
                {"acSeires123", "1; 2; 3; 4; 5; 6", 0, -1, rpNone, ""},
                {"acSeriesFibonacchi", "1; 2; 3; 5; 8", 0, -1, rpNone, ""},
                {"acSeriesMult2", "2; 4; 16", 0, -1, rpNone, ""},

@@ -50,6 +50,7 @@ class TMainWindowTest : public QObject {
   void CalculateAnswersTheExample();
   void OpenShowsTheFileAndNewGoesBackToTheBareTitle();
   void ChessboardToggles();
+  void RobustLearningSwitchesAndNamesTheRule();
   void QuestionAndMaskStretchWithTheWindow();
   void BoardPixelReachesItsSquare_data();
   void BoardPixelReachesItsSquare();
@@ -306,6 +307,21 @@ void TMainWindowTest::QuestionAndMaskStretchWithTheWindow() {
   QCOMPARE(Mask->width(), MaskWidth + 300);
   FWindow->resize(750, 700);
   QTRY_COMPARE(Question->width(), 330);
+}
+
+void TMainWindowTest::RobustLearningSwitchesAndNamesTheRule() {
+  auto* Button = Child<QToolButton>("acRobustRibbonItem");
+  QVERIFY(Action("acRobust")->isCheckable());
+  QVERIFY(!Action("acRobust")->isChecked());
+  QVERIFY(Button->isCheckable());
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(Action("acRobust")->isChecked());
+  QVERIFY(Button->isChecked());
+  Action("acCalculate")->trigger();
+  QVERIFY(Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("rule ")));
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(!Action("acRobust")->isChecked());
+  QVERIFY(!Button->isChecked());
 }
 
 void TMainWindowTest::BoardPixelReachesItsSquare_data() {

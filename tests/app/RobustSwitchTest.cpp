@@ -1,0 +1,53 @@
+// The window's robust learning switch: off at start, Calculate learns in the robust mode while
+// it is on and names the answering rule in the answer's hint, and the exact mode comes back
+// when it is switched off.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/app/AppTestSupport.h"
+
+namespace Main {
+namespace {
+
+using testing::StartsWith;
+
+using TRobustSwitchTest = TForm1Test;
+
+TEST_F(TRobustSwitchTest, IsOffAtStartAndTheExampleIsLearnedExactly) {
+  EXPECT_FALSE(Form.acRobust.Checked);
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(" 4", Form.lbAnswer.Caption);
+  EXPECT_EQ("", Form.lbAnswer.Hint);
+  EXPECT_EQ(5, Form.Quor().Rules().Count());
+}
+
+TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) {
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.edMask.Text = "M: <c> 'sky'; <c> 'wind'; <c> 'play'";
+  Form.mmQuorvine.Assign({"sun; calm; yes", "sun; strong; yes", "rain; calm; no",
+                          "rain; strong; no", "fog; strong; no", "fog; calm; no"});
+  Form.edQuestion.Text = "sun; calm; ?";
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  EXPECT_TRUE(Form.acRobust.Checked);
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(" yes", Form.lbAnswer.Caption);
+  EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("rule 1 of 1: if sky = sun then yes"));
+  EXPECT_EQ(0, Form.Quor().Rules().Count());
+  EXPECT_TRUE(Form.Quor().Robust().Learned());
+
+  Form.edQuestion.Text = "snow; calm; ?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(" no", Form.lbAnswer.Caption);
+  EXPECT_EQ("no rule matched: the most frequent answer", Form.lbAnswer.Hint);
+
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  EXPECT_FALSE(Form.acRobust.Checked);
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ("I don't know", Form.lbAnswer.Caption);
+  EXPECT_EQ("", Form.lbAnswer.Hint);
+  EXPECT_FALSE(Form.Quor().Robust().Learned());
+}
+
+}  // namespace
+}  // namespace Main
