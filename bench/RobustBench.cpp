@@ -1,0 +1,556 @@
+// The robust learning mode's benchmarks: a generated table with 5 % wrong answers (learned,
+// then asked fresh lines of the same generator), wide numeric tables (time and peak memory),
+// and, when quorvine-cli has its evaluate command, 10-fold cross-validation accuracy on the
+// public tables beside the exact mode. Each learning run has a process of its own, so that its
+// peak memory is its own. Prints Markdown tables.
+//
+//   quorvine_robust_bench [--data DIR] [--cli PATH] [--quick]
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/Quor.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+
+namespace {
+
+using namespace Factors;
+using TClock = std::chrono::steady_clock;
+
+// ---- Generated tables ----------------------------------------------------------------------
+
+struct TTable {
+  std::string Mask;
+  std::vector<std::string> Lines;
+};
+
+// Columns of numbers 0 to 11; the answer "high" when c0 > c1, else "low" (a diagonal border
+// that rules over single columns must approximate), with a share of the answers turned to the
+// other word.
+TTable NoisyTable(int Count, int Columns, double Noise, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  std::uniform_real_distribution<double> Unit(0.0, 1.0);
+  TTable T;
+  T.Mask = "M: ";
+  for (int C = 0; C < Columns; ++C) T.Mask += "<n> 'c" + std::to_string(C) + "'; ";
+  T.Mask += "<c> 'a'";
+  for (int L = 0; L < Count; ++L) {
+    std::vector<int> V(Columns);
+    std::string Line;
+    for (int& X : V) {
+      X = static_cast<int>(Random() % 12);
+      Line += std::to_string(X) + "; ";
+    }
+    bool High = V[0] > V[1];
+    if (Unit(Random) < Noise) High = !High;
+    T.Lines.push_back(Line + (High ? "high" : "low"));
+  }
+  return T;
+}
+
+// Many numeric columns of random values; the answer a number made from three of them.
+TTable WideTable(int Count, int Columns, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  TTable T;
+  T.Mask = "M: ";
+  for (int C = 0; C < Columns; ++C) T.Mask += "<n> 'c" + std::to_string(C) + "'; ";
+  T.Mask += "<n> 'a'";
+  for (int L = 0; L < Count; ++L) {
+    std::vector<int> V(Columns);
+    std::string Line;
+    for (int& X : V) {
+      X = static_cast<int>(Random() % 1000);
+      Line += std::to_string(X) + "; ";
+    }
+    T.Lines.push_back(Line + std::to_string(V[0] / 10 + (V[1] > 500 ? 200 : 0) + V[2] % 7));
+  }
+  return T;
+}
+
+// ---- Runs in a process of their own -------------------------------------------------------
+
+struct TRun {
+  bool Ok = false;
+  double Seconds = 0.0;
+  long long Work = 0;
+  bool BudgetSpent = false;
+  int Rules = 0;
+  int Asked = 0;
+  int Correct = 0;
+  int Answered = 0;
+  long PeakKb = 0;
+  unsigned long long Digest = 0;
+  char Error[160] = {};
+};
+
+unsigned long long Digest(const TQuor& Quor) {
+  unsigned long long H = 1469598103934665603ull;
+  auto Add = [&](long long V) {
+    H ^= static_cast<unsigned long long>(V);
+    H *= 1099511628211ull;
+  };
+  for (const TRobustRule& R : Quor.Robust().Rules()) {
+    for (const TRobustCondition& C : R.Conditions) {
+      Add(C.Position);
+      Add(C.Operation);
+      Add(C.Value);
+    }
+    Add(R.Answer);
+    Add(R.Full);
+    Add(R.Correct);
+  }
+  Add(Quor.Robust().Fallback());
+  return H;
+}
+
+// Learns Learn in the robust mode and asks the lines of Ask (answers known).
+TRun LearnAndAsk(const TTable& Learn, const TTable& Ask, int Threads) {
+  TRun R;
+  try {
+    TQuor Quor;
+    Quor.SetLearnMode(lmRobust);
+    Quor.SetSearchThreads(Threads);
+    Quor.ProcessMask(Learn.Mask);
+    Quor.SetValuesFromStringList(Learn.Lines);
+    const auto Start = TClock::now();
+    Quor.Learn();
+    R.Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
+    R.Work = Quor.Robust().Work();
+    R.BudgetSpent = Quor.Robust().BudgetSpent();
+    R.Rules = static_cast<int>(Quor.Robust().Rules().size());
+    R.Digest = Digest(Quor);
+    for (const std::string& Line : Ask.Lines) {
+      const size_t Cut = Line.rfind(';');
+      const std::string Answer = Quor.Calculate(Line.substr(0, Cut) + "; ?");
+      ++R.Asked;
+      R.Answered += Answer != cUnknownAnswerText && Answer != cDimensionMismatchText;
+      R.Correct += Answer == " " + Line.substr(Cut + 2);
+    }
+    R.Ok = true;
+  } catch (const std::exception& E) {
+    std::snprintf(R.Error, sizeof R.Error, "%s", E.what());
+  }
+  return R;
+}
+
+template <typename F>
+TRun Isolated(F Work) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return {};
+  std::cout.flush();
+  const pid_t Child = fork();
+  if (Child == 0) {
+    close(Pipe[0]);
+    const TRun R = Work();
+    const ssize_t Written = write(Pipe[1], &R, sizeof R);
+    _exit(Written == static_cast<ssize_t>(sizeof R) ? 0 : 1);
+  }
+  close(Pipe[1]);
+  TRun R;
+  const ssize_t Read = read(Pipe[0], &R, sizeof R);
+  close(Pipe[0]);
+  int Status = 0;
+  struct rusage Usage {};
+  wait4(Child, &Status, 0, &Usage);
+  if (Read != static_cast<ssize_t>(sizeof R)) {
+    R = TRun();
+    std::snprintf(R.Error, sizeof R.Error, "the run ended without a result (status %d)", Status);
+  }
+  R.PeakKb = Usage.ru_maxrss;
+  return R;
+}
+
+std::string Fixed(double V, int Digits) {
+  std::ostringstream S;
+  S << std::fixed << std::setprecision(Digits) << V;
+  return S.str();
+}
+
+std::string Percent(int Part, int Whole) {
+  return Whole == 0 ? "-" : Fixed(100.0 * Part / Whole, 1) + " %";
+}
+
+void GeneratedTables(bool Quick) {
+  std::cout << "\n## Robust learning of generated tables\n\n"
+               "Default budget; the time is that of Learn, the memory the peak of the process "
+               "(reading the table included). Fresh lines come from the same generator with "
+               "another seed.\n\n";
+  std::cout << "| table | lines x columns | threads | learn | work | rules | peak memory | "
+               "fresh lines answered | correct on fresh lines | same rules |\n";
+  std::cout << "|---|---|---|---|---|---|---|---|---|---|\n";
+  struct TCase {
+    std::string Name;
+    std::function<TTable()> Learn;
+    std::function<TTable()> Ask;
+    int Columns;
+  };
+  const int Noisy = Quick ? 10000 : 100000;
+  const std::vector<TCase> Cases = {
+      {"c0 > c1, 5 % wrong answers", [=] { return NoisyTable(Noisy, 6, 0.05, 1); },
+       [] { return NoisyTable(10000, 6, 0.05, 2); }, 7},
+      {"c0 > c1, 5 % wrong answers, asked without noise",
+       [=] { return NoisyTable(Noisy, 6, 0.05, 1); }, [] { return NoisyTable(10000, 6, 0.0, 2); },
+       7},
+      {"60 numeric columns, numeric answer", [=] { return WideTable(Quick ? 500 : 5000, 60, 3); },
+       [] { return WideTable(1000, 60, 4); }, 61},
+      {"500 numeric columns, 3 lines", [] { return WideTable(3, 500, 5); },
+       [] { return WideTable(3, 500, 6); }, 501},
+  };
+  for (const TCase& Case : Cases) {
+    TRun Runs[2];
+    for (int T = 0; T < 2; ++T)
+      Runs[T] = Isolated([&] {
+        const TTable Learn = Case.Learn();
+        const TTable Ask = Case.Ask();
+        return LearnAndAsk(Learn, Ask, T + 1);
+      });
+    for (int T = 0; T < 2; ++T) {
+      const TRun& R = Runs[T];
+      std::cout << "| " << Case.Name << " | "
+                << (Case.Name.find("3 lines") != std::string::npos ? 3
+                    : Case.Name.find("60") != std::string::npos ? (Quick ? 500 : 5000)
+                                                                 : Noisy)
+                << " x " << Case.Columns << " | " << T + 1 << " | ";
+      if (!R.Ok) {
+        std::cout << "error: " << R.Error << " | | | | | | |\n";
+        continue;
+      }
+      std::cout << Fixed(R.Seconds, 2) << " s | " << R.Work << (R.BudgetSpent ? " (spent)" : "")
+                << " | " << R.Rules << " | " << Fixed(R.PeakKb / 1024.0, 0) << " MB | "
+                << R.Answered << " of " << R.Asked << " | "
+                << (Case.Name.find("numeric answer") != std::string::npos ||
+                            Case.Name.find("3 lines") != std::string::npos
+                        ? std::string("-")
+                        : Percent(R.Correct, R.Asked))
+                << " | " << (Runs[0].Ok && Runs[1].Ok && Runs[0].Digest == Runs[1].Digest ? "yes" : "no")
+                << " |" << std::endl;
+    }
+  }
+}
+
+// ---- Cross-validation through quorvine-cli evaluate ---------------------------------------
+
+struct TReference {
+  const char* File;
+  const char* JRip;  // 10-fold accuracy of JRip (seed 1), "-" where none is known
+};
+
+const std::vector<TReference>& References() {
+  static const std::vector<TReference> Files = {
+      {"real/iris.arff", "95.3 %"},
+      {"real/contact-lenses.arff", "75.0 %"},
+      {"real/labor.arff", "77.2 %"},
+      {"real/breast-cancer.arff", "71.0 %"},
+      {"real/weather.nominal.arff", "64.3 %"},
+      {"real/weather.numeric.arff", "57.1 %"},
+      {"real/cpu.arff", "MAE 31.3 (M5Rules)"},
+      {"iris/iris.tdf", "-"},
+      {"lenses/lenses.tdf", "-"},
+      {"weather/weather.tdf", "-"}};
+  return Files;
+}
+
+std::string RunCommand(const std::string& Command, int& Status) {
+  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
+  if (!Pipe) {
+    Status = -1;
+    return "";
+  }
+  std::string Output;
+  std::array<char, 4096> Buffer;
+  while (size_t N = fread(Buffer.data(), 1, Buffer.size(), Pipe.get()))
+    Output.append(Buffer.data(), N);
+  const int Raw = pclose(Pipe.release());
+  Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+  return Output;
+}
+
+// One cell: accuracy (or mean absolute error), "I don't know" and several answers, seconds.
+std::string EvaluateCell(const std::string& Cli, const std::string& File, const std::string& Mode) {
+  int Status = 0;
+  const std::string Command = "'" + Cli + "' evaluate '" + File +
+                              "' --folds 10 --seed 1 --mode " + Mode +
+                              (Mode == "exact" ? " --time-limit 10" : "") + " --json 2>/dev/null";
+  const auto Start = TClock::now();
+  const std::string Out = RunCommand(Command, Status);
+  const double Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
+  try {
+    const nlohmann::json J = nlohmann::json::parse(Out.substr(Out.find('{')));
+    if (J.contains("error")) return "error: " + J["error"].get<std::string>();
+    std::string Cell;
+    auto Number = [&](const char* Key) -> double {
+      if (J.contains(Key) && J[Key].is_number()) return J[Key].get<double>();
+      if (J.contains("summary") && J["summary"].contains(Key) && J["summary"][Key].is_number())
+        return J["summary"][Key].get<double>();
+      return std::nan("");
+    };
+    const double Accuracy = Number("accuracy");
+    const double Mae = Number("mae");
+    if (!std::isnan(Mae))
+      Cell = "MAE " + Fixed(Mae, 1);
+    else if (!std::isnan(Accuracy))
+      Cell = Fixed(100.0 * Accuracy, 1) + " %";
+    else
+      Cell = "?";
+    const double DontKnow = Number("dont_know");
+    const double Several = Number("several");
+    if (!std::isnan(DontKnow) && DontKnow > 0) Cell += ", " + Fixed(DontKnow, 0) + " I don't know";
+    if (!std::isnan(Several) && Several > 0) Cell += ", " + Fixed(Several, 0) + " several";
+    if (J.value("partial", false)) Cell += ", stopped";
+    return Cell + " (" + Fixed(Seconds, 1) + " s)";
+  } catch (const std::exception&) {
+    return Status == 0 ? "unreadable output" : "failed (exit " + std::to_string(Status) + ")";
+  }
+}
+
+// ---- Cross-validation without the evaluate command ----------------------------------------
+
+// An ARFF file as a learning matrix: a mask typing the columns, numbers with their decimals
+// scaled to integers (per column, by the most decimals it has), words as they are; a word that
+// the reader would take for a malformed number ("10-19") gets "to" for its minus signs.
+TTable ReadArff(const std::string& Path) {
+  std::ifstream In(Path);
+  if (!In) throw std::runtime_error(Path + ": cannot open");
+  std::vector<std::string> Names;
+  std::vector<bool> Numeric;
+  std::vector<std::vector<std::string>> Rows;
+  bool InData = false;
+  for (std::string Line; std::getline(In, Line);) {
+    while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ')) Line.pop_back();
+    if (Line.empty() || Line[0] == '%') continue;
+    if (!InData) {
+      std::string Lower = Line;
+      for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+      if (Lower.rfind("@attribute", 0) == 0) {
+        std::istringstream S(Line.substr(10));
+        std::string Name;
+        S >> std::ws;
+        if (S.peek() == '\'') {
+          S.get();
+          std::getline(S, Name, '\'');
+        } else {
+          S >> Name;
+        }
+        std::string Type;
+        std::getline(S >> std::ws, Type);
+        Names.push_back(Name);
+        Numeric.push_back(Type.empty() || Type[0] != '{');
+      } else if (Lower.rfind("@data", 0) == 0) {
+        InData = true;
+      }
+      continue;
+    }
+    std::vector<std::string> Row;
+    std::string Cell;
+    bool Quoted = false;
+    for (char C : Line) {
+      if (C == '\'') {
+        Quoted = !Quoted;
+      } else if (C == ',' && !Quoted) {
+        Row.push_back(Cell);
+        Cell.clear();
+      } else if (Quoted || C != ' ') {
+        Cell += C;
+      }
+    }
+    Row.push_back(Cell);
+    if (Row.size() == Names.size()) Rows.push_back(Row);
+  }
+  std::vector<int> Decimals(Names.size(), 0);
+  for (const auto& Row : Rows)
+    for (size_t C = 0; C < Row.size(); ++C) {
+      const size_t Dot = Row[C].find('.');
+      if (Numeric[C] && Dot != std::string::npos) {
+        std::string Tail = Row[C].substr(Dot + 1);
+        while (!Tail.empty() && Tail.back() == '0') Tail.pop_back();
+        Decimals[C] = std::max(Decimals[C], static_cast<int>(Tail.size()));
+      }
+    }
+  TTable T;
+  T.Mask = "M: ";
+  for (size_t C = 0; C < Names.size(); ++C)
+    T.Mask += std::string(Numeric[C] ? "<n>" : "<c>") + " '" + Names[C] + "'" +
+              (C + 1 < Names.size() ? "; " : "");
+  for (const auto& Row : Rows) {
+    std::string Line;
+    for (size_t C = 0; C < Row.size(); ++C) {
+      std::string V = Row[C];
+      if (V == "?") {
+      } else if (Numeric[C]) {
+        V = std::to_string(std::llround(std::stod(V) * std::pow(10.0, Decimals[C])));
+      } else if (IsIntegerString(V)) {
+        bool Number = !V.empty() && V.find('-', 1) == std::string::npos;
+        if (!Number)
+          for (size_t At; (At = V.find('-')) != std::string::npos;) V.replace(At, 1, "to");
+      }
+      Line += V + (C + 1 < Row.size() ? "; " : "");
+    }
+    T.Lines.push_back(Line);
+  }
+  return T;
+}
+
+TTable ReadLearningFile(const std::string& Path) {
+  std::ifstream In(Path);
+  TTable T;
+  for (std::string Line; std::getline(In, Line);) {
+    while (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (Line.empty()) continue;
+    if (T.Mask.empty() && T.Lines.empty() && Line[0] == 'M')
+      T.Mask = Line;
+    else
+      T.Lines.push_back(Line);
+  }
+  return T;
+}
+
+// Stratified k-fold cross-validation with the engine directly: lines dealt to the folds answer
+// by answer after a seeded shuffle. Accuracy, or the mean absolute error for numbers.
+std::string BuiltInCell(const TTable& T, const std::string& Mode, unsigned Seed) {
+  constexpr int Folds = 10;
+  std::map<std::string, std::vector<int>> ByAnswer;
+  auto AnswerOf = [](const std::string& Line) {
+    std::string A = Line.substr(Line.rfind(';') + 1);
+    return A.erase(0, A.find_first_not_of(' '));
+  };
+  for (int I = 0; I < static_cast<int>(T.Lines.size()); ++I)
+    ByAnswer[AnswerOf(T.Lines[I])].push_back(I);
+  std::mt19937 Random(Seed);
+  std::vector<int> Fold(T.Lines.size());
+  int Next = 0;
+  for (auto& [Answer, Lines] : ByAnswer) {
+    for (size_t I = Lines.size(); I > 1; --I) std::swap(Lines[I - 1], Lines[Random() % I]);
+    for (int L : Lines) Fold[L] = Next++ % Folds;
+  }
+  int Asked = 0, Correct = 0, DontKnow = 0, Several = 0, Numbers = 0;
+  double Absolute = 0.0, Longest = 0.0;
+  bool Stopped = false;
+  for (int F = 0; F < Folds; ++F) {
+    std::vector<std::string> Learn;
+    for (size_t I = 0; I < T.Lines.size(); ++I)
+      if (Fold[I] != F) Learn.push_back(T.Lines[I]);
+    TQuor Quor;
+    MinNumOfCasesCorrect = 1;
+    Quor.SetLearnMode(Mode == "robust" ? lmRobust : lmExact);
+    Quor.SetSearchTimeLimit(Mode == "robust" ? 0.0 : 10.0);
+    Quor.ProcessMask(T.Mask);
+    Quor.SetValuesFromStringList(Learn);
+    const auto Start = TClock::now();
+    Quor.Learn();
+    Longest = std::max(Longest, std::chrono::duration<double>(TClock::now() - Start).count());
+    Stopped = Stopped || Quor.SearchStopped();
+    for (size_t I = 0; I < T.Lines.size(); ++I) {
+      if (Fold[I] != F) continue;
+      const std::string& Line = T.Lines[I];
+      std::string Answer = Quor.Calculate(Line.substr(0, Line.rfind(';')) + "; ?");
+      Answer.erase(0, Answer.find_first_not_of(' '));
+      ++Asked;
+      if (Answer == cUnknownAnswerText) ++DontKnow;
+      if (Answer.find(',') != std::string::npos) ++Several;
+      if (FoldCase(Answer) == FoldCase(AnswerOf(Line))) ++Correct;
+      try {
+        size_t End = 0;
+        const double Given = std::stod(Answer, &End);
+        if (End == Answer.size()) {
+          Absolute += std::fabs(Given - std::stod(AnswerOf(Line)));
+          ++Numbers;
+        }
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  std::string Cell = ByAnswer.size() > 10 && Numbers > 0
+                         ? "MAE " + Fixed(Absolute / Numbers, 1) + " (" +
+                               std::to_string(Numbers) + " of " + std::to_string(Asked) +
+                               " answered)"
+                         : Percent(Correct, Asked);
+  if (DontKnow > 0) Cell += ", " + std::to_string(DontKnow) + " I don't know";
+  if (Several > 0) Cell += ", " + std::to_string(Several) + " several";
+  if (Stopped) Cell += ", stopped";
+  return Cell + ", longest learning " + Fixed(Longest, 2) + " s";
+}
+
+void CrossValidation(const std::string& Cli, const std::string& Data) {
+  int Status = 0;
+  const std::string Help = RunCommand("'" + Cli + "' --help 2>/dev/null", Status);
+  std::cout << "\n## 10-fold cross-validation (seed 1)\n\n";
+  if (Help.find("\n  evaluate") == std::string::npos) {
+    std::cout << "quorvine-cli has no evaluate command in this build: the engine's own stratified "
+                 "10-fold split (seed 1), robust mode with the default budget beside the exact "
+                 "mode with a 10 s limit per learning run.\n\n";
+    std::cout << "| file | robust | exact | JRip |\n|---|---|---|---|\n";
+    for (const TReference& F : References()) {
+      const std::string Path = Data + "/" + F.File;
+      if (!std::filesystem::exists(Path)) {
+        std::cout << "| " << F.File << " | missing | missing | " << F.JRip << " |\n";
+        continue;
+      }
+      try {
+        const bool Arff = Path.size() > 5 && Path.substr(Path.size() - 5) == ".arff";
+        const TTable T = Arff ? ReadArff(Path) : ReadLearningFile(Path);
+        std::cout << "| " << F.File << " | " << BuiltInCell(T, "robust", 1) << " | "
+                  << BuiltInCell(T, "exact", 1) << " | " << F.JRip << " |" << std::endl;
+      } catch (const std::exception& E) {
+        std::cout << "| " << F.File << " | error: " << E.what() << " | | " << F.JRip << " |\n";
+      }
+    }
+    return;
+  }
+  const std::vector<TReference>& Files = References();
+  std::cout << "`quorvine-cli evaluate FILE --folds 10 --seed 1 --mode robust` (default budget) "
+               "beside `--mode exact --time-limit 10`; the time is that of the whole evaluation "
+               "(ten learning runs).\n\n";
+  std::cout << "| file | robust | exact | JRip |\n|---|---|---|---|\n";
+  for (const TReference& F : Files) {
+    const std::string Path = Data + "/" + F.File;
+    if (!std::filesystem::exists(Path)) {
+      std::cout << "| " << F.File << " | missing | missing | " << F.JRip << " |\n";
+      continue;
+    }
+    std::cout << "| " << F.File << " | " << EvaluateCell(Cli, Path, "robust") << " | "
+              << EvaluateCell(Cli, Path, "exact") << " | " << F.JRip << " |" << std::endl;
+  }
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  std::string Data = QV_SAMPLE_DATA;
+  std::string Cli = QV_CLI_PATH;
+  bool Quick = false;
+  for (int I = 1; I < Argc; ++I) {
+    const std::string A = Argv[I];
+    if (A == "--data" && I + 1 < Argc)
+      Data = Argv[++I];
+    else if (A == "--cli" && I + 1 < Argc)
+      Cli = Argv[++I];
+    else if (A == "--quick")
+      Quick = true;
+    else {
+      std::cerr << "quorvine_robust_bench: unknown option " << A << "\n";
+      return 2;
+    }
+  }
+  GeneratedTables(Quick);
+  CrossValidation(Cli, Data);
+  return 0;
+}
