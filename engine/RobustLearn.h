@@ -67,8 +67,9 @@ struct TRobustRule {
 };
 
 // Units of work a learning pass may spend when nothing else is said: a unit is one line looked
-// at in one step. About 4 s on the development machine; the sample tables need far less.
-inline constexpr std::int64_t cDefaultWorkBudget = 2'000'000'000;
+// at in one step, some 30 ns, so this is about 10 s; the public sample tables need less than
+// 100,000 and a 100,000-line table of six columns about 100,000,000.
+inline constexpr std::int64_t cDefaultWorkBudget = 300'000'000;
 
 struct TRobustOptions {
   std::int64_t Budget = cDefaultWorkBudget;
