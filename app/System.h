@@ -13,9 +13,12 @@
 
 namespace Main {
 
-// Files on disk. SaveToFile writes a new file beside the old one and renames it over the old
-// one, so a failed write leaves the old file whole; the new file keeps the old one's
-// permissions.
+// Files on disk. SaveToFile writes a new file beside the old one (readable by its owner only
+// while it is written) and renames it over the old one, so a failed write leaves the old file
+// whole; the new file keeps the old one's permissions, owner and group where allowed. It
+// refuses a target that is a folder, not a regular file (a pipe, a terminal, a device) or
+// write-protected; a link is followed to the file it names. A file with several hard links
+// loses its other names, as a renamed file does.
 class TDiskFiles : public IFiles {
  public:
   TTextFile LoadFromFile(const std::string& FileName) override;

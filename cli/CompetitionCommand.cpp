@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -180,6 +181,7 @@ class TCompetitionCommand : public ICommand {
     FLearnMode.Apply(Quor);
     try {
       Stage(Err, "loading " + FDataFile);
+      RefuseOutputOverInput();
       Validate();
       Stage(Err, "learning");
       TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
@@ -259,6 +261,28 @@ class TCompetitionCommand : public ICommand {
     }
     Err << "quorvine-cli competition: " << Message << "\n";
     return ExitFailure;
+  }
+
+  // The results file replaces whatever has its name: never one of the data set's own files.
+  void RefuseOutputOverInput() const {
+    const std::string Output = FOutput.empty() ? Main::ResultsFileName(FDataFile) : FOutput;
+    Main::TDiskFiles Files;
+    std::vector<std::string> Inputs = {FDataFile, Main::SolutionFileName(FDataFile)};
+    const size_t Slash = FDataFile.find_last_of('/');
+    const std::string TypeFile = Files.FindFirst(
+        Slash == std::string::npos ? std::string() : FDataFile.substr(0, Slash + 1),
+        Main::TypeFilePattern(FDataFile));
+    if (!TypeFile.empty()) Inputs.push_back(TypeFile);
+    for (const std::string& Input : Inputs) {
+      std::error_code Ec, OutputEc, InputEc;
+      const auto OutputPath = std::filesystem::weakly_canonical(Output, OutputEc);
+      const auto InputPath = std::filesystem::weakly_canonical(Input, InputEc);
+      const bool Same = std::filesystem::equivalent(Output, Input, Ec) ||
+                        (!OutputEc && !InputEc && OutputPath == InputPath);
+      if (Same)
+        throw EDataSetError(Output + ": the results file would replace the input file " + Input +
+                            "; name another file with --output");
+    }
   }
 
   // Reads the data set with the window's loader and reader before the run, so that a bad file

@@ -1,6 +1,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -227,6 +229,79 @@ TEST_F(TCompetitionCommandTest, TimeLimitStopsTheSearchAndTheRunGoesOnWithThePar
   const std::vector<std::string> Results = ReadLines(Path("wide/labour.dataResults.csv"));
   EXPECT_EQ(J["held_back"].get<size_t>(), Results.size());
   for (const std::string& Line : Results) EXPECT_THAT(Line, HasSubstr(" answer: "));
+}
+
+// The results file is saved whole or not at all, and never over something that is no plain
+// writable file or over the data set itself. Each row: what --output names, how the run ends,
+// and what stays as it was.
+TEST_F(TCompetitionCommandTest, OutputThatASaveWouldDestroyIsRefused) {
+  const std::string Data = Path("numeric/sizes.data");
+  const std::string DataBytes = ReadAll(Data);
+  const struct {
+    const char* Name;
+    std::function<std::string()> Prepare;  // makes the target, returns the --output path
+    const char* Message;                   // after "quorvine-cli competition: " and the path
+    std::function<void(const std::string&)> Check;
+  } Cases[] = {
+      {"named pipe",
+       [&] {
+         const std::string P = Path("pipe");
+         EXPECT_EQ(0, ::mkfifo(P.c_str(), 0600));
+         return P;
+       },
+       ". It is not a regular file",
+       [](const std::string& P) { EXPECT_TRUE(fs::is_fifo(P)) << "the pipe stays a pipe"; }},
+      {"write-protected file",
+       [&] {
+         const std::string P = Path("protected.csv");
+         std::ofstream(P) << "keep\n";
+         fs::permissions(P, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return P;
+       },
+       ". The file is write-protected",
+       [](const std::string& P) { EXPECT_EQ("keep\n", ReadAll(P)); }},
+      {"folder", [&] { return Path("numeric"); }, ". Is a directory",
+       [](const std::string& P) { EXPECT_TRUE(fs::is_directory(P)); }},
+      {"missing folder", [&] { return Path("no/such/out.csv"); },
+       ". No such file or directory",
+       [&](const std::string&) { EXPECT_FALSE(fs::exists(Path("no"))); }},
+      {"the data file", [&] { return Data; },
+       ": the results file would replace the input file",
+       [&](const std::string&) { EXPECT_EQ(DataBytes, ReadAll(Data)); }},
+      {"the data file through a link",
+       [&] {
+         fs::create_symlink(Data, Path("link.data"));
+         return Path("link.data");
+       },
+       ": the results file would replace the input file",
+       [&](const std::string&) { EXPECT_EQ(DataBytes, ReadAll(Data)); }},
+      {"symlink to a regular file",
+       [&] {
+         std::ofstream(Path("target.csv")) << "old\n";
+         fs::create_symlink(Path("target.csv"), Path("link.csv"));
+         return Path("link.csv");
+       },
+       nullptr,
+       [&](const std::string& P) {
+         EXPECT_TRUE(fs::is_symlink(P)) << "the link stays a link";
+         EXPECT_THAT(ReadAll(Path("target.csv")), HasSubstr(" answer: "));
+       }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Output = Case.Prepare();
+    const TResult R = Run("'" + Data + "' --seed 11 --quiet --output '" + Output + "'");
+    if (Case.Message == nullptr) {
+      EXPECT_EQ(0, R.Code) << R.Err;
+    } else {
+      EXPECT_EQ(1, R.Code);
+      EXPECT_THAT(R.Err, HasSubstr(Case.Message));
+      EXPECT_THAT(R.Err, HasSubstr(Output));
+    }
+    Case.Check(Output);
+  }
+  for (const auto& Entry : fs::directory_iterator(Dir))
+    EXPECT_EQ(std::string::npos, Entry.path().string().find(".tmp")) << Entry.path();
 }
 
 TEST_F(TCompetitionCommandTest, HelpExplainsTheFiles) {
