@@ -49,6 +49,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   lbAnswer.Bold = true;
   lbType.Caption = "Type: ";
   lbTypeAnswer.Bold = true;
+  lbMergedLines.FontColor = clGray;
+  lbMergedLines.Visible = false;
   lbImportantVEctor.Caption = "Important vector:";
   lbImportantVEctor.Visible = false;
   btOpenCompetitions.Caption = "Open Competitions";
@@ -247,7 +249,9 @@ void TForm1::acCalculateExecute() {
   // Answering runs after the cursor is back: the wait cursor covers learning only.
   std::string Reason;
   lbAnswer.Caption = FQuor->CalculateExplained(edQuestion.Text, Reason);
-  if (acRobust.Checked) lbAnswer.Hint = Reason;
+  // The robust mode's reason of its answer; else the English reason of the engine's Russian
+  // data messages, a tip beside them.
+  lbAnswer.Hint = acRobust.Checked && !Reason.empty() ? Reason : FQuor->AnswerExplanation();
 }
 
 void TForm1::acRobustExecute() {
@@ -332,6 +336,9 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   else
     Work();
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
+  // Said quietly, where the user looks after learning: no message box.
+  lbMergedLines.Caption = Factors::MergedLinesText(Quor.MergedLines());
+  lbMergedLines.Visible = Quor.MergedLines() > 0;
 }
 
 void TForm1::acChessBoardExecute() {

@@ -119,6 +119,9 @@ class TForm1 {
   TLabel lbTypeAnswer;
   // Beside the answer type: empty, or how far a learning pass got whose search was stopped.
   TLabel lbSearch;
+  // Beside the answer type too, shown only when learning dropped lines that shared a key with
+  // a different line (MergedLinesText).
+  TLabel lbMergedLines;
   TLabel lbImportantVEctor;  // sic: the established name
   TButton btOpenCompetitions;
   TImage Image2;

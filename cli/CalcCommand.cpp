@@ -1,6 +1,7 @@
 #include "cli/CalcCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/MainData.h"
+#include "app/System.h"
 #include "app/TextFile.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
@@ -28,8 +30,10 @@ namespace {
 // An error of one input, with the input named in front of the message.
 class EInputError : public std::runtime_error {
  public:
-  EInputError(const std::string& Input, const std::exception& Cause)
-      : std::runtime_error(Input + ": " + Cause.what()), FCause(Cause.what()) {}
+  // Why, when given, says in English what in the input caused the error.
+  EInputError(const std::string& Input, const std::exception& Cause, const std::string& Why = "")
+      : std::runtime_error(Input + ": " + Cause.what() + (Why.empty() ? "" : " (" + Why + ")")),
+        FCause(Cause.what()) {}
   const std::string& Cause() const { return FCause; }
 
  private:
@@ -58,12 +62,15 @@ answer text: the answers of the matching rules (" 4", " 4, -9996", or category w
 "I don't know" when no rule matches, or "Не совпадает размерность данных" when the question has
 another number of values than the learning lines. With --check-errors the text also lists the
 important columns (counted from 1, derived positions first) that hold values never seen in
-learning (" Ошибка: ...") or are missing ("  Осторожно: ..."). --rules adds the learned rules
+learning (" Ошибка: ...") or are missing ("  Осторожно: ..."). Beside these Russian texts a
+line on stderr says in English what they mean ("the question has 4 values, the learning lines
+5"). Lines whose key (a hash of their values' digits) equals that of a different line read
+before are learned as that line: stderr says how many were dropped so. --rules adds the learned rules
 in the order they are tried, each with its rank, the learning lines in its class (full) and
 those it answers (correct); a derived position is shown as its formula over the columns
 (c0, c1, ... or the mask's names). --json prints one object with the keys "type", "koefs",
 "lines", "rules" (each with "elements", "rank", "full", "correct", "same_answer_column",
-"is_default"), "important", "answers", and "error" when the run failed; when the rule search
+"is_default"), "important", "merged_lines", "answers", and "error" when the run failed; when the rule search
 was stopped also "partial" (true) and "search" ("seconds", "starts_explored", "starts_total",
 "candidates", "rules_found").
 
@@ -81,8 +88,12 @@ stops it; the command then goes on with the rules found so far (the search takes
 promising values first), says so on stderr ("search stopped after N s: M of K start values
 explored") and marks the JSON "partial". A second Ctrl-C ends the program.
 
-Exit status: 0 success, 1 unreadable file or bad data (the message names the input), 2 bad
-usage.
+Limits: a table whose derived values or value records would exceed what learning may hold
+(100,000 derived values per line, 20,000,000 in all, 4,000,000 value records) is refused with a
+message saying how many it needs.
+
+Exit status: 0 success, 1 unreadable file, bad data (the message names the input) or a
+question of the wrong width, 2 bad usage.
 
 Examples:
   quorvine-cli calc --rules
@@ -109,34 +120,25 @@ class TCalcCommand : public ICommand {
                  "Report important columns that are missing or out of the learned values");
     Sub.add_option("--min-cases", FMinCases,
                    "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(AtLeastCheck("the least number of correct lines", 1));
     Sub.add_option("--probability", FProbability,
                    "Least quality of a greedy-search rule; exactly 1 is the logic mode, which "
                    "uses no greedy search")
         ->capture_default_str()
-        ->check(CLI::Validator(
-            [](std::string& Text) -> std::string {
-              try {
-                size_t End = 0;
-                const double Value = std::stod(Text, &End);
-                if (End == Text.size() && Value > 0) return {};
-              } catch (const std::exception&) {
-              }
-              return "the probability must be a number above 0, not '" + Text + "'";
-            },
-            "P > 0"));
+        ->check(ProbabilityCheck("the probability"));
     Sub.add_option("--time-limit", FTimeLimit,
                    "Stop the rule search after SECONDS and go on with the rules found so far; "
                    "0 for no limit")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(TimeLimitCheck());
     FLearnMode.Add(Sub);
     Sub.add_option("--delimiter", FDelimiter, "The one character between values")
         ->capture_default_str()
         ->check(CLI::Validator(
             [](std::string& Text) -> std::string {
               if (Factors::ToUtf16(Text).size() == 1) return {};
-              return "the delimiter must be one character, not '" + Text + "'";
+              return "the delimiter must be one character, not '" + Printable(Text) + "'";
             },
             "CHAR"));
     Sub.footer(FormatHelp);
@@ -148,16 +150,17 @@ class TCalcCommand : public ICommand {
     Factors::MinNumOfCasesCorrect = FMinCases;
 
     Json Result = Json::object();
+    bool Answered = true;
     try {
       Learn(Out, Err, Result);
-      Answer(Out, Result);
+      Answered = Answer(Out, Err, Result);
     } catch (const EInputError& E) {
       return Fail(Out, Err, Result, E.what(), E.Cause());
     } catch (const std::exception& E) {
       return Fail(Out, Err, Result, E.what(), E.what());
     }
     if (FJson) Out << DumpJson(Result) << "\n";
-    return ExitOk;
+    return Answered ? ExitOk : ExitFailure;
   }
 
  private:
@@ -167,7 +170,7 @@ class TCalcCommand : public ICommand {
       Result["error"] = Cause;
       Out << DumpJson(Result) << "\n";
     }
-    Err << "quorvine-cli calc: " << Message << "\n";
+    Err << "quorvine-cli calc: " << Printable(Message) << "\n";
     return ExitFailure;
   }
 
@@ -190,7 +193,11 @@ class TCalcCommand : public ICommand {
       TLearningFile File = ReadLearningFile(FFile, Factors::Delimiter);
       Lines = std::move(File.Data);
       Mask = std::move(File.Mask);
+      FFirstLine = File.Lines.size() > Lines.size() ? 2 : 1;
       if (File.HasQuestion) FDefaultQuestions.assign(1, File.Question);
+      if (std::all_of(Lines.begin(), Lines.end(),
+                      [](const std::string& L) { return Factors::TrimText(L).empty(); }))
+        throw std::runtime_error(FFile + ": the learning file holds no learning line");
     }
     if (FMaskOption->count() > 0) Mask = FMask;
 
@@ -200,16 +207,28 @@ class TCalcCommand : public ICommand {
       FLearnMode.Apply(FQuor);
       FQuor.Clear();
       FQuor.ProcessMask(Mask);
+      const int MaskColumns = FQuor.Factors().Count();
       FQuor.SetValuesFromStringList(Lines);
+      // A mask of another width fails later with a bare list-index error, or refuses every
+      // question as of the wrong width.
+      if (MaskColumns > 0 && FQuor.GetSpace() > 0 && MaskColumns != FQuor.GetSpace())
+        throw std::runtime_error("the mask describes " + std::to_string(MaskColumns) +
+                                 " columns, but the learning lines have " +
+                                 std::to_string(FQuor.GetSpace()) + " values");
       if (FNormalize) FQuor.NormalizeData();
       LearnStoppably(Err);
     } catch (const std::exception& E) {
       throw EInputError(Source, E);
     }
+    FLines = std::move(Lines);
 
-    AddLearnedJson(FQuor, Result);
-    if (FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
+    // Thousands of rules make a JSON copy of hundreds of megabytes: only when it is printed.
+    if (FJson) AddLearnedJson(FQuor, Result);
+    if (FJson && FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
+    Result["merged_lines"] = FQuor.MergedLines();
+    if (FQuor.MergedLines() > 0)
+      Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";
     Result["answers"] = Json::array();
     if (FQuor.Robust().Learned()) Result["reasons"] = Json::array();
 
@@ -222,16 +241,25 @@ class TCalcCommand : public ICommand {
       PrintRules(Out, FQuor);
   }
 
-  void Answer(std::ostream& Out, Json& Result) {
+  // False when a question could not be answered for the data's sake (its width); the reason
+  // goes to Err in English beside the engine's Russian text.
+  bool Answer(std::ostream& Out, std::ostream& Err, Json& Result) {
     const std::vector<std::string>& Questions = FQuestions.empty() ? FDefaultQuestions : FQuestions;
     if (Questions.empty() && !FJson) Out << "No question: give one with -q.\n";
+    bool Answered = true;
     for (const std::string& Question : Questions) {
       std::string Text, Reason;
       try {
         Text = FQuor.CalculateExplained(Question, Reason);
+      } catch (const Factors::EListError& E) {
+        throw EInputError("question \"" + Printable(Question) + "\"", E, WhyListError(Question));
       } catch (const std::exception& E) {
-        throw EInputError("question \"" + Question + "\"", E);
+        throw EInputError("question \"" + Printable(Question) + "\"", E);
       }
+      if (Text == Factors::cDimensionMismatchText) Answered = false;
+      if (!FQuor.AnswerExplanation().empty())
+        Err << "quorvine-cli calc: question \"" << Printable(Question)
+            << "\": " << FQuor.AnswerExplanation() << "\n";
       Result["answers"].push_back(Text);
       if (FQuor.Robust().Learned()) Result["reasons"].push_back(Reason);
       if (FJson) continue;
@@ -239,9 +267,43 @@ class TCalcCommand : public ICommand {
       Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
       if (!Reason.empty()) Out << "Rule: " << Reason << "\n";
     }
+    return Answered;
+  }
+
+  // What in the input makes answering Question fail with the list-index error: a learning line
+  // without an answer (a rule then answers with the missing value, which names no word), or a
+  // question wider than the lines.
+  std::string WhyListError(const std::string& Question) {
+    for (size_t I = 0; I < FLines.size(); ++I) {
+      const std::string Text = Factors::TrimText(FLines[I]);
+      if (Text.empty()) continue;
+      std::unique_ptr<Factors::TLine> Line;
+      try {
+        Line.reset(FQuor.StringToLine(Text));
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (Line->Count() > 0 && Line->Last() == Factors::cMissing)
+        return "learning line " + std::to_string(I + FFirstLine) + " \"" + Printable(Text) +
+               "\" has no answer: its last value is missing";
+    }
+    std::unique_ptr<Factors::TLine> Asked;
+    try {
+      Asked.reset(Factors::TQuor().StringToLine(Question));
+    } catch (const std::exception&) {
+      return "";
+    }
+    const int Columns = FQuor.Factors().Count() - FQuor.Factors().KoefsNumber();
+    if (Asked->Count() > Columns)
+      return "the question has " + std::to_string(Asked->Count()) + " values, the learning lines " +
+             std::to_string(Columns);
+    return "";
   }
 
   std::string FFile;
+  // The learning text and the file line number of its first line (2 after a mask line).
+  std::vector<std::string> FLines;
+  int FFirstLine = 1;
   std::string FMask;
   CLI::Option* FMaskOption = nullptr;
   std::vector<std::string> FQuestions;
@@ -275,17 +337,9 @@ std::string BuildQuestion(const std::string& Line, char16_t Delimiter) {
 }
 
 TLearningFile ReadLearningFile(const std::string& Path, char16_t Delimiter) {
-  std::error_code Ec;
-  if (std::filesystem::is_directory(Path, Ec))
-    throw std::runtime_error(Path + ": is a folder, not a learning file");
-  std::ifstream In(Path, std::ios::binary);
-  if (!In)
-    throw std::runtime_error(Path + ": cannot open the learning file: " + std::strerror(errno));
-  std::string Contents((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  if (In.bad()) throw std::runtime_error(Path + ": cannot read the learning file");
-
+  // The window's reader, with its messages: "Cannot open file "x". No such file or directory".
   TLearningFile File;
-  File.Lines = SplitTextLines(Contents);
+  File.Lines = Main::TDiskFiles().LoadFromFile(Path).Lines;
   File.Data = File.Lines;
   if (!File.Lines.empty() && !File.Lines[0].empty() && File.Lines[0][0] == 'M') {
     File.Mask = File.Lines[0];

@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include "cli/Output.h"
+
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <ostream>
@@ -70,8 +72,12 @@ Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
       Out << App.help();
       return ExitOk;
     }
-    Err << "quorvine-cli: " << E.what() << "\n";
-    Err << "Run 'quorvine-cli --help' for usage.\n";
+    Err << "quorvine-cli: " << Printable(E.what()) << "\n";
+    // A bad call of a subcommand points to that subcommand's help.
+    std::string Help = "quorvine-cli --help";
+    for (auto& [Sub, Command] : Subs)
+      if (Sub->parsed()) Help = "quorvine-cli " + Sub->get_name() + " --help";
+    Err << "Run '" << Help << "' for usage.\n";
     return ExitUsage;
   }
 
@@ -80,7 +86,7 @@ Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
     try {
       return Command->Run(Out, Err);
     } catch (const std::exception& E) {
-      Err << "quorvine-cli " << Sub->get_name() << ": " << E.what() << "\n";
+      Err << "quorvine-cli " << Sub->get_name() << ": " << Printable(E.what()) << "\n";
       return ExitFailure;
     }
   }

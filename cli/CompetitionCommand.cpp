@@ -56,8 +56,9 @@ equal the solution value (one answer, the same number or the same word in any ca
 "I don't know", answers that list more than one value, the share correct and the time taken.
 --json prints the same as one object with the keys "data_file", "results_file", "seed",
 "lines", "learned", "held_back", "rules", "correct", "dont_know", "several", "share_correct"
-(null when nothing was held back), "seconds", "important", "types_from_data" (true when there was no column-type file), and
-"error" when the run failed.
+(null when nothing was held back), "seconds", "important", "types_from_data" (true when there was no column-type file),
+"merged_lines" (learning lines dropped because their key equals that of a different line;
+stderr says so too), and "error" when the run failed.
 
 Learning mode: --mode robust learns rules that tolerate noise within --budget units of work
 and gives every held-back line one answer (see calc --help).
@@ -159,12 +160,15 @@ class TCompetitionCommand : public ICommand {
                    "Stop the rule search after SECONDS and go on with the rules found so far; "
                    "0 for no limit")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(TimeLimitCheck());
     FLearnMode.Add(Sub);
     Sub.footer(FormatHelp);
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
+    // The data-set loader sets the delimiter to a space for the rest of the process; a command
+    // gives it back.
+    TSettingsGuard Settings;
     FProgress = !FQuiet && isatty(STDERR_FILENO) == 1;
     const auto Start = std::chrono::steady_clock::now();
     const std::uint32_t Seed =
@@ -224,7 +228,10 @@ class TCompetitionCommand : public ICommand {
     Result["seconds"] = Seconds;
     Result["important"] = Summary.ImportantVector;
     Result["types_from_data"] = !Summary.TypesNote.empty();
+    Result["merged_lines"] = Quor.MergedLines();
     ReportStoppedSearch(Quor, "competition", Err, Result);
+    if (Quor.MergedLines() > 0)
+      Err << "quorvine-cli competition: " << Factors::MergedLinesText(Quor.MergedLines()) << "\n";
     if (FJson) {
       Out << DumpJson(Result) << "\n";
       return ExitOk;
@@ -259,7 +266,7 @@ class TCompetitionCommand : public ICommand {
       Result["error"] = Message;
       Out << DumpJson(Result) << "\n";
     }
-    Err << "quorvine-cli competition: " << Message << "\n";
+    Err << "quorvine-cli competition: " << Printable(Message) << "\n";
     return ExitFailure;
   }
 

@@ -15,7 +15,9 @@
 #include <stdexcept>
 
 #include "cli/CalcCommand.h"
+#include "app/System.h"
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "kernel/Kernel.h"
 
 namespace Cli {
@@ -37,7 +39,8 @@ UTF-16 with a byte-order mark; lines end with CR LF, LF or CR.
 
 Question (-q): values separated by ";" with the answer position last, for example "2;1;?".
 Only the values before the last ";" are read ("?" is an unknown value, which satisfies any
-constant condition); the last position is ignored whatever it holds.
+constant condition); the last position is ignored whatever it holds. A question with fewer
+values than the matrix has columns before the class is refused (exit status 1).
 
 Output: one line per question, the answer or "value is unknown". The learning messages of the
 engine ("Error: Learning problem", "Error: contradictory statement exists in initial data.",
@@ -79,23 +82,23 @@ class EKernelInputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The window's reader, with its messages: "Cannot open file "x". No such file or directory".
 std::vector<std::string> ReadMatrixFile(const std::string& Path) {
-  std::error_code Ec;
-  if (std::filesystem::is_directory(Path, Ec))
-    throw EKernelInputError(Path + ": is a folder, not a matrix file");
-  std::ifstream In(Path, std::ios::binary);
-  if (!In) throw EKernelInputError(Path + ": cannot open the matrix file: " + std::strerror(errno));
-  const std::string Contents((std::istreambuf_iterator<char>(In)),
-                             std::istreambuf_iterator<char>());
-  if (In.bad()) throw EKernelInputError(Path + ": cannot read the matrix file");
-  return SplitTextLines(Contents);
+  return Main::TDiskFiles().LoadFromFile(Path).Lines;
+}
+
+// "'x' is not a valid integer value" with the whole text, made printable.
+std::string ConvertMessage(const Kernel::EConvertError& E) {
+  return "'" + Printable(E.Text()) + "' is not a valid integer value";
 }
 
 // Reads a question as the Calculate Kernel command does: a value ends at each delimiter; "?"
 // (blanks around it allowed) is unknown, anything else goes through the integer conversion
 // untrimmed. The text after the last delimiter, the answer position, is not read. The question
-// array has Space entries; a question with more values is refused rather than cut.
-std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space) {
+// array has Space entries; a question with more values is refused rather than cut, and so is
+// one with fewer values than Columns, the data columns before the class, which the engine would
+// fill with zeros.
+std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space, int Columns) {
   std::vector<std::int32_t> Values(Space, 0);
   std::string Pending;
   int K = 0;
@@ -106,7 +109,7 @@ std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space) {
     }
     if (K >= Space)
       throw EKernelInputError(
-          "question '" + Question + "': it has " +
+          "question '" + Printable(Question) + "': it has " +
           std::to_string(std::count(Question.begin(), Question.end(), Kernel::Delimiter)) +
           " values before its last '" + Kernel::Delimiter + "', but a row has only " +
           std::to_string(Space) + " cells");
@@ -119,12 +122,17 @@ std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space) {
       try {
         Values[K] = Kernel::StrToInt(Pending);
       } catch (const Kernel::EConvertError& E) {
-        throw EKernelInputError("question '" + Question + "': " + E.what());
+        throw EKernelInputError("question '" + Printable(Question) + "': " + ConvertMessage(E));
       }
     }
     ++K;
     Pending.clear();
   }
+  if (K < Columns)
+    throw EKernelInputError("question '" + Printable(Question) + "': it has " +
+                            std::to_string(K) + " values before its last '" + Kernel::Delimiter +
+                            "', but the matrix has " + std::to_string(Columns) +
+                            " columns before the class");
   return Values;
 }
 
@@ -141,17 +149,7 @@ class TKernelCommand : public ICommand {
                    "1 learns exactly; another value learns in probability mode with it as the "
                    "least share of equal answers")
         ->capture_default_str()
-        ->check(CLI::Validator(
-            [](std::string& Text) -> std::string {
-              try {
-                std::size_t End = 0;
-                const double Value = std::stod(Text, &End);
-                if (End == Text.size() && std::isfinite(Value)) return {};
-              } catch (const std::exception&) {
-              }
-              return "the probability must be a number, not '" + Text + "'";
-            },
-            "P"));
+        ->check(ProbabilityCheck("the probability"));
     Sub.footer(FormatHelp);
   }
 
@@ -169,7 +167,8 @@ class TKernelCommand : public ICommand {
     try {
       Learn(Engine, Result);
       for (const std::string& Question : FQuestions) {
-        const std::int32_t Answer = Engine.Calculate(ReadQuestion(Question, Engine.GetSpace()));
+        const std::int32_t Answer = Engine.Calculate(ReadQuestion(
+            Question, Engine.GetSpace(), Engine.GetSpace() - Engine.KoefsNumber() - 1));
         const std::string Text =
             Answer == Kernel::cMissing ? "value is unknown" : std::to_string(Answer);
         Result["answers"].push_back(Text);
@@ -181,7 +180,7 @@ class TKernelCommand : public ICommand {
         Result["error"] = E.what();
         Out << Result.dump() << "\n";
       }
-      Err << "quorvine-cli kernel: " << E.what() << "\n";
+      Err << "quorvine-cli kernel: " << Printable(E.what()) << "\n";
       return ExitFailure;
     }
     Result["messages"] = Messages.Shown;
@@ -199,7 +198,8 @@ class TKernelCommand : public ICommand {
     try {
       Engine.SetValuesFromFStringList(Lines);
     } catch (const Kernel::EConvertError& E) {
-      throw EKernelInputError(FFile + " line " + std::to_string(E.Line()) + ": " + E.what());
+      throw EKernelInputError(FFile + " line " + std::to_string(E.Line()) + ": " +
+                              ConvertMessage(E));
     } catch (const std::exception& E) {
       throw EKernelInputError(FFile + ": " + E.what());
     }

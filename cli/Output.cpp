@@ -5,6 +5,10 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <csignal>
 #include <iomanip>
 #include <limits>
@@ -267,12 +271,79 @@ std::string DumpJson(const Json& Value) {
   return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-TSettingsGuard::TSettingsGuard()
-    : FDelimiter(Factors::Delimiter), FMinNumOfCasesCorrect(Factors::MinNumOfCasesCorrect) {}
+std::string Printable(std::string_view Text) {
+  static const char Hex[] = "0123456789abcdef";
+  std::string S;
+  S.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const unsigned char C = static_cast<unsigned char>(Text[I]);
+    if (C < 0x20 || C == 0x7F) {
+      S += "\\x";
+      S += Hex[C >> 4];
+      S += Hex[C & 15];
+    } else if (C == 0xC2 && I + 1 < Text.size() &&
+               (static_cast<unsigned char>(Text[I + 1]) & 0xE0) == 0x80) {
+      // U+0080 to U+009F, the C1 controls (CSI among them).
+      const unsigned char D = static_cast<unsigned char>(Text[++I]);
+      S += "\\u00";
+      S += Hex[D >> 4];
+      S += Hex[D & 15];
+    } else {
+      S += static_cast<char>(C);
+    }
+  }
+  return S;
+}
 
-TSettingsGuard::~TSettingsGuard() {
-  Factors::Delimiter = FDelimiter;
-  Factors::MinNumOfCasesCorrect = FMinNumOfCasesCorrect;
+namespace {
+
+// The whole text as a finite number, or nothing.
+std::optional<double> FiniteNumber(const std::string& Text) {
+  try {
+    size_t End = 0;
+    const double Value = std::stod(Text, &End);
+    if (End == Text.size() && std::isfinite(Value)) return Value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CLI::Validator TimeLimitCheck() {
+  return CLI::Validator(
+      [](std::string& Text) -> std::string {
+        const std::optional<double> Value = FiniteNumber(Text);
+        if (Value && *Value >= 0) return {};
+        return "the time limit must be a number of seconds, 0 (no limit) or more, not '" +
+               Printable(Text) + "'";
+      },
+      "SECONDS >= 0");
+}
+
+CLI::Validator ProbabilityCheck(const std::string& What) {
+  return CLI::Validator(
+      [What](std::string& Text) -> std::string {
+        const std::optional<double> Value = FiniteNumber(Text);
+        if (Value && *Value > 0 && *Value <= 1) return {};
+        return What + " must be a number above 0 and at most 1, not '" + Printable(Text) + "'";
+      },
+      "0 < P <= 1");
+}
+
+CLI::Validator AtLeastCheck(const std::string& What, long long Least) {
+  return CLI::Validator(
+      [What, Least](std::string& Text) -> std::string {
+        try {
+          size_t End = 0;
+          const long long Value = std::stoll(Text, &End);
+          if (End == Text.size() && Value >= Least && Value <= INT32_MAX) return {};
+        } catch (const std::exception&) {
+        }
+        return What + " must be a whole number of " + std::to_string(Least) + " or more, not '" +
+               Printable(Text) + "'";
+      },
+      "N >= " + std::to_string(Least));
 }
 
 }  // namespace Cli

@@ -8,8 +8,14 @@
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "engine/Quor.h"
+#include "engine/Settings.h"
+
+namespace CLI {
+class Validator;
+}
 
 namespace CLI {
 class App;
@@ -64,16 +70,19 @@ void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
 std::string DumpJson(const Json& Value);
 
 // The process-wide reader settings that a run changes, restored when it ends.
-class TSettingsGuard {
- public:
-  TSettingsGuard();
-  TSettingsGuard(const TSettingsGuard&) = delete;
-  TSettingsGuard& operator=(const TSettingsGuard&) = delete;
-  ~TSettingsGuard();
+using TSettingsGuard = Factors::TReaderSettingsGuard;
 
- private:
-  char16_t FDelimiter;
-  std::int32_t FMinNumOfCasesCorrect;
-};
+// Text from the user's data made safe for a terminal: control characters (the escape character,
+// line ends, NUL) and C1 controls become visible escapes such as \x1b, so a message stays on
+// one line and cannot drive the terminal.
+std::string Printable(std::string_view Text);
+
+// Checks of option values, with messages that name the option's meaning and the value given.
+// A time limit: a number of seconds, 0 (no limit) or more, not NaN or infinite.
+CLI::Validator TimeLimitCheck();
+// A probability: above 0 and at most 1.
+CLI::Validator ProbabilityCheck(const std::string& What);
+// A whole number of at least Least.
+CLI::Validator AtLeastCheck(const std::string& What, long long Least);
 
 }  // namespace Cli

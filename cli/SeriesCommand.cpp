@@ -23,10 +23,10 @@ Series (SERIES): integers separated by ";", for example "1; 2; 3; 5; 8" (blanks 
 members are allowed, a minus sign makes a member negative). It becomes learning lines of
 three members that follow one another, "1;2;3", "2;3;5", "3;5;8", and the question "5;8;?"
 asks for the member after the last two; the rules learned say how a member follows from the
-two before it. With no SERIES, or a text that holds anything but digits, "-", ";" and blanks,
-the window's default series "1; 2; 3; 4; 5; 6" is used instead (a note on stderr says so). A
-series needs at least two members; with two there are no learning lines and the answer is
-"I don't know".
+two before it. With no SERIES the window's default series "1; 2; 3; 4; 5; 6" is used; a text
+that holds anything but digits, "-", ";" and blanks is refused (exit status 1), where the
+window would continue its default series instead. A series needs at least two members; with
+two there are no learning lines and the answer is "I don't know".
 
 Output: the answer type, the question and the answer: the next member (" 13"), several
 members when rules disagree (" 13, 11"), or "I don't know". --rules adds the learning lines
@@ -57,12 +57,15 @@ class TSeriesCommand : public ICommand {
     THeadlessPort Port;
     Main::TForm1 Form(Port.Port());
     const std::string Given = FSeries.empty() ? std::string(Main::DefaultSeries) : FSeries;
-    if (!Main::IsSeriesText(Given))
-      Err << "quorvine-cli series: \"" << Given
-          << "\" is not a series of integers; the default series " << Main::DefaultSeries
-          << " is used\n";
-
     Json Result = Json::object();
+    // The window puts its default series in place of such a text; a series named on the
+    // command line is answered as given or not at all.
+    if (!Main::IsSeriesText(Given))
+      return Fail(Out, Err, Result,
+                  "\"" + Given +
+                      "\" is not a series of integers: only digits, \"-\", \";\" and blanks may "
+                      "appear, as in \"1; 2; 3; 5; 8\"");
+
     Form.edMask.Text = Given;
     try {
       Form.acSeriesExecute();
@@ -103,7 +106,7 @@ class TSeriesCommand : public ICommand {
       Result["error"] = Message;
       Out << DumpJson(Result) << "\n";
     }
-    Err << "quorvine-cli series: " << Message << "\n";
+    Err << "quorvine-cli series: " << Printable(Message) << "\n";
     return ExitFailure;
   }
 

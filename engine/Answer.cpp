@@ -115,17 +115,45 @@ void TQuor::CheckErrors(const TRule& ALine, TAnswer& AAnswer) const {
 }
 
 std::string TQuor::Calculate(const std::string& S) {
+  FAnswerExplanation.clear();
   if (FRobust.Learned()) {
     std::string Reason;
     return CalculateExplained(S, Reason);
   }
   std::unique_ptr<TLine> Question(StringToLine(S));
-  if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return cDimensionMismatchText;
+  const int Columns = FFactors.Count() - FFactors.KoefsNumber();
+  if (Columns != Question->Count()) {
+    FAnswerExplanation = "the question has " + std::to_string(Question->Count()) +
+                         " values, the learning lines " + std::to_string(Columns);
+    if (Columns == 0)
+      FAnswerExplanation +=
+          " (no column is described: without a mask, a first line beginning with M, S, m or s "
+          "is a header and is skipped)";
+    return cDimensionMismatchText;
+  }
   // The koefs come from the values as read, before the normalisation.
   CalculateKoefs(*Question, false);
   for (int P = 0; P < FFactors.Count(); ++P)
     Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
-  return GetAnswer(*Question)->ToString();
+  const std::unique_ptr<TAnswer> Answer = GetAnswer(*Question);
+  std::string Text = Answer->ToString();
+  // The columns are reported only beside an answer.
+  if (Text != cUnknownAnswerText) {
+    if (!Answer->FErrorColumns.empty()) {
+      FAnswerExplanation = "important columns ";
+      AppendColumns(FAnswerExplanation, Answer->FErrorColumns);
+      FAnswerExplanation += " hold values never seen in learning";
+    }
+    if (!Answer->FWarningColumns.empty()) {
+      if (!FAnswerExplanation.empty()) FAnswerExplanation += "; ";
+      FAnswerExplanation += "important columns ";
+      AppendColumns(FAnswerExplanation, Answer->FWarningColumns);
+      FAnswerExplanation += " are missing";
+    }
+    if (!FAnswerExplanation.empty())
+      FAnswerExplanation += " (columns counted from 1, derived values first)";
+  }
+  return Text;
 }
 
 std::int32_t TQuor::CalculateLine(TLine& ALine) {

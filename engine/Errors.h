@@ -34,4 +34,11 @@ class EDataError : public std::runtime_error {
   explicit EDataError(const std::string& Message) : std::runtime_error(Message) {}
 };
 
+// A table too big to learn within the engine's limits (TLearnLimits): the message says how much
+// it would need, the limit, and what to do instead.
+class ELimitError : public std::runtime_error {
+ public:
+  explicit ELimitError(const std::string& Message) : std::runtime_error(Message) {}
+};
+
 }  // namespace Factors

@@ -58,6 +58,14 @@ void TQuor::Clear() {
   FSearchStopped = false;
   FSearchProgress = TSearchProgress();
   FRobust.Clear();
+  FMergedLines = 0;
+  FAnswerExplanation.clear();
+}
+
+std::string MergedLinesText(int Count) {
+  if (Count <= 0) return "";
+  return std::to_string(Count) + (Count == 1 ? " learning line was" : " learning lines were") +
+         " dropped: each has the key of a different line read before it";
 }
 
 TLine* TQuor::StringToLine(const std::string& S) {
@@ -136,8 +144,12 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
                        std::to_string(FInitialData.Get(0)->Count()));
     }
     TLine* Raw = Line.get();
-    FInitialData.Add(Raw);
-    if (FInitialData.Count() > 0 && FInitialData.Last() == Raw) Line.release();
+    const int At = FInitialData.Add(Raw);
+    if (FInitialData.Count() > 0 && FInitialData.Last() == Raw)
+      Line.release();
+    else if (At >= 0 && At < FInitialData.Count() &&
+             FInitialData.FList[At]->FList != Raw->FList)
+      ++FMergedLines;  // not a repeat: another line that only shares the key
   }
   return true;
 }

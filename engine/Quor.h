@@ -76,6 +76,20 @@ inline constexpr const char* cWarningColumnsText =
 // answers every question with one answer.
 enum TLearnMode : std::uint8_t { lmExact, lmRobust };
 
+// "3 learning lines were dropped: each has the key of a different line read before it"; the
+// count of TQuor::MergedLines, for the front ends. Empty for 0.
+std::string MergedLinesText(int Count);
+
+// How much a learning pass may prepare before it refuses the table (ELimitError): the derived
+// values of one line, those of all lines together, and the value records. Each derived value or
+// record costs memory in every line and in the search's index, and a few hundred numerical
+// columns need millions of them.
+struct TLearnLimits {
+  std::int64_t KoefsPerLine = 100000;
+  std::int64_t KoefCells = 20000000;
+  std::int64_t ValueRecords = 4000000;
+};
+
 class TQuor {
  public:
   TQuor();
@@ -89,7 +103,8 @@ class TQuor {
   // Builds the factors from a mask line "M: 'name' <type> [dim]; ...". A text that does not
   // begin with "M" is ignored.
   void ProcessMask(const std::string& S);
-  // Reads the learning matrix into the learning lines; repeated lines (by key) count once.
+  // Reads the learning matrix into the learning lines; repeated lines (by key) count once, and
+  // so does a different line whose key equals one read before (MergedLines counts those).
   // Returns false for an empty list. Throws EConvertError for a bad number and EDataError for
   // a line whose number of values differs from the first line's; lines read before stay.
   bool SetValuesFromStringList(const std::vector<std::string>& AStringList);
@@ -107,6 +122,18 @@ class TQuor {
   // The answer text for a question line, or "Не совпадает размерность данных" when its width
   // differs from the learned columns. Errors of reading the question reach the caller.
   std::string Calculate(const std::string& S);
+  // In English, why the last Calculate gave the Russian data message it gave: "the question
+  // has 4 values, the learning lines 5", the columns with unseen or missing values; empty when
+  // its answer needs no explanation.
+  const std::string& AnswerExplanation() const { return FAnswerExplanation; }
+  // Learning lines that SetValuesFromStringList dropped because a different line read before
+  // had the same key; Clear sets it to 0.
+  int MergedLines() const { return FMergedLines; }
+  // Derived values (koefs) that CalculateKoefs puts in front of each line with the factors as
+  // they are.
+  std::int64_t KoefsPerLine() const;
+  const TLearnLimits& Limits() const { return FLimits; }
+  void SetLimits(const TLearnLimits& Value) { FLimits = Value; }
   // The answer value (cMissing: none, cConflict: rules disagree) for ALine, which gets the
   // koefs inserted at its front. No width check and no normalisation.
   std::int32_t CalculateLine(TLine& ALine);
@@ -252,6 +279,9 @@ class TQuor {
   TValue* FValueCurrent = nullptr;
   TValues FValues;
 
+  int FMergedLines = 0;
+  std::string FAnswerExplanation;
+  TLearnLimits FLimits;
   // Beside FTriedRulesHash, whose order is kept: membership in constant time.
   std::unordered_set<std::int32_t> FTriedKeys;
   // The lines and value records laid out for the search, while Learn runs (CheckRule matches

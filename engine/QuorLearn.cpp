@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/Errors.h"
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
 #include "engine/RuleSearch.h"
@@ -68,6 +69,14 @@ std::int32_t WrapAbs(std::int32_t A) {
 std::int32_t RoundedQuotient(std::int32_t A, std::int32_t B) {
   const double Q = std::nearbyint(static_cast<double>(A) / static_cast<double>(B));
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(Q)));
+}
+
+// 1234567 as "1,234,567", for the limit messages.
+std::string Grouped(std::int64_t Value) {
+  std::string Digits = std::to_string(Value);
+  for (int At = static_cast<int>(Digits.size()) - 3; At > (Value < 0 ? 1 : 0); At -= 3)
+    Digits.insert(static_cast<size_t>(At), ",");
+  return Digits;
 }
 
 bool IsDimension(const std::string& Dimension, char Lower) {
@@ -184,6 +193,33 @@ void TQuor::CalculateKoefs(TRule& ALine, bool ACreateFactors) {
   }
 }
 
+std::int64_t TQuor::KoefsPerLine() const {
+  // CalculateKoefs without the values: the same loops, counting.
+  const TFactorType T = GetType();
+  if (T == ftCategorical) return 0;
+  const int N = FFactors.Count();
+  const int K = FFactors.KoefsNumber();
+  std::int64_t Count = 0;
+  bool X = false, Y = false;
+  for (int A = K; A <= N - 2; ++A) {
+    const TFactor& FA = *FFactors.FList[A];
+    if (FA.FFactorType != ftNumerical) continue;
+    for (int B = A + 1; B <= N - 2; ++B) {
+      const TFactor& FB = *FFactors.FList[B];
+      if (FB.FFactorType != ftNumerical) continue;
+      if (FA.FDimension == FB.FDimension) {
+        Count += 2;
+        X = X || IsDimension(FA.FDimension, 'x');
+        Y = Y || IsDimension(FA.FDimension, 'y');
+      }
+      if (T == ftNumerical) Count += 4;
+    }
+    if (T == ftNumerical) Count += 2;
+  }
+  if (X && Y) ++Count;
+  return Count;
+}
+
 void TQuor::NormalizeData() {
   // The threshold is 7 lines whatever NormalizeCount is.
   if (FInitialData.Count() < 7) return;
@@ -236,6 +272,20 @@ void TQuor::CollectValues() {
     if (N < 2) continue;
     const std::int32_t Answer = Line.FList[N - 1];
     for (int P = 0; P <= N - 2; ++P) {
+      // A wide table takes seconds here: the stop and the time limit hold, and so does the
+      // memory, which grows with every new record.
+      if (P % 4096 == 0 && FSearchControl) {
+        FSearchControl->Tick(false);
+        if (FSearchControl->StopNow()) throw ESearchStopped();
+      }
+      if (FValues.Count() > FLimits.ValueRecords) {
+        FValues.Clear();
+        throw ELimitError(
+            "the learning lines make more than " + Grouped(FLimits.ValueRecords) +
+            " value records (one per position, value and answer; derived values included), the "
+            "limit of what learning may hold; leave out columns or lines, or map the numerical "
+            "columns onto classes (normalise them)");
+      }
       const std::int32_t V = Line.FList[P];
       TValue* Record = NumericalAnswer && V == Answer
                            ? FValues.GetOrCreateValue(cSameAsColumn, P, cSameAsColumn)
@@ -454,6 +504,11 @@ void TQuor::FindRule(const TRule& ALine) {
     double Best = 0.0;
     int BestPosition = -1;
     for (int P = 0; P <= N - 2; ++P) {
+      // Each candidate may take long on a wide table: the stop and the time limit hold here.
+      if (FSearchControl) {
+        FSearchControl->Tick(false);
+        if (FSearchControl->StopNow()) return;
+      }
       if (C->Get(P) != cAny || ALine.Get(P) == cMissing) continue;
       C->Put(P, ALine.Get(P));
       // A candidate tried before keeps its new condition for the rest of the search.
@@ -509,18 +564,40 @@ bool TQuor::Learn() {
   FSearchControl =
       std::make_shared<TSearchControl>(FStopRequest, FSearchTimeLimit, FOnSearchProgress);
   TSearchControl& Control = *FSearchControl;
+  // Refused before anything is made: the derived values of a wide table would fill the memory
+  // long before the search could begin.
+  const std::int64_t PerLine = KoefsPerLine();
+  if (PerLine > FLimits.KoefsPerLine || PerLine * FInitialData.Count() > FLimits.KoefCells)
+    throw ELimitError(
+        "the table needs " + Grouped(PerLine) + " derived values per learning line (" +
+        Grouped(PerLine * FInitialData.Count()) + " for its " + Grouped(FInitialData.Count()) +
+        " lines), more than the limit of " + Grouped(FLimits.KoefsPerLine) + " per line and " +
+        Grouped(FLimits.KoefCells) +
+        " in all; every pair of numerical columns makes derived values: leave out numerical "
+        "columns, or type some as categorical (<c>) in a mask line");
   if (GetType() == ftCategorical) {
     NormalizeData();
     CreateClusters();
   }
   for (int I = 0; I < FInitialData.Count(); ++I) CalculateKoefs(*FInitialData.FList[I], I == 0);
-  CollectValues();
-  // The lines no longer change: index them for the searches.
-  const auto IndexStart = TSearchControl::TClock::now();
-  FSearchIndex = std::make_shared<TSearchIndex>(
-      FInitialData, FValues, FClusters, GetType() == ftNumerical, GetType() == ftCategorical);
-  Control.IndexBuilt(
-      std::chrono::duration<double>(TSearchControl::TClock::now() - IndexStart).count());
+  try {
+    CollectValues();
+    // The lines no longer change: index them for the searches.
+    const auto IndexStart = TSearchControl::TClock::now();
+    FSearchIndex = std::make_shared<TSearchIndex>(FInitialData, FValues, FClusters,
+                                                  GetType() == ftNumerical,
+                                                  GetType() == ftCategorical, true, &Control);
+    Control.IndexBuilt(
+        std::chrono::duration<double>(TSearchControl::TClock::now() - IndexStart).count());
+  } catch (const ESearchStopped&) {
+    // Stopped before the search began: no rules, as after a search stopped at once.
+    FValues.Clear();
+    FSearchIndex.reset();
+    FSearchStopped = true;
+    FSearchProgress = Control.Snapshot();
+    BuildImportantVector();
+    return false;
+  }
   if (!IsLogic())
     for (int I = 0; I < FInitialData.Count() && !Control.StopNow(); ++I) {
       FindRule(*FInitialData.FList[I]);

@@ -86,8 +86,14 @@ std::string TQuor::RobustRuleText(const TRobustRule& ARule) const {
 std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason) {
   AReason.clear();
   if (!FRobust.Learned()) return Calculate(S);
+  FAnswerExplanation.clear();
   std::unique_ptr<TLine> Question(StringToLine(S));
-  if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return cDimensionMismatchText;
+  if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) {
+    FAnswerExplanation = "the question has " + std::to_string(Question->Count()) +
+                         " values, the learning lines " +
+                         std::to_string(FFactors.Count() - FFactors.KoefsNumber());
+    return cDimensionMismatchText;
+  }
   // Columns that a batch run normalised before learning are read as their classes.
   for (int P = 0; P < FFactors.Count(); ++P)
     Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));

@@ -48,10 +48,17 @@ constexpr std::int64_t NeighboursBudget = std::int64_t{16} << 20;
 
 TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
                            const TClusters& Clusters, bool NumericalAnswer, bool CategoricalAnswer,
-                           bool Bits)
+                           bool Bits, TSearchControl* Control)
     : FNumericalAnswer(NumericalAnswer),
       FCategoricalAnswer(CategoricalAnswer),
       FNeighboursBudget(NeighboursBudget) {
+  // Every few thousand steps of the longer loops below.
+  int Steps = 0;
+  auto Check = [&] {
+    if (Control == nullptr || ++Steps % 4096 != 0) return;
+    Control->Tick(false);
+    if (Control->StopNow()) throw ESearchStopped();
+  };
   const std::vector<TRule*>& Items = Lines.Items();
   FLineCount = static_cast<int>(Items.size());
   FSpace = FLineCount > 0 ? Items[0]->Count() : 0;
@@ -69,6 +76,7 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   FRecordLineStart.push_back(0);
   std::vector<int> PerLine(FLineCount + 1, 0);
   for (const TValue* R : Records) {
+    Check();
     if (R->Column() < 0 || R->Column() >= Conditions) throw EListError(R->Column());
     FColumn.push_back(R->Column());
     FValue.push_back(R->Value());
@@ -91,6 +99,7 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   // A line's records are in ascending order, so its last is its highest.
   FLastNeighbour.assign(RecordCount, -1);
   for (int R = 0; R < RecordCount; ++R) {
+    Check();
     FLastNeighbour[R] = R;
     for (int K = FRecordLineStart[R]; K < FRecordLineStart[R + 1]; ++K) {
       const int L = FRecordLines[K];
@@ -105,6 +114,7 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   FLastAny.assign(Conditions, -1);
   FLastSame.assign(Conditions, -1);
   for (int R = 0; R < RecordCount; ++R) {
+    Check();
     Highest[PairKey(FColumn[R], FValue[R])] = R;
     if (FValue[R] == cAny) FLastAny[FColumn[R]] = R;
     if (FValue[R] == cSameAsColumn) {
@@ -115,6 +125,7 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   FLastOwnValue.assign(static_cast<size_t>(FLineCount) * Conditions, -1);
   for (int L = 0; L < FLineCount; ++L)
     for (int P = 0; P < Conditions; ++P) {
+      Check();
       auto It = Highest.find(PairKey(P, Line(L)[P]));
       if (It != Highest.end()) FLastOwnValue[static_cast<size_t>(L) * Conditions + P] = It->second;
     }
@@ -138,6 +149,7 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   for (int L = 0; L < FLineCount; ++L) Set(FAllLines, 0, L);
   FRecordBits.assign(static_cast<size_t>(RecordCount) * FWords, 0);
   for (int R = 0; R < RecordCount; ++R) {
+    Check();
     const auto [First, Count] = Postings(FColumn[R], FValue[R]);
     for (int K = 0; K < Count; ++K) Set(FRecordBits, R, First[K]);
   }

@@ -68,6 +68,12 @@ struct TFoundRule {
   }
 };
 
+class TSearchControl;
+
+// Thrown while a learning pass prepares its search (value records, index) when its stop was
+// asked for or its time ran out; Learn catches it and goes on as after a search stopped at once.
+struct ESearchStopped {};
+
 // The learning lines and value records of one learning pass laid out for fast matching. Built
 // after CollectValues, when the lines no longer change; read by several threads at once.
 class TSearchIndex {
@@ -75,8 +81,11 @@ class TSearchIndex {
   // Throws EListError when a line is not as long as the first (the reader never makes such).
   // Bits: keep sets of lines as bit sets when there are at most MaxBitLines lines (else, and
   // with false, the search works with lists of lines).
+  // Control, when given, is asked now and then while the index is built: its stop and time
+  // limit end the building with ESearchStopped.
   TSearchIndex(const TInitialData& Lines, const TValues& Values, const TClusters& Clusters,
-               bool NumericalAnswer, bool CategoricalAnswer, bool Bits = true);
+               bool NumericalAnswer, bool CategoricalAnswer, bool Bits = true,
+               TSearchControl* Control = nullptr);
 
   static constexpr int MaxBitLines = 1024;
   TSearchIndex(const TSearchIndex&) = delete;

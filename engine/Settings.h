@@ -23,4 +23,30 @@ extern std::int32_t MinNumOfCasesCorrect;
 // learning data sets it to ".".
 extern char16_t DecimalSeparator;
 
+// Keeps the reader settings above (Delimiter, MissingChar, MinNumOfCasesCorrect,
+// DecimalSeparator) as they were when it was made and puts them back when it goes, also when
+// the work under it throws: a command or test that changes them makes one first.
+class TReaderSettingsGuard {
+ public:
+  TReaderSettingsGuard()
+      : FDelimiter(Delimiter),
+        FMissingChar(MissingChar),
+        FMinNumOfCasesCorrect(MinNumOfCasesCorrect),
+        FDecimalSeparator(DecimalSeparator) {}
+  TReaderSettingsGuard(const TReaderSettingsGuard&) = delete;
+  TReaderSettingsGuard& operator=(const TReaderSettingsGuard&) = delete;
+  ~TReaderSettingsGuard() {
+    Delimiter = FDelimiter;
+    MissingChar = FMissingChar;
+    MinNumOfCasesCorrect = FMinNumOfCasesCorrect;
+    DecimalSeparator = FDecimalSeparator;
+  }
+
+ private:
+  char16_t FDelimiter;
+  char16_t FMissingChar;
+  std::int32_t FMinNumOfCasesCorrect;
+  char16_t FDecimalSeparator;
+};
+
 }  // namespace Factors

@@ -335,6 +335,7 @@ QWidget* TMainWindow::BuildBottomPanel() {
   lbTypeAnswer = MakeLabel("lbTypeAnswer", pnlBottom, 64, 55);
   lbSearch = MakeLabel("lbSearch", pnlBottom, 170, 57);
   lbSearch->setStyleSheet(QStringLiteral("color: #a00000;"));
+  lbMergedLines = MakeLabel("lbMergedLines", pnlBottom, 576, 57);
   lbImportantVEctor = MakeLabel("lbImportantVEctor", pnlBottom, 8, 65);
   btOpenCompetitions = new QPushButton(pnlBottom);
   btOpenCompetitions->setObjectName(QStringLiteral("btOpenCompetitions"));
@@ -514,6 +515,7 @@ void TMainWindow::Refresh() {
   ShowLabel(*lbType, F.lbType);
   ShowLabel(*lbTypeAnswer, F.lbTypeAnswer);
   ShowLabel(*lbSearch, F.lbSearch);
+  ShowLabel(*lbMergedLines, F.lbMergedLines);
   ShowLabel(*lbImportantVEctor, F.lbImportantVEctor);
   ShowButton(*btOpenCompetitions, F.btOpenCompetitions);
   // The speed button shows the action's picture; its caption is emptied at start.

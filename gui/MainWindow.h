@@ -121,6 +121,7 @@ class TMainWindow : public QMainWindow {
   QLabel* lbType = nullptr;
   QLabel* lbTypeAnswer = nullptr;
   QLabel* lbSearch = nullptr;
+  QLabel* lbMergedLines = nullptr;
   QLabel* lbImportantVEctor = nullptr;  // sic: the established name
   QPushButton* btOpenCompetitions = nullptr;
   TBoardImage* Image2 = nullptr;

@@ -19,13 +19,11 @@ namespace Main {
 
 class TAppTest : public testing::Test {
  protected:
-  void TearDown() override {
-    Factors::Delimiter = u';';
-    Factors::MissingChar = u'N';
-    Factors::MinNumOfCasesCorrect = 2;
-    Factors::DecimalSeparator = u'.';
-    About::AboutBox.reset();
-  }
+  void TearDown() override { About::AboutBox.reset(); }
+
+  // Puts back the reader settings that commands change (the data-set loader's delimiter, the
+  // Calculate command's MinNumOfCasesCorrect).
+  Factors::TReaderSettingsGuard Settings;
 
   // The bytes of a fixture file of tests/app/data.
   static std::string Fixture(const std::string& Name) {

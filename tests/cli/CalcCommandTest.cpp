@@ -46,6 +46,11 @@ std::string ChessMoves(const std::string& Piece) {
   return Text;
 }
 
+// What calc says on stderr about the built-in example, whose 17 lines hold two with one key.
+const std::string ExampleMergedNote =
+    "quorvine-cli calc: 1 learning line was dropped: each has the key of a different line read "
+    "before it\n";
+
 // The last two values of a learned line: its last column and its answer.
 std::vector<int> Tail(const json& Line) {
   const std::vector<int> Values = Line.get<std::vector<int>>();
@@ -60,11 +65,7 @@ class TCalcCommandTest : public testing::Test {
            testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(Dir);
   }
-  void TearDown() override {
-    std::filesystem::remove_all(Dir);
-    Factors::Delimiter = u';';
-    Factors::MinNumOfCasesCorrect = 2;
-  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
 
   TResult Run(const std::vector<std::string>& Args) {
     std::ostringstream Out, Err;
@@ -86,13 +87,15 @@ class TCalcCommandTest : public testing::Test {
   }
 
   std::filesystem::path Dir;
+  Factors::TReaderSettingsGuard Settings;
 };
 
 TEST_F(TCalcCommandTest, AnswersTheBuiltInQuestionWithNoFile) {
   const TResult R = Run({"calc"});
   EXPECT_EQ(ExitOk, R.Code);
   EXPECT_EQ("Type: Numerical\nQuestion: 2; plus; 2; ?\nAnswer: 4\n", R.Out);
-  EXPECT_EQ("", R.Err);
+  // The example's 17 lines give 16: one shares its key with a different line and is dropped.
+  EXPECT_EQ(ExampleMergedNote, R.Err);
 }
 
 TEST_F(TCalcCommandTest, PrintsTheRulesSoThatAPersonCanReadThem) {
@@ -118,8 +121,10 @@ TEST_F(TCalcCommandTest, JsonHoldsExactlyTheListedKeys) {
   const json J = RunJson({"calc"});
   std::set<std::string> Keys;
   for (const auto& Item : J.items()) Keys.insert(Item.key());
-  EXPECT_EQ((std::set<std::string>{"type", "koefs", "lines", "rules", "important", "answers"}),
+  EXPECT_EQ((std::set<std::string>{"type", "koefs", "lines", "rules", "important", "merged_lines",
+                                   "answers"}),
             Keys);
+  EXPECT_EQ(1, J["merged_lines"]);
   EXPECT_EQ("Numerical", J["type"]);
   EXPECT_EQ(10, J["koefs"]);
   ASSERT_EQ(16u, J["lines"].size());
@@ -156,8 +161,10 @@ TEST_F(TCalcCommandTest, ReadsAFileWithItsMaskAndAsksItsLastLine) {
 
 TEST_F(TCalcCommandTest, OptionsReplaceTheFileQuestionAndMask) {
   const std::string File = Write("rook.csv", ChessMoves("Rook"));
-  json J = RunJson(
-      {"calc", File, "-q", "Rook; 1; 1; 1; 8; ?", "-q", "Rook; 1; 1; 2; 3; ?", "-q", "Rook; 1; 1"});
+  const TResult Mixed = Run({"calc", File, "-q", "Rook; 1; 1; 1; 8; ?", "-q",
+                             "Rook; 1; 1; 2; 3; ?", "-q", "Rook; 1; 1", "--json"});
+  EXPECT_EQ(ExitFailure, Mixed.Code) << "a question of the wrong width fails the run";
+  json J = json::parse(Mixed.Out);
   EXPECT_EQ("Boolean", J["type"]);
   EXPECT_EQ((std::vector<std::string>{" 1", " 0", "Не совпадает размерность данных"}),
             J["answers"]);
@@ -214,8 +221,14 @@ TEST_F(TCalcCommandTest, ErrorsNameTheInputAndSetTheExitStatus) {
     int Code;
     std::string Err;  // the start of the message on stderr
   } Cases[] = {
-      {"missing file", {"calc", Missing}, ExitFailure, "quorvine-cli calc: " + Missing + ": "},
-      {"folder", {"calc", Dir.string()}, ExitFailure, "quorvine-cli calc: " + Dir.string() + ": "},
+      {"missing file",
+       {"calc", Missing},
+       ExitFailure,
+       "quorvine-cli calc: Cannot open file \"" + Missing + "\". No such file or directory\n"},
+      {"folder",
+       {"calc", Dir.string()},
+       ExitFailure,
+       "quorvine-cli calc: Cannot open file \"" + Dir.string() + "\". Is a directory\n"},
       {"bad number",
        {"calc", BadNumber},
        ExitFailure,
@@ -224,7 +237,9 @@ TEST_F(TCalcCommandTest, ErrorsNameTheInputAndSetTheExitStatus) {
       {"word beyond the columns",
        {"calc", "-q", "1; 2; 3; 4; x"},
        ExitFailure,
-       "quorvine-cli calc: question \"1; 2; 3; 4; x\": List index out of bounds (14)\n"},
+       ExampleMergedNote +
+           "quorvine-cli calc: question \"1; 2; 3; 4; x\": List index out of bounds (14) (the "
+           "question has 5 values, the learning lines 4)\n"},
       {"not a number", {"calc", "--min-cases", "many"}, ExitUsage, "quorvine-cli: "},
       {"long delimiter", {"calc", "--delimiter", ";;"}, ExitUsage, "quorvine-cli: "},
       {"probability 0", {"calc", "--probability", "0"}, ExitUsage, "quorvine-cli: "},
@@ -321,7 +336,7 @@ TEST_F(TCalcCommandTest, ReadLearningFileTakesTheMaskApart) {
 TEST_F(TCalcCommandTest, BuiltProgramPrintsJsonForALearningFile) {
   const std::string File = Write("rook.csv", ChessMoves("Rook"));
   const std::string Command =
-      std::string(QV_CLI_PATH) + " calc '" + File + "' --json -q 'Rook; 2; 5; 7; 5; ?' 2>&1";
+      std::string(QV_CLI_PATH) + " calc '" + File + "' --json -q 'Rook; 2; 5; 7; 5; ?' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
   ASSERT_NE(nullptr, Pipe);
   std::string Output;
@@ -334,6 +349,7 @@ TEST_F(TCalcCommandTest, BuiltProgramPrintsJsonForALearningFile) {
   EXPECT_EQ("Boolean", J["type"]);
   EXPECT_EQ(5, J["koefs"]);
   EXPECT_EQ(50u, J["lines"].size());  // moves sharing a key count once
+  EXPECT_EQ(13, J["merged_lines"]);
   EXPECT_TRUE(J["rules"].back()["is_default"].get<bool>());
   EXPECT_EQ((std::vector<std::string>{" 1"}), J["answers"]);
 }

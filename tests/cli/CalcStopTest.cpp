@@ -42,11 +42,9 @@ class TCalcStopTest : public testing::Test {
       File << static_cast<char>('a' + Random() % 3) << "\n";
     }
   }
-  void TearDown() override {
-    std::filesystem::remove_all(Dir);
-    Factors::Delimiter = u';';
-    Factors::MinNumOfCasesCorrect = 2;
-  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+
+  Factors::TReaderSettingsGuard Settings;
 
   std::filesystem::path Dir;
   std::string Hard;
@@ -93,7 +91,7 @@ TEST_F(TCalcStopTest, ASearchWhoseRulesFillTheirMemoryStopsAndSaysWhy) {
 TEST_F(TCalcStopTest, ASearchThatEndsIsNotPartial) {
   std::ostringstream Out, Err;
   ASSERT_EQ(ExitOk, RunCli({"calc", "--time-limit", "60", "--json"}, Out, Err));
-  EXPECT_EQ("", Err.str());
+  EXPECT_THAT(Err.str(), testing::Not(HasSubstr("search stopped")));
   const json J = json::parse(Out.str());
   EXPECT_FALSE(J.contains("partial"));
   EXPECT_FALSE(J.contains("search"));

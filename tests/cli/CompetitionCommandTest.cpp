@@ -94,6 +94,7 @@ struct TDataSetCase {
   const char* DataFile;
   std::uint32_t Seed;
   int Correct;  // held-back answers equal to the solution value
+  int Merged;   // learning lines dropped because their key equals that of a different line
 };
 
 // Numerical answers with a type file and NaN values, categorical words without a type file,
@@ -103,18 +104,21 @@ TEST_F(TCompetitionCommandTest, WritesTheResultsFileAndCountsTheAnswers) {
   const std::vector<TDataSetCase> Cases = {
       // The answer column keeps its values, but the rules of this set copy the answer from
       // columns and derived values, which the run maps onto classes: none comes back right.
-      {"numeric/sizes.data", 11, 0},
-      {"categorical/play.data", 3, 3},
-      {"boolean/flags.data", 3, 1},
+      {"numeric/sizes.data", 11, 0, 0},
+      {"categorical/play.data", 3, 3, 1},
+      {"boolean/flags.data", 3, 1, 0},
   };
   for (const TDataSetCase& Case : Cases) {
     SCOPED_TRACE(Case.DataFile);
     const std::string Data = Path(Case.DataFile);
     const std::string Stem = Data.substr(0, Data.rfind('.'));
     const TResult R = Run("'" + Data + "' --seed " + std::to_string(Case.Seed) + " --json");
-    Factors::Delimiter = u';';
     ASSERT_EQ(0, R.Code) << R.Err;
-    EXPECT_EQ("", R.Err);
+    EXPECT_EQ(Case.Merged == 0 ? ""
+                               : "quorvine-cli competition: 1 learning line was dropped: each has "
+                                 "the key of a different line read before it\n",
+              R.Err);
+    EXPECT_EQ(Case.Merged, json::parse(R.Out)["merged_lines"]);
 
     // The data lines with NaN read as missing and the solution value appended.
     const std::vector<std::string> DataLines = ReadLines(Data);

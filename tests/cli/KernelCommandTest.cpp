@@ -67,11 +67,10 @@ class TKernelCommandTest : public testing::Test {
 TEST_F(TKernelCommandTest, AnswersQuestionsAsTheCalculateKernelCommandReadsThem) {
   const std::string File = Write(ExclusiveOr);
   const TResult R = Run({"kernel", File, "-q", "0;1;?", "-q", "1;1;?", "-q", "0;1;7", "-q",
-                         "0; 1; word", "-q", " ? ;0;?", "-q", "5;5"});
+                         "0; 1; word", "-q", " ? ;0;?"});
   EXPECT_EQ(ExitOk, R.Code);
-  // The last position is never read; "?" satisfies the constant condition of (1, 0 -> 1); "5;5"
-  // reads only 5, and the second column stays 0.
-  EXPECT_EQ("1\n0\n1\n1\n1\n0\n", R.Out);
+  // The last position is never read; "?" satisfies the constant condition of (1, 0 -> 1).
+  EXPECT_EQ("1\n0\n1\n1\n1\n", R.Out);
   EXPECT_EQ("", R.Err);
 }
 
@@ -173,7 +172,8 @@ TEST_F(TKernelCommandTest, AMissingFileIsNamed) {
   const std::string Missing = (Dir / "no such file.txt").string();
   const TResult R = Run({"kernel", Missing, "-q", "1;?"});
   EXPECT_EQ(ExitFailure, R.Code);
-  EXPECT_THAT(R.Err, HasSubstr(Missing + ": cannot open the matrix file"));
+  EXPECT_EQ("quorvine-cli kernel: Cannot open file \"" + Missing + "\". No such file or directory\n",
+            R.Err);
   const json J = RunJson({"kernel", Missing, "-q", "1;?"}, ExitFailure);
   EXPECT_THAT(J["error"].get<std::string>(), HasSubstr(Missing));
   EXPECT_EQ(0, J["space"]);

@@ -76,21 +76,24 @@ TEST(TSeriesCommandTest, TextOutputAndRules) {
 }
 
 // A text that is not a series falls back to the default series, as in the window, and says so.
-TEST(TSeriesCommandTest, FallsBackToTheDefaultSeries) {
-  for (const std::vector<std::string>& Args :
-       {std::vector<std::string>{"abc", "--json"}, std::vector<std::string>{"1;\t2; 3", "--json"},
-        std::vector<std::string>{"--json"}}) {
-    const TResult R = RunSeries(Args);
-    ASSERT_EQ(ExitOk, R.Code) << R.Err;
-    const json J = json::parse(R.Out);
-    EXPECT_EQ("1; 2; 3; 4; 5; 6", J["series"]);
-    EXPECT_EQ("5;6;?", J["question"]);
-    EXPECT_EQ(Args.size() == 1 ? ""
-                               : "quorvine-cli series: \"" + Args[0] +
-                                     "\" is not a series of integers; the default series "
-                                     "1; 2; 3; 4; 5; 6 is used\n",
-              R.Err);
+// Without a series the window's default one is continued; a text that is no series is refused
+// rather than silently replaced by it (the tab is a control character, shown escaped).
+TEST(TSeriesCommandTest, FallsBackToTheDefaultSeriesOnlyWhenNoneIsGiven) {
+  TResult R = RunSeries({"--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  const json J = json::parse(R.Out);
+  EXPECT_EQ("1; 2; 3; 4; 5; 6", J["series"]);
+  EXPECT_EQ("5;6;?", J["question"]);
+  EXPECT_EQ("", R.Err);
+  for (const char* Given : {"abc", "1, 2, 3", "1;\t2; 3"}) {
+    R = RunSeries({Given});
+    EXPECT_EQ(ExitFailure, R.Code) << Given;
+    EXPECT_EQ("", R.Out) << Given;
+    EXPECT_THAT(R.Err, testing::StartsWith("quorvine-cli series: \"")) << Given;
+    EXPECT_THAT(R.Err, HasSubstr("\" is not a series of integers")) << Given;
+    EXPECT_EQ(1, std::count(R.Err.begin(), R.Err.end(), '\n')) << Given;
   }
+  EXPECT_THAT(RunSeries({"1;\t2; 3"}).Err, HasSubstr("1;\\x092; 3"));
 }
 
 TEST(TSeriesCommandTest, SeriesThatCannotBeContinuedFailWithOneLine) {

@@ -39,10 +39,7 @@ const std::vector<std::string> ExampleMatrix = {"2; plus; 1; 3",
 
 class TQuorReaderTest : public testing::Test {
  protected:
-  void TearDown() override {
-    Delimiter = u';';
-    MissingChar = u'N';
-  }
+  TReaderSettingsGuard Settings;
 
   // The elements of the line read from Text.
   std::vector<std::int32_t> Read(const std::string& Text) {

@@ -67,11 +67,8 @@ inline const char* const ChessMask =
 class TQuorTestBase : public testing::Test {
  protected:
   void SetUp() override { MinNumOfCasesCorrect = 1; }
-  void TearDown() override {
-    Delimiter = u';';
-    MissingChar = u'N';
-    MinNumOfCasesCorrect = 2;
-  }
+
+  TReaderSettingsGuard Settings;
 
   // Clear, mask, learning lines and Learn, as the Calculate command does.
   void Learn(const std::vector<std::string>& Lines, const std::string& Mask = "") {
