@@ -1,17 +1,29 @@
 # Quorvine: `make run` builds the programs and starts the window, `make test` builds everything
 # and runs every test. Both install the Debian packages that are missing and configure first.
+# `make test SANITIZE=1` builds and tests with the address and undefined-behaviour sanitizers,
+# without the window unless GUI=ON; `make fuzz SECONDS=N` runs each fuzz target for N seconds.
 SANITIZE ?= 0
 JOBS ?= 2
+SECONDS ?= 60
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-asan
+GUI ?= OFF
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 else
 BUILD ?= build
+GUI ?= ON
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
+CMAKE_FLAGS += -DQV_WITH_GUI=$(GUI)
+ifneq ($(shell command -v ccache),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+endif
 
-.PHONY: all deps configure build programs test run bench screenshots clean
+FUZZ_BUILD ?= build-fuzz
+FUZZERS = learn mask kernel series dataset text
+
+.PHONY: all deps configure build programs test run bench screenshots fuzz clean
 
 all: build
 
@@ -46,5 +58,22 @@ bench: build
 screenshots: programs
 	@bash scripts/screenshots "$(BUILD)"
 
+# Each target starts from its seed corpus in fuzz/corpus and keeps what it finds new in
+# $(FUZZ_BUILD)/corpus; a finding stops the run with the crashing input saved beside it.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ=ON -DQV_WITH_GUI=OFF \
+	  $(filter -DCMAKE_CXX_COMPILER_LAUNCHER=%,$(CMAKE_FLAGS)) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
+	@for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
+	  echo "fuzz_$$f: $(SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$f -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$f/ \
+	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f 2>$(FUZZ_BUILD)/fuzz_$$f.log \
+	  || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/fuzz_$$f.log; \
+	done
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

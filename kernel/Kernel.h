@@ -53,11 +53,16 @@ class IKernelMessages {
 class EConvertError : public std::invalid_argument {
  public:
   explicit EConvertError(const std::string& Text, int ALine = 0)
-      : std::invalid_argument("'" + Text + "' is not a valid integer value"), FLine(ALine) {}
+      : std::invalid_argument("'" + Text + "' is not a valid integer value"),
+        FLine(ALine),
+        FText(Text) {}
   int Line() const { return FLine; }
+  // The text that is no integer, whole: what() ends at a NUL character within it.
+  const std::string& Text() const { return FText; }
 
  private:
   int FLine;
+  std::string FText;
 };
 
 // Matrix text the engine cannot hold: a header without values or with one column only, a

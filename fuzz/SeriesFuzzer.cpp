@@ -1,0 +1,27 @@
+// The series text, continued as the window's Calculate Series does.
+
+#include "app/Series.h"
+#include "engine/Errors.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  if (Size > 256) return 0;
+  const std::string Text(reinterpret_cast<const char*>(Data), Size);
+  Factors::TReaderSettingsGuard Settings;
+  Factors::MinNumOfCasesCorrect = 1;
+  Factors::TQuor Quor;
+  Fuzz::Prepare(Quor);
+  try {
+    Main::IsSeriesText(Text);
+    const Main::TSeriesMatrix Matrix = Main::BuildSeriesMatrix(Quor, Text);
+    Quor.Clear();
+    Quor.SetValuesFromStringList(Matrix.Lines);
+    Quor.Learn();
+    Quor.Calculate(Matrix.Question);
+  } catch (const Factors::EListError&) {
+  } catch (const Factors::EConvertError&) {
+  } catch (const Factors::EDataError&) {
+  } catch (const Factors::ELimitError&) {
+  }
+  return 0;
+}
