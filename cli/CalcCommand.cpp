@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "app/TextFile.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/TableOptions.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
 
@@ -100,6 +102,8 @@ Examples:
   quorvine-cli calc moves.csv -q "Rook; 1; 1; 8; 1; ?" -q "Knight; 1; 1; 2; 3; ?"
   quorvine-cli calc data.csv --json --check-errors
   quorvine-cli calc wine.tdf --time-limit 10
+  quorvine-cli calc iris.csv -q "5.9,3.0,5.1,1.8,?"
+  quorvine-cli calc labor.arff --class duration --time-limit 10
 )";
 
 class TCalcCommand : public ICommand {
@@ -133,7 +137,9 @@ class TCalcCommand : public ICommand {
         ->capture_default_str()
         ->check(TimeLimitCheck());
     FLearnMode.Add(Sub);
-    Sub.add_option("--delimiter", FDelimiter, "The one character between values")
+    FDelimiterOption =
+        Sub.add_option("--delimiter", FDelimiter,
+                       "The one character between values (of a CSV table: detected when omitted)")
         ->capture_default_str()
         ->check(CLI::Validator(
             [](std::string& Text) -> std::string {
@@ -141,7 +147,8 @@ class TCalcCommand : public ICommand {
               return "the delimiter must be one character, not '" + Printable(Text) + "'";
             },
             "CHAR"));
-    Sub.footer(FormatHelp);
+    FTableOptions.Add(Sub);
+    Sub.footer(std::string(FormatHelp) + TableHelp);
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
@@ -190,14 +197,32 @@ class TCalcCommand : public ICommand {
       FDefaultQuestions.assign(1, std::string(Main::DefaultQuestion));
     } else {
       Source = FFile;
-      TLearningFile File = ReadLearningFile(FFile, Factors::Delimiter);
-      Lines = std::move(File.Data);
-      Mask = std::move(File.Mask);
-      FFirstLine = File.Lines.size() > Lines.size() ? 2 : 1;
-      if (File.HasQuestion) FDefaultQuestions.assign(1, File.Question);
-      if (std::all_of(Lines.begin(), Lines.end(),
-                      [](const std::string& L) { return Factors::TrimText(L).empty(); }))
-        throw std::runtime_error(FFile + ": the learning file holds no learning line");
+      TInput Input = ReadInput(FFile, FTableOptions,
+                               FDelimiterOption->count() > 0 ? std::optional(FDelimiter)
+                                                             : std::nullopt,
+                               Factors::Delimiter);
+      if (Input.Table) {
+        // --delimiter was the table's; the learning lines made of it are separated by ";".
+        Factors::Delimiter = u';';
+        FTable = std::move(Input.Table);
+        Lines = FTable->Lines;
+        Mask = FTable->Mask;
+        FDefaultQuestions.assign(1, FTable->LastRowQuestion());
+        for (const Import::TColumn& Column : FTable->Columns)
+          if (Column.Rounded)
+            Err << "quorvine-cli calc: " << FFile << ": column " << Column.Name << " has more than "
+                << Import::MaxDecimals << " decimals; its values are rounded to "
+                << Import::MaxDecimals << "\n";
+      } else {
+        TLearningFile& File = Input.File;
+        Lines = std::move(File.Data);
+        Mask = std::move(File.Mask);
+        FFirstLine = File.Lines.size() > Lines.size() ? 2 : 1;
+        if (File.HasQuestion) FDefaultQuestions.assign(1, File.Question);
+        if (std::all_of(Lines.begin(), Lines.end(),
+                        [](const std::string& L) { return Factors::TrimText(L).empty(); }))
+          throw std::runtime_error(FFile + ": the learning file holds no learning line");
+      }
     }
     if (FMaskOption->count() > 0) Mask = FMask;
 
@@ -229,10 +254,18 @@ class TCalcCommand : public ICommand {
     Result["merged_lines"] = FQuor.MergedLines();
     if (FQuor.MergedLines() > 0)
       Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";
+    if (FTable) {
+      Result["format"] = Import::FormatName(FTable->Format);
+      Result["mask"] = FTable->Mask;
+    }
     Result["answers"] = Json::array();
     if (FQuor.Robust().Learned()) Result["reasons"] = Json::array();
 
     if (FJson) return;
+    if (FTable)
+      Out << "Table: " << Import::FormatName(FTable->Format) << ", " << FTable->Lines.size()
+          << " rows, " << FTable->Columns.size() << " columns, answer column "
+          << FTable->Columns.back().Name << "\n";
     Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
     if (!FShowRules) return;
     if (FQuor.Robust().Learned())
@@ -250,7 +283,10 @@ class TCalcCommand : public ICommand {
     for (const std::string& Question : Questions) {
       std::string Text, Reason;
       try {
-        Text = FQuor.CalculateExplained(Question, Reason);
+        // A table's questions and answers are in the table's units.
+        Text = FQuor.CalculateExplained(FTable ? FTable->QuestionToLearning(Question) : Question,
+                                        Reason);
+        if (FTable) Text = FTable->AnswerToUser(Text);
       } catch (const Factors::EListError& E) {
         throw EInputError("question \"" + Printable(Question) + "\"", E, WhyListError(Question));
       } catch (const std::exception& E) {
@@ -317,6 +353,9 @@ class TCalcCommand : public ICommand {
   double FTimeLimit = 0.0;
   TLearnModeOptions FLearnMode;
   std::string FDelimiter = ";";
+  CLI::Option* FDelimiterOption = nullptr;
+  TTableOptions FTableOptions;
+  std::optional<Import::TTable> FTable;
   Factors::TQuor FQuor;
 };
 

@@ -41,6 +41,7 @@ std::unique_ptr<ICommand> MakeCalcCommand();
 std::unique_ptr<ICommand> MakeKernelCommand();
 std::unique_ptr<ICommand> MakeSeriesCommand();
 std::unique_ptr<ICommand> MakeCompetitionCommand();
+std::unique_ptr<ICommand> MakeImportCommand();
 
 // The subcommands, in the order --help lists them.
 const std::vector<TCommandEntry>& Commands();
