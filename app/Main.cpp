@@ -82,7 +82,7 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   };
   for (const auto& [Action, Name] : Actions) Action->Caption = FindAction(Name).Caption;
 
-  OpenDialog1.Filter = FileFilter;
+  OpenDialog1.Filter = OpenFileFilter;
   SaveDialog1.Filter = FileFilter;
   SaveDialog1.FilterIndex = FilterCsv;
   SaveDialog1.DefaultExt = DefaultExt;
@@ -120,6 +120,8 @@ bool TForm1::IsTooBigWarning() const {
 
 void TForm1::acNewExecute() {
   FFile.clear();
+  FFileIsTable = false;
+  FTable.reset();
   edMask.Text.clear();
   mmQuorvine.Clear();
   UpdateTitle();
@@ -134,8 +136,19 @@ void TForm1::acOpenExecute() {
   UpdateTitle();
   edMask.Text.clear();
 
+  FTable.reset();
+  FFileIsTable = false;
+
   TWaitCursor Wait(FPort.Screen);
   const TTextFile Loaded = FPort.Files.LoadFromFile(FFile);
+  const Import::TFormat Format = OpenDialog1.FilterIndex == FilterArff ? Import::tfArff
+                                 : OpenDialog1.FilterIndex == FilterCsvTable
+                                     ? Import::tfCsv
+                                     : Import::DetectFormat(Loaded.Lines);
+  if (Format != Import::tfLearning) {
+    OpenTable(Loaded, Format);
+    return;
+  }
   FData = Loaded.Lines;
   if (FData.size() > 1) {
     // The learning text takes over the file's encoding and line end, so Save writes it back
@@ -168,13 +181,42 @@ void TForm1::acOpenExecute() {
     acChessBoardExecute();
 }
 
+void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
+  // From here on FFile names a table: Save asks for a name even when reading it fails below.
+  FFileIsTable = true;
+  Import::TTable Table = Import::ImportTable(Loaded.Lines, Format, FFile, {});
+  FEncoding = TEncoding::Ansi;
+  FDataEndsWithLineBreak = true;
+  FTooBigData.clear();
+  FData = Table.LearningText();
+  mmQuorvine.Assign(Table.Lines, true);
+  edMask.Text = Table.Mask;
+  edQuestion.Text = Table.LastRowQuestion();
+  FTable = std::make_unique<Import::TTable>(std::move(Table));
+  acCalculateExecute();
+}
+
+bool TForm1::InTableUnits() const { return FTable && edMask.Text == FTable->Mask; }
+
 void TForm1::acSaveExecute() {
   bool Chosen = false;
-  if (FFile.empty() && FPort.Dialogs.ExecuteSave(SaveDialog1)) {
+  const std::string Previous = FFile;
+  const bool PreviousIsTable = FFileIsTable;
+  // An imported table is never written over with its learning text.
+  if (FFileIsTable && !FFile.empty()) {
+    // The dialog offers the table's name with .tdf, beside the table.
+    std::string Stem = FFile;
+    const size_t Dot = FFile.find_last_of('.');
+    const size_t Slash = FFile.find_last_of('/');
+    if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) Stem.erase(Dot);
+    SaveDialog1.FileName = Stem + ".tdf";
+  }
+  if ((FFile.empty() || FFileIsTable) && FPort.Dialogs.ExecuteSave(SaveDialog1)) {
     FFile = SaveDialog1.FileName;
+    FFileIsTable = false;
     Chosen = true;
   }
-  if (!FFile.empty()) {
+  if (!FFile.empty() && !FFileIsTable) {
     // While the learning text only says the data is too big to show, the data that Open
     // loaded is written, never the warning. It is kept apart from FData, which the
     // competition run replaces by a data set. Otherwise Open moved a file's mask line into the
@@ -195,7 +237,10 @@ void TForm1::acSaveExecute() {
     } catch (...) {
       // A name just chosen that cannot be written is forgotten, so the next Save asks again
       // instead of failing on the same name for good.
-      if (Chosen) FFile.clear();
+      if (Chosen) {
+        FFile = Previous;
+        FFileIsTable = PreviousIsTable;
+      }
       throw;
     }
   }
@@ -246,9 +291,14 @@ void TForm1::acCalculateExecute() {
         break;  // a koef answer column leaves the previous text
     }
   }
-  // Answering runs after the cursor is back: the wait cursor covers learning only.
+  // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
+  // table is asked and answered in its own units.
   std::string Reason;
-  lbAnswer.Caption = FQuor->CalculateExplained(edQuestion.Text, Reason);
+  if (InTableUnits())
+    lbAnswer.Caption = FTable->AnswerToUser(
+        FQuor->CalculateExplained(FTable->QuestionToLearning(edQuestion.Text), Reason));
+  else
+    lbAnswer.Caption = FQuor->CalculateExplained(edQuestion.Text, Reason);
   // The robust mode's reason of its answer; else the English reason of the engine's Russian
   // data messages, a tip beside them.
   lbAnswer.Hint = acRobust.Checked && !Reason.empty() ? Reason : FQuor->AnswerExplanation();

@@ -18,6 +18,7 @@
 #include "app/Controls.h"
 #include "app/Port.h"
 #include "engine/Quor.h"
+#include "import/Import.h"
 #include "kernel/Kernel.h"
 
 namespace Main {
@@ -55,9 +56,11 @@ class TForm1 {
 
   // File commands.
   void acNewExecute();
+  // Opens a learning file, or a CSV or ARFF table (by its content or the import filter chosen),
+  // which is shown converted: its learning text, its mask and a question in its own units.
   void acOpenExecute();
   // Writes the learning text (the loaded data while the text is the too-big warning) to the
-  // current file, asking for a name when there is none.
+  // current file, asking for a name when there is none or when the file is an imported table.
   void acSaveExecute();
   void mmQuorvineChange();
   // Fills FData with the data set of AFile and the engine's column list with its column types.
@@ -101,6 +104,8 @@ class TForm1 {
   Kernel::TqvQuorvine& qvQuorvine() { return *FqvQuorvine; }
   // The encoding that Save writes: that of the file whose lines Open last showed.
   TEncoding FileEncoding() const { return FEncoding; }
+  // The table Open last imported, none after a learning file or New.
+  const Import::TTable* Table() const { return FTable.get(); }
 
   // Controls, in the order of the window from top to bottom.
   std::string Caption;
@@ -151,6 +156,11 @@ class TForm1 {
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
   bool IsTooBigWarning() const;
+  // Shows an imported table as learning text and calculates.
+  void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
+  // True while the question and answers are in the imported table's units: a table was opened
+  // and its mask is still the mask in use.
+  bool InTableUnits() const;
   // Runs Work, which reads the lines into the engine and learns, under the port's progress
   // dialog; its Stop button stops the rule search. Then lbSearch tells whether it was stopped.
   void LearnWithProgress(const std::function<void()>& Work);
@@ -175,6 +185,10 @@ class TForm1 {
   bool FDataEndsWithLineBreak = true;
   // The lines of the last opened file whose first line was too long to show; empty otherwise.
   std::vector<std::string> FTooBigData;
+  // The table behind the learning text, and whether FFile names a table, which Save must not
+  // write over with learning text.
+  std::unique_ptr<Import::TTable> FTable;
+  bool FFileIsTable = false;
 };
 
 }  // namespace Main

@@ -33,6 +33,12 @@ inline constexpr std::string_view FileFilter = "All|*.*|tdf|*.tdf|data|*.data|cs
 inline constexpr int FilterAll = 1;
 inline constexpr int FilterData = 3;
 inline constexpr int FilterCsv = 4;
+// The Open dialog offers the same choices and two import filters after them; choosing one reads
+// the file as that format whatever its content. The first four leave the format to the content.
+inline constexpr std::string_view OpenFileFilter =
+    "All|*.*|tdf|*.tdf|data|*.data|csv|*.csv|arff|*.arff|CSV table|*.csv;*.txt;*.tsv";
+inline constexpr int FilterArff = 5;
+inline constexpr int FilterCsvTable = 6;
 inline constexpr std::string_view DefaultExt = "csv";
 
 inline constexpr std::string_view MaskHint = "Mask or Series";

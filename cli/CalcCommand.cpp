@@ -9,8 +9,8 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -139,14 +139,13 @@ class TCalcCommand : public ICommand {
     FLearnMode.Add(Sub);
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter,
-                       "The one character between values (of a CSV table: detected when omitted)")
-        ->capture_default_str()
-        ->check(CLI::Validator(
-            [](std::string& Text) -> std::string {
-              if (Factors::ToUtf16(Text).size() == 1) return {};
-              return "the delimiter must be one character, not '" + Printable(Text) + "'";
-            },
-            "CHAR"));
+                       "The one character between values (of a CSV table: detected when omitted)");
+    FDelimiterOption->capture_default_str()->check(CLI::Validator(
+        [](std::string& Text) -> std::string {
+          if (Factors::ToUtf16(Text).size() == 1) return {};
+          return "the delimiter must be one character, not '" + Printable(Text) + "'";
+        },
+        "CHAR"));
     FTableOptions.Add(Sub);
     Sub.footer(std::string(FormatHelp) + TableHelp);
   }
@@ -197,10 +196,10 @@ class TCalcCommand : public ICommand {
       FDefaultQuestions.assign(1, std::string(Main::DefaultQuestion));
     } else {
       Source = FFile;
-      TInput Input = ReadInput(FFile, FTableOptions,
-                               FDelimiterOption->count() > 0 ? std::optional(FDelimiter)
-                                                             : std::nullopt,
-                               Factors::Delimiter);
+      TInput Input =
+          ReadInput(FFile, FTableOptions,
+                    FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt,
+                    Factors::Delimiter);
       if (Input.Table) {
         // --delimiter was the table's; the learning lines made of it are separated by ";".
         Factors::Delimiter = u';';

@@ -158,7 +158,7 @@ TRawTable ReadArff(const std::vector<std::string>& Lines, const std::string& Fil
     if (Tokens.size() != Width)
       throw EImportError(
           Where(File, LineNumber, static_cast<int>(std::min(Tokens.size(), Width)) + 1) +
-          "the row has " + std::to_string(Tokens.size()) + " values, but " + std::to_string(Width) +
+          "the row has " + CountOf(Tokens.size(), "value") + ", but " + std::to_string(Width) +
           " attributes are declared");
     TRawRow Row;
     Row.Line = LineNumber;

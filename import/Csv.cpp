@@ -173,7 +173,7 @@ TRawTable ReadCsv(const std::vector<std::string>& Lines, const std::string& File
     if (Row.Cells.size() != Width)
       throw EImportError(
           Where(File, Row.Line, static_cast<int>(std::min(Row.Cells.size(), Width)) + 1) +
-          "the row has " + std::to_string(Row.Cells.size()) + " values, but the first row has " +
+          "the row has " + CountOf(Row.Cells.size(), "value") + ", but the first row has " +
           std::to_string(Width));
   }
 

@@ -104,6 +104,10 @@ std::string Where(const std::string& File, int Line, int Column, const std::stri
   return Text + ": ";
 }
 
+std::string CountOf(size_t Count, const std::string& Noun) {
+  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
+}
+
 bool IsMissingText(const std::string& Text) {
   const std::string Trimmed = Factors::TrimText(Text);
   return Trimmed.empty() || Trimmed == "?" || Trimmed == "NA";

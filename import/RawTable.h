@@ -46,6 +46,9 @@ struct TRawTable {
 std::string Where(const std::string& File, int Line, int Column = 0,
                   const std::string& Name = std::string());
 
+// "1 value", "2 values".
+std::string CountOf(size_t Count, const std::string& Noun);
+
 // An empty cell, "?" and "NA" are missing values.
 bool IsMissingText(const std::string& Text);
 

@@ -49,6 +49,8 @@ class TFakeDialogs : public IDialogs {
   }
 
   std::deque<std::string> Answers;
+  // The filter the user picks with each answer; none left: the dialog's own choice.
+  std::deque<int> FilterChoices;
   std::vector<TFileDialog> OpenAsked;  // the dialogs as shown
   std::vector<TFileDialog> SaveAsked;
   std::vector<About::TAboutBox*> AboutShown;
@@ -62,6 +64,10 @@ class TFakeDialogs : public IDialogs {
     Answers.pop_front();
     if (Name.empty()) return false;
     Dialog.FileName = Name;
+    if (!FilterChoices.empty()) {
+      Dialog.FilterIndex = FilterChoices.front();
+      FilterChoices.pop_front();
+    }
     return true;
   }
 };

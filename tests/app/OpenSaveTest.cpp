@@ -43,7 +43,8 @@ TEST_F(TForm1Test, OpenOfAChessFileMovesTheMaskAsksAndShowsTheBoard) {
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
   ASSERT_EQ(1u, P.Dialogs.OpenAsked.size());
   EXPECT_EQ(4, P.Dialogs.OpenAsked[0].FilterIndex) << "csv is selected";
-  EXPECT_EQ("All|*.*|tdf|*.tdf|data|*.data|csv|*.csv", P.Dialogs.OpenAsked[0].Filter);
+  EXPECT_EQ("All|*.*|tdf|*.tdf|data|*.data|csv|*.csv|arff|*.arff|CSV table|*.csv;*.txt;*.tsv",
+            P.Dialogs.OpenAsked[0].Filter);
   EXPECT_EQ("/data/chess.tdf", Form.File());
   EXPECT_EQ("Quorvine Data Mining. Machine Learning 2 /data/chess.tdf", Form.Ribbon1.Caption);
   EXPECT_EQ(ChessMask, Form.edMask.Text);

@@ -34,6 +34,10 @@ struct TRealCase {
   const char* Types;  // one letter per column as the mask writes it, the answer last
   std::vector<int> Decimals;
   int Row;  // the row asked back, counted from 0
+  // Seconds of rule search, 0 for a full search. The wide numeric tables (labor, cpu) would
+  // search for minutes; the most promising values come first, and a stopped search still
+  // answers its own rows.
+  double TimeLimit = 0;
 };
 
 // The mask's type letters in order.
@@ -63,16 +67,18 @@ TEST_F(RealTablesTest, EveryTableOpensTypedAndAnswersItsOwnRow) {
        tfArff,
        "nnnncncnncncccccc",
        {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       0},
+       0,
+       5},
       {"labor.csv",
        tfCsv,
        "nnnncncnncncccccc",
        {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       0},
+       0,
+       5},
       {"breast-cancer.arff", tfArff, "cccccccccc", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
       {"breast-cancer.csv", tfCsv, "cccccncccc", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
-      {"cpu.arff", tfArff, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0},
-      {"cpu.csv", tfCsv, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0},
+      {"cpu.arff", tfArff, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0, 5},
+      {"cpu.csv", tfCsv, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0, 5},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.File);
@@ -95,9 +101,7 @@ TEST_F(RealTablesTest, EveryTableOpensTypedAndAnswersItsOwnRow) {
     Factors::TQuor Quor;
     Quor.ProcessMask(Table.Mask);
     Quor.SetValuesFromStringList(Table.Lines);
-    // The wide numeric tables (labor, cpu) would search for minutes; the most promising
-    // values come first, and a stopped search still answers its own rows.
-    Quor.SetSearchTimeLimit(1.0);
+    Quor.SetSearchTimeLimit(Case.TimeLimit);
     Quor.Learn();
     const std::string& Row = Table.UserLines.at(Case.Row);
     const std::string Expected = " " + Row.substr(Row.rfind(';') + 2);

@@ -1,0 +1,94 @@
+// The window's Open with a CSV or ARFF table: the table is shown as learning text with its
+// mask, asked and answered in its own units, and never written over by Save.
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/MainData.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace Main {
+namespace {
+
+using testing::ElementsAre;
+using Lines = std::vector<std::string>;
+
+TEST_F(TForm1Test, OpenOfACsvTableShowsItsLearningTextAndAsksInItsUnits) {
+  const std::string Csv =
+      "sepallength,petalwidth,class\r\n5.1,0.2,setosa\r\n6.3,1.8,virginica\r\n5.0,0.3,setosa\r\n";
+  ASSERT_TRUE(Open("/data/iris.csv", Csv));
+  EXPECT_THAT(P.Messages.Errors, ElementsAre());
+  EXPECT_EQ("/data/iris.csv", Form.File());
+  EXPECT_EQ("M: <n>'sepallength×10'; <n>'petalwidth×10'; <c>'class'", Form.edMask.Text);
+  EXPECT_EQ((Lines{"51; 2; setosa", "63; 18; virginica", "50; 3; setosa"}),
+            Form.mmQuorvine.Lines());
+  EXPECT_EQ("5; 0.3; ?", Form.edQuestion.Text) << "the last row in the table's units";
+  EXPECT_EQ("Categorical", Form.lbTypeAnswer.Caption);
+  EXPECT_EQ(" setosa", Form.lbAnswer.Caption);
+
+  Form.edQuestion.Text = "6.3; 1.8; ?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(" virginica", Form.lbAnswer.Caption);
+
+  // Save offers a learning file beside the table and never writes over the table.
+  P.Dialogs.Answers.push_back("");
+  ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
+  ASSERT_EQ(1u, P.Dialogs.SaveAsked.size());
+  EXPECT_EQ("/data/iris.tdf", P.Dialogs.SaveAsked[0].FileName);
+  EXPECT_EQ(Csv, P.Files.Bytes["/data/iris.csv"]);
+  P.Dialogs.Answers.push_back("/data/iris.tdf");
+  ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
+  EXPECT_EQ(Csv, P.Files.Bytes["/data/iris.csv"]);
+  EXPECT_EQ(
+      "M: <n>'sepallength×10'; <n>'petalwidth×10'; <c>'class'\r\n51; 2; setosa\r\n63; 18; "
+      "virginica\r\n50; 3; setosa\r\n",
+      P.Files.Bytes["/data/iris.tdf"]);
+  EXPECT_EQ("/data/iris.tdf", Form.File());
+}
+
+TEST_F(TForm1Test, ScaledAnswerColumnIsShownInTheTablesUnits) {
+  ASSERT_TRUE(Open("/data/half.csv", "x,half\n1,0.5\n2,1\n3,1.5\n4,2\n5,2.5\n"));
+  EXPECT_THAT(P.Messages.Errors, ElementsAre());
+  EXPECT_EQ("M: <n>'x'; <n>'half×10'", Form.edMask.Text);
+  EXPECT_EQ("5; ?", Form.edQuestion.Text);
+  EXPECT_EQ(" 2.5", Form.lbAnswer.Caption);
+
+  // With another mask the learning text's own units hold again.
+  Form.edMask.Text = "M: <n>'x'; <n>'half'";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(" 25", Form.lbAnswer.Caption);
+}
+
+TEST_F(TForm1Test, ImportFilterOverridesTheContent) {
+  // Semicolons make this a learning text by its content; the CSV table filter reads it as a
+  // table with decimal commas.
+  const std::string Text = "w;kind\n1,5;a\n2,5;b\n";
+  ASSERT_TRUE(Open("/data/t.csv", Text));
+  EXPECT_EQ("", Form.edMask.Text);
+  EXPECT_EQ((Lines{"w;kind", "1,5;a", "2,5;b"}), Form.mmQuorvine.Lines());
+
+  P.Dialogs.FilterChoices.push_back(FilterCsvTable);
+  ASSERT_TRUE(Open("/data/t.csv", Text));
+  EXPECT_THAT(P.Messages.Errors, ElementsAre());
+  EXPECT_EQ("M: <n>'w×10'; <c>'kind'", Form.edMask.Text);
+  EXPECT_EQ((Lines{"15; a", "25; b"}), Form.mmQuorvine.Lines());
+}
+
+TEST_F(TForm1Test, BadTableIsReportedAndItsFileIsNotSavedOver) {
+  const std::string Arff = "@relation r\n@attribute a {x,y}\n@data\nx\nz\n";
+  ASSERT_FALSE(Open("/data/bad.arff", Arff));
+  EXPECT_THAT(P.Messages.Errors,
+              ElementsAre("/data/bad.arff: line 5, column 1 (a): 'z' is not one of the "
+                          "attribute's declared values"));
+  // The example text is still shown; Save asks rather than write it over the table.
+  P.Dialogs.Answers.push_back("");
+  ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
+  EXPECT_EQ(1u, P.Dialogs.SaveAsked.size());
+  EXPECT_EQ(Arff, P.Files.Bytes["/data/bad.arff"]);
+}
+
+}  // namespace
+}  // namespace Main

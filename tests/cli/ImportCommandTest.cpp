@@ -1,0 +1,274 @@
+// Tables on the command line: calc and import read CSV and ARFF files by their content, in
+// every encoding and line end, and refuse a bad table with its file, line and column named.
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+struct TResult {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Real(const std::string& Name) { return std::string(QV_DATA_DIR) + "/real/" + Name; }
+
+// UTF-16 little-endian bytes with their byte-order mark, of an ASCII text.
+std::string Utf16Le(const std::string& Text) {
+  std::string Bytes = "\xFF\xFE";
+  for (char C : Text) {
+    Bytes += C;
+    Bytes += '\0';
+  }
+  return Bytes;
+}
+
+class TTableCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = std::filesystem::temp_directory_path() /
+          ("quorvine-table-" + std::to_string(::getpid()) + "-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(Dir);
+    Factors::Delimiter = u';';
+    Factors::MinNumOfCasesCorrect = 2;
+  }
+
+  TResult Run(const std::vector<std::string>& Args) {
+    std::ostringstream Out, Err;
+    const int Code = RunCli(Args, Out, Err);
+    return {Code, Out.str(), Err.str()};
+  }
+
+  std::string Write(const std::string& Name, const std::string& Bytes) {
+    const std::filesystem::path Path = Dir / Name;
+    std::ofstream(Path, std::ios::binary) << Bytes;
+    return Path.string();
+  }
+
+  std::filesystem::path Dir;
+};
+
+TEST_F(TTableCommandTest, ImportReadsEveryEncodingAndLineEnd) {
+  const std::string Mask = "M: <n>'size×10'; <c>'kind'\n";
+  const std::string Learning = Mask + "15; a\n20; b\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } Cases[] = {
+      {"plain LF", "size,kind\n1.5,a\n2,b\n"},
+      {"UTF-8 byte-order mark, CR LF", "\xEF\xBB\xBFsize,kind\r\n1.5,a\r\n2,b\r\n"},
+      {"CR only, no line end at the end", "size,kind\r1.5,a\r2,b"},
+      {"UTF-16 LE with its mark", Utf16Le("size,kind\r\n1.5,a\r\n2,b\r\n")},
+      {"tabs", "size\tkind\n1.5\ta\n2\tb\n"},
+  };
+  for (const auto& Case : Cases) {
+    const TResult R = Run({"import", Write("t.txt", Case.Bytes)});
+    EXPECT_EQ(ExitOk, R.Code) << Case.Name << ": " << R.Err;
+    EXPECT_EQ(Learning, R.Out) << Case.Name;
+  }
+}
+
+TEST_F(TTableCommandTest, ImportWritesOutWholeOrNotAtAll) {
+  const std::string Out = (Dir / "out.tdf").string();
+  TResult R = Run({"import", Real("iris.csv"), "-o", Out});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_EQ(Out + ": 150 learning lines, 5 columns, answer column class\n", R.Out);
+  std::ifstream In(Out, std::ios::binary);
+  std::string First, Second;
+  std::getline(In, First);
+  std::getline(In, Second);
+  EXPECT_EQ(
+      "M: <n>'sepallength×10'; <n>'sepalwidth×10'; <n>'petallength×10'; <n>'petalwidth×10'; "
+      "<c>'class'\r",
+      First);
+  EXPECT_EQ("51; 35; 14; 2; Iris-setosa\r", Second);
+
+  // A bad table leaves the earlier output as it was.
+  const std::string Bad = Write("bad.csv", "a,b\n1,2\n3\n");
+  R = Run({"import", Bad, "-o", Out});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_EQ("quorvine-cli import: " + Bad +
+                ": line 3, column 2: the row has 1 value, but the first row has 2\n",
+            R.Err);
+  EXPECT_EQ("", R.Out);
+  std::ifstream Again(Out, std::ios::binary);
+  std::getline(Again, First);
+  EXPECT_THAT(First, StartsWith("M: <n>'sepallength×10'"));
+}
+
+TEST_F(TTableCommandTest, CalcOfIrisCsvAndArffGiveTheSameRulesAndAnswers) {
+  const std::vector<std::string> Common = {
+      "--rules", "--time-limit", "2", "-q", "5.9,3.0,5.1,1.8,?", "-q", "5.1; 3.5; 1.4; 0.2; ?"};
+  std::vector<std::string> Csv = {"calc", Real("iris.csv")};
+  std::vector<std::string> Arff = {"calc", Real("iris.arff")};
+  Csv.insert(Csv.end(), Common.begin(), Common.end());
+  Arff.insert(Arff.end(), Common.begin(), Common.end());
+  const TResult A = Run(Csv);
+  const TResult B = Run(Arff);
+  ASSERT_EQ(ExitOk, A.Code) << A.Err;
+  ASSERT_EQ(ExitOk, B.Code) << B.Err;
+  const auto Body = [](const std::string& Out) { return Out.substr(Out.find('\n') + 1); };
+  EXPECT_THAT(A.Out, StartsWith("Table: csv, 150 rows, 5 columns, answer column class\n"));
+  EXPECT_THAT(B.Out, StartsWith("Table: arff, 150 rows, 5 columns, answer column class\n"));
+  EXPECT_EQ(Body(A.Out), Body(B.Out));
+  EXPECT_THAT(A.Out, HasSubstr("Type: Categorical\n"));
+  EXPECT_THAT(A.Out, HasSubstr("petalwidth×10"));
+  EXPECT_THAT(A.Out, HasSubstr("Question: 5.9,3.0,5.1,1.8,?\nAnswer: Iris-virginica\n"));
+  EXPECT_THAT(A.Out, HasSubstr("Question: 5.1; 3.5; 1.4; 0.2; ?\nAnswer: Iris-setosa\n"));
+}
+
+TEST_F(TTableCommandTest, ScaledAnswersComeBackInTheTablesUnits) {
+  // The answer column holds one decimal: 2.5 is learned as 25 and shown as 2.5.
+  std::string Text = "a,b,half\n";
+  for (int A = 1; A <= 6; ++A)
+    Text += std::to_string(A) + ",1," + std::to_string(A / 2) + (A % 2 ? ".5" : "") + "\n";
+  const std::string File = Write("half.csv", Text);
+  const TResult R = Run({"calc", File, "--json", "-q", "5,1,?", "-q", "6; 1; ?"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  const json J = json::parse(R.Out);
+  EXPECT_EQ("csv", J["format"]);
+  EXPECT_EQ("M: <n>'a'; <n>'b'; <n>'half×10'", J["mask"]);
+  EXPECT_EQ((std::vector<std::string>{" 2.5", " 3"}), J["answers"]);
+}
+
+TEST_F(TTableCommandTest, HeaderIsNeverLearnedAndNeverSkippedWhenItIsData) {
+  // A header beginning with "s" was skipped as the learning text's header rule says and left
+  // the columns untyped; as a table it names the columns.
+  const std::string Named = Write("named.csv", "size,colour\n1,red\n2,blue\n1,red\n");
+  json J = json::parse(Run({"calc", Named, "--json"}).Out);
+  EXPECT_EQ("M: <n>'size'; <c>'colour'", J["mask"]);
+  EXPECT_EQ(2u, J["lines"].size()) << "two distinct rows, the header not among them";
+  EXPECT_EQ(std::vector<std::string>{" red"}, J["answers"]);
+
+  // A first row of data beginning with "s" is learned.
+  const std::string Data = Write("data.csv", "small,1,no\nlarge,2,yes\nsmall,3,no\n");
+  J = json::parse(Run({"calc", Data, "--json"}).Out);
+  EXPECT_EQ(3u, J["lines"].size());
+}
+
+TEST_F(TTableCommandTest, FormatOptionOverridesTheContent) {
+  // A learning text with a header row of names stays a learning text...
+  const std::string File = Write("semi.csv", "w;h\n1;2,5\n2;3,5\n");
+  TResult R = Run({"calc", File, "--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_FALSE(json::parse(R.Out).contains("format"));
+  // ...unless the user asks for CSV; decimal commas then read as numbers.
+  R = Run({"calc", File, "--json", "--format", "csv"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_EQ("M: <n>'w'; <n>'h×10'", json::parse(R.Out)["mask"]);
+  // A comma table read as a learning text on request.
+  const std::string Comma = Write("comma.txt", "1,2\n3,4\n");
+  R = Run({"calc", Comma, "--json", "--format", "learning"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_FALSE(json::parse(R.Out).contains("format"));
+}
+
+TEST_F(TTableCommandTest, BadTablesAndOptionsFailWithTheirPlaceNamed) {
+  const std::string Arff =
+      Write("bad.arff", "@relation r\n@attribute a {x,y}\n@attribute b numeric\n@data\nx,1\nz,2\n");
+  const std::string Learning = Write("l.tdf", "1; 2\n3; 4\n");
+  const std::string Iris = Real("iris.csv");
+  const struct {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Code;
+    std::string Err;
+  } Cases[] = {
+      {"undeclared value",
+       {"calc", Arff},
+       ExitFailure,
+       "quorvine-cli calc: " + Arff +
+           ": line 6, column 1 (a): 'z' is not one of the attribute's "
+           "declared values\n"},
+      {"unknown class",
+       {"calc", Iris, "--class", "kind"},
+       ExitFailure,
+       "quorvine-cli calc: " + Iris +
+           ": no column is named 'kind'; the columns are: sepallength, "
+           "sepalwidth, petallength, petalwidth, class\n"},
+      {"table option on a learning text",
+       {"calc", Learning, "--class", "a"},
+       ExitFailure,
+       "quorvine-cli calc: " + Learning +
+           ": --header, --no-header and --class apply to CSV and "
+           "ARFF tables, and this file reads as a learning text (see --format)\n"},
+      {"import of a learning text",
+       {"import", Learning},
+       ExitFailure,
+       "quorvine-cli import: " + Learning +
+           ": the file reads as a learning text already; "
+           "nothing to import (--format csv or arff reads it as a table)\n"},
+      {"empty file as csv",
+       {"import", Write("empty.csv", ""), "--format", "csv"},
+       ExitFailure,
+       "quorvine-cli import: " + (Dir / "empty.csv").string() +
+           ": the file holds no table (it is empty)\n"},
+      {"question out of range",
+       {"calc", Iris, "--time-limit", "1", "-q", "300000000,1,1,1,?"},
+       ExitFailure,
+       "quorvine-cli calc: question \"300000000,1,1,1,?\": the value 300000000 of column 1 "
+       "(sepallength) is out of the range the learner holds\n"},
+      {"unknown format", {"calc", Iris, "--format", "xls"}, ExitUsage, ""},
+      {"header and no header", {"calc", Iris, "--header", "--no-header"}, ExitUsage, ""},
+  };
+  for (const auto& Case : Cases) {
+    const TResult R = Run(Case.Args);
+    EXPECT_EQ(Case.Code, R.Code) << Case.Name << ": " << R.Err;
+    if (Case.Code == ExitFailure) {
+      EXPECT_EQ(Case.Err, R.Err) << Case.Name;
+    }
+  }
+}
+
+TEST_F(TTableCommandTest, LearningFilesReadAsBeforeWhateverTheirExtension) {
+  // Learning texts of the sample data sets (a mask line, "; " between values), saved under
+  // another extension, as the Save dialog's default makes them.
+  for (const char* Name : {"iris.tdf", "lenses.tdf", "weather.tdf"}) {
+    const std::filesystem::path Source =
+        std::filesystem::path(QV_CLI_TEST_DATA) / "learning" / Name;
+    std::ifstream In(Source, std::ios::binary);
+    ASSERT_TRUE(In.good()) << Source;
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    const std::string AsCsv = Write("copy.csv", Bytes.str());
+    const TResult A = Run({"calc", Source.string(), "--json", "--time-limit", "1"});
+    const TResult B = Run({"calc", AsCsv, "--json", "--time-limit", "1"});
+    EXPECT_EQ(ExitOk, A.Code) << A.Err;
+    EXPECT_FALSE(json::parse(A.Out).contains("format")) << Name;
+    EXPECT_EQ(json::parse(A.Out)["lines"], json::parse(B.Out)["lines"]) << Name;
+  }
+}
+
+TEST_F(TTableCommandTest, HelpStatesTheDetectionRule) {
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--help"}, {"calc", "--help"}, {"import", "--help"}}) {
+    const TResult R = Run(Args);
+    EXPECT_EQ(ExitOk, R.Code);
+    EXPECT_THAT(R.Out, HasSubstr("with @relation or @attribute is ARFF")) << Args[0];
+    EXPECT_THAT(R.Out, HasSubstr("--format")) << Args[0];
+  }
+}
+
+}  // namespace
+}  // namespace Cli
