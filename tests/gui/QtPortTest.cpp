@@ -126,7 +126,8 @@ void TQtPortTest::OpenDialogOffersTheFiltersWithCsvSelected() {
   WithFileDialog("acOpen", [&](QFileDialog& Dialog) {
     QCOMPARE(Dialog.acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(Dialog.nameFilters(),
-             (QStringList{"All (*)", "tdf (*.tdf)", "data (*.data)", "csv (*.csv)"}));
+             (QStringList{"All (*)", "tdf (*.tdf)", "data (*.data)", "csv (*.csv)",
+                          "arff (*.arff)", "CSV table (*.csv *.txt *.tsv)"}));
     QCOMPARE(Dialog.selectedNameFilter(), QStringLiteral("csv (*.csv)"));
     Dialog.selectNameFilter(QStringLiteral("tdf (*.tdf)"));
     Dialog.selectFile(Path);
