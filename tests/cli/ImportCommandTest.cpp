@@ -177,11 +177,12 @@ TEST_F(TTableCommandTest, FormatOptionOverridesTheContent) {
   R = Run({"calc", File, "--json", "--format", "csv"});
   ASSERT_EQ(ExitOk, R.Code) << R.Err;
   EXPECT_EQ("M: <n>'w'; <n>'h×10'", json::parse(R.Out)["mask"]);
-  // A comma table read as a learning text on request.
+  // A comma table read as a learning text on request: each line is one word.
   const std::string Comma = Write("comma.txt", "1,2\n3,4\n");
-  R = Run({"calc", Comma, "--json", "--format", "learning"});
+  R = Run({"calc", Comma, "--json", "--format", "learning", "-q", "?"});
   ASSERT_EQ(ExitOk, R.Code) << R.Err;
   EXPECT_FALSE(json::parse(R.Out).contains("format"));
+  EXPECT_EQ(2u, json::parse(R.Out)["lines"].size());
 }
 
 TEST_F(TTableCommandTest, BadTablesAndOptionsFailWithTheirPlaceNamed) {
