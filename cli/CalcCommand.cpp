@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/MainData.h"
+#include "app/Model.h"
 #include "app/System.h"
 #include "app/TextFile.h"
 #include "cli/Cli.h"
@@ -70,11 +71,21 @@ line on stderr says in English what they mean ("the question has 4 values, the l
 before are learned as that line: stderr says how many were dropped so. --rules adds the learned rules
 in the order they are tried, each with its rank, the learning lines in its class (full) and
 those it answers (correct); a derived position is shown as its formula over the columns
-(c0, c1, ... or the mask's names). --json prints one object with the keys "type", "koefs",
-"lines", "rules" (each with "elements", "rank", "full", "correct", "same_answer_column",
-"is_default"), "important", "merged_lines", "answers", and "error" when the run failed; when the rule search
-was stopped also "partial" (true) and "search" ("seconds", "starts_explored", "starts_total",
-"candidates", "rules_found").
+(c0, c1, ... or the mask's names), a missing value as "is missing", a class of a normalised
+column as the range of its values ("petalwidth in (13, 18]": above 13 and up to 18).
+--explain says under each answer which rules matched the question, in the order answering
+tries them, and what each answered; with no match, the rule that came closest and the
+conditions it failed.
+  --json prints one object with the keys "type", "koefs", "lines", "rules" (each with
+"elements", "rank", "full", "correct", "same_answer_column", "is_default", "text",
+"conditions" - {"position", "column", "op": "=", "value"}, {"op": "is missing"} or {"op":
+"in", "low", "high"} - and "answer"), "important" (text), "important_vector" (booleans),
+"merged_lines", "answers" (the texts), "results" ({"question", "text", "values"} per question),
+"explanations" with --explain ({"question", "text", "matched": [{"rule" (index in "rules"),
+"text", "answer", "counted", "first"}], "answered_by", "closest": {"rule", "text",
+"failed"}}), and "error" when the run failed; when the rule search was stopped also
+"partial" (true) and "search" ("seconds", "starts_explored", "starts_total", "candidates",
+"rules_found").
 
 Robust mode (--mode robust): rules that need not be perfect, learned within a budget of work
 (--budget, units: a line looked at once), so the same data gives the same rules on every
@@ -94,6 +105,12 @@ Limits: a table whose derived values or value records would exceed what learning
 (100,000 derived values per line, 20,000,000 in all, 4,000,000 value records) is refused with a
 message saying how many it needs.
 
+Saved models: --save-model MODEL writes the learning (factors with their cut points and
+formulas, learning lines, clusters, rules, important vector), the settings it used, the
+model format version and the program version as one JSON object, replacing MODEL only once
+the new file is complete. 'quorvine-cli answer --model MODEL -q ...' answers from it without
+learning, with the same answers as calc.
+
 Exit status: 0 success, 1 unreadable file, bad data (the message names the input) or a
 question of the wrong width, 2 bad usage.
 
@@ -101,9 +118,11 @@ Examples:
   quorvine-cli calc --rules
   quorvine-cli calc moves.csv -q "Rook; 1; 1; 8; 1; ?" -q "Knight; 1; 1; 2; 3; ?"
   quorvine-cli calc data.csv --json --check-errors
+  quorvine-cli calc weather.tdf --explain -q "sunny; hot; high; 0; ?"
   quorvine-cli calc wine.tdf --time-limit 10
   quorvine-cli calc iris.csv -q "5.9,3.0,5.1,1.8,?"
   quorvine-cli calc labor.arff --class duration --time-limit 10
+  quorvine-cli calc wine.tdf --save-model wine.model.json
 )";
 
 class TCalcCommand : public ICommand {
@@ -117,6 +136,11 @@ class TCalcCommand : public ICommand {
         ->allow_extra_args(false);
     Sub.add_flag("--rules", FShowRules, "Print the learned rules, the koefs and the lines");
     Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
+    Sub.add_option("--save-model", FModelFile,
+                   "Write the learned rules and what answering needs to MODEL (JSON), for "
+                   "'quorvine-cli answer --model MODEL'");
+    Sub.add_flag("--explain", FExplain,
+                 "Say for each question which rules matched it and which made the answer");
     Sub.add_flag("--normalize", FNormalize,
                  "Map numerical columns but the answer onto classes before learning, as the "
                  "batch run does");
@@ -159,6 +183,7 @@ class TCalcCommand : public ICommand {
     bool Answered = true;
     try {
       Learn(Out, Err, Result);
+      if (!FModelFile.empty()) SaveModelFile();
       Answered = Answer(Out, Err, Result);
     } catch (const EInputError& E) {
       return Fail(Out, Err, Result, E.what(), E.Cause());
@@ -274,33 +299,49 @@ class TCalcCommand : public ICommand {
   }
 
   // False when a question could not be answered for the data's sake (its width); the reason
-  // goes to Err in English beside the engine's Russian text.
+  // goes to Err in English beside the engine's Russian text. Each question is answered as by a
+  // learning pass of its own: the words it adds to the categories go again before the next.
   bool Answer(std::ostream& Out, std::ostream& Err, Json& Result) {
     const std::vector<std::string>& Questions = FQuestions.empty() ? FDefaultQuestions : FQuestions;
     if (Questions.empty() && !FJson) Out << "No question: give one with -q.\n";
+    Result["results"] = Json::array();
+    if (FExplain) Result["explanations"] = Json::array();
+    const Factors::TCategoryCounts Learned = FQuor.CategoryCounts();
+    struct TRestore {
+      Factors::TQuor& Quor;
+      const Factors::TCategoryCounts& Counts;
+      ~TRestore() { Quor.RestoreCategoryCounts(Counts); }
+    };
     bool Answered = true;
     for (const std::string& Question : Questions) {
-      std::string Text, Reason;
+      const TRestore Restore{FQuor, Learned};
+      Factors::TExplanation Explanation;
       try {
         // A table's questions and answers are in the table's units.
-        Text = FQuor.CalculateExplained(FTable ? FTable->QuestionToLearning(Question) : Question,
-                                        Reason);
-        if (FTable) Text = FTable->AnswerToUser(Text);
+        Explanation = FQuor.Explain(FTable ? FTable->QuestionToLearning(Question) : Question);
+        if (FTable) Explanation.Text = FTable->AnswerToUser(Explanation.Text);
       } catch (const Factors::EListError& E) {
         throw EInputError("question \"" + Printable(Question) + "\"", E, WhyListError(Question));
       } catch (const std::exception& E) {
         throw EInputError("question \"" + Printable(Question) + "\"", E);
       }
+      const std::string& Text = Explanation.Text;
+      const std::string& Reason = Explanation.Reason;
       if (Text == Factors::cDimensionMismatchText) Answered = false;
       if (!FQuor.AnswerExplanation().empty())
         Err << "quorvine-cli calc: question \"" << Printable(Question)
             << "\": " << FQuor.AnswerExplanation() << "\n";
       Result["answers"].push_back(Text);
+      Result["results"].push_back(AnswerJson(Question, Explanation));
       if (FQuor.Robust().Learned()) Result["reasons"].push_back(Reason);
+      if (FExplain) Result["explanations"].push_back(ExplanationJson(FQuor, Question, Explanation));
       if (FJson) continue;
       Out << "Question: " << Question << "\n";
       Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
-      if (!Reason.empty()) Out << "Rule: " << Reason << "\n";
+      if (!Reason.empty())
+        Out << "Rule: " << Reason << "\n";
+      else if (FExplain)
+        PrintExplanation(Out, FQuor, Explanation);
     }
     return Answered;
   }
@@ -335,6 +376,30 @@ class TCalcCommand : public ICommand {
     return "";
   }
 
+  void SaveModelFile() {
+    // The model holds the exact learning; robust rules have no place in it yet.
+    if (FQuor.Robust().Learned())
+      throw std::runtime_error("--save-model: a model of robust learning cannot be saved yet");
+    // A table's questions and answers are converted to and from its units, which the model
+    // does not hold.
+    if (FTable)
+      throw std::runtime_error("--save-model: a model of a CSV or ARFF table cannot be saved yet; "
+                               "import it to a learning file first");
+    Main::TModelSettings Settings;
+    Settings.Delimiter = Factors::Delimiter;
+    Settings.MissingChar = Factors::MissingChar;
+    Settings.MinNumOfCasesCorrect = Factors::MinNumOfCasesCorrect;
+    Settings.Probability = FQuor.Probability();
+    Settings.NormalizeCount = FQuor.NormalizeCount();
+    Settings.MaxQualityInCluster = FQuor.MaxQualityInCluster();
+    Settings.Normalize = FNormalize;
+    Settings.CheckErrors = FCheckErrors;
+    Settings.SearchStopped = FQuor.SearchStopped();
+    Settings.MergedLines = FQuor.MergedLines();
+    Main::TDiskFiles Files;
+    Main::SaveModel(Files, FModelFile, Main::ModelText(FQuor, Settings, Main::BuiltVersionText()));
+  }
+
   std::string FFile;
   // The learning text and the file line number of its first line (2 after a mask line).
   std::vector<std::string> FLines;
@@ -345,6 +410,8 @@ class TCalcCommand : public ICommand {
   std::vector<std::string> FDefaultQuestions;
   bool FShowRules = false;
   bool FJson = false;
+  bool FExplain = false;
+  std::string FModelFile;
   bool FNormalize = false;
   bool FCheckErrors = false;
   int FMinCases = 1;

@@ -12,6 +12,8 @@ const std::vector<TCommandEntry>& Commands() {
   // A subcommand joins the table when its file is written; see the factories in Cli.h.
   static const std::vector<TCommandEntry> Table = {
       {"calc", "Learn rules from a learning file and answer questions", MakeCalcCommand},
+      {"answer", "Answer questions from a model saved by calc --save-model, without learning",
+       MakeAnswerCommand},
       {"kernel", "Learn an integer matrix with the kernel engine and answer questions",
        MakeKernelCommand},
       {"series", "Continue a series of integers as the window's Calculate Series does",

@@ -42,6 +42,7 @@ std::unique_ptr<ICommand> MakeKernelCommand();
 std::unique_ptr<ICommand> MakeSeriesCommand();
 std::unique_ptr<ICommand> MakeCompetitionCommand();
 std::unique_ptr<ICommand> MakeImportCommand();
+std::unique_ptr<ICommand> MakeAnswerCommand();
 
 // The subcommands, in the order --help lists them.
 const std::vector<TCommandEntry>& Commands();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 #include "engine/Factors.h"
+#include "engine/RuleText.h"
 #include "engine/Settings.h"
 
 namespace Cli {
@@ -119,23 +121,6 @@ void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
       << (Search.OutOfRoom ? " (the rules found filled the memory allowed for them)" : "") << "\n";
 }
 
-namespace {
-
-// A value of a rule at a line position: a category word where the position's factor has
-// words, "?" for a missing value, else the number.
-std::string ValueText(const Factors::TQuor& Quor, int Position, std::int32_t Value) {
-  if (Value == Factors::cMissing) return "?";
-  const Factors::TFactors& List = Quor.Factors();
-  if (Position >= List.KoefsNumber() && Position < List.Count()) {
-    const auto& Words = List.Get(Position)->ClusterStrings();
-    if (Value >= 0 && Value < static_cast<std::int32_t>(Words.size()))
-      return "\"" + Words[Value] + "\"";
-  }
-  return std::to_string(Value);
-}
-
-}  // namespace
-
 const char* TypeText(Factors::TFactorType Type) {
   switch (Type) {
     case Factors::ftUnknown:
@@ -153,25 +138,39 @@ const char* TypeText(Factors::TFactorType Type) {
 }
 
 std::string DescribeRule(const Factors::TQuor& Quor, const Factors::TRule& Rule) {
-  const std::vector<std::int32_t>& E = Rule.Elements();
-  if (E.empty()) return "(no elements)";
-  const int AnswerPosition = static_cast<int>(E.size()) - 1;
-  std::string Answer;
-  if (E.back() == Factors::cSameAsColumn)
-    Answer = "the value of " + Quor.PositionCaption(Rule.SameAnswerColumn());
-  else
-    Answer = ValueText(Quor, AnswerPosition, E.back());
-  if (Rule.IsDefault()) return "otherwise " + Answer;
-
-  std::string Conditions;
-  for (int P = 0; P < AnswerPosition; ++P) {
-    if (E[P] == Factors::cAny || E[P] == Factors::cSameAsColumn) continue;
-    if (!Conditions.empty()) Conditions += " and ";
-    Conditions += Quor.PositionCaption(P) + " = " + ValueText(Quor, P, E[P]);
-  }
-  if (Conditions.empty()) return "always " + Answer;
-  return "if " + Conditions + " then " + Answer;
+  return Factors::RuleText(Quor, Rule);
 }
+
+namespace {
+
+Json ConditionJson(const Factors::TConditionText& C) {
+  Json J{{"position", C.Position}, {"column", C.Column}};
+  switch (C.Op) {
+    case Factors::coEquals:
+      J["op"] = "=";
+      if (C.IsWord)
+        J["value"] = C.Word;
+      else
+        J["value"] = C.Number;
+      break;
+    case Factors::coMissing:
+      J["op"] = "is missing";
+      break;
+    case Factors::coRange:
+      // The values above "low" and up to "high" (either may be absent).
+      J["op"] = "in";
+      if (C.Low) J["low"] = *C.Low;
+      if (C.High) J["high"] = *C.High;
+      break;
+    case Factors::coUnknown:
+      J["op"] = "is unknown";
+      break;
+  }
+  J["text"] = C.Text;
+  return J;
+}
+
+}  // namespace
 
 void AddLearnedJson(const Factors::TQuor& Quor, Json& Result) {
   Result["type"] = TypeText(Quor.GetType());
@@ -181,15 +180,60 @@ void AddLearnedJson(const Factors::TQuor& Quor, Json& Result) {
     JsonLines.push_back(Line->Elements());
   Result["lines"] = std::move(JsonLines);
   Json JsonRules = Json::array();
-  for (const Factors::TRule* Rule : Quor.Rules().Items())
+  for (const Factors::TRule* Rule : Quor.Rules().Items()) {
+    const Factors::TRuleText Text = Factors::DescribeRuleText(Quor, *Rule);
+    Json Conditions = Json::array();
+    for (const Factors::TConditionText& C : Text.Conditions) Conditions.push_back(ConditionJson(C));
     JsonRules.push_back(Json{{"elements", Rule->Elements()},
                              {"rank", Rule->Rank()},
                              {"full", Rule->NumOfCasesFull()},
                              {"correct", Rule->NumOfCasesCorrect()},
                              {"same_answer_column", Rule->SameAnswerColumn()},
-                             {"is_default", Rule->IsDefault()}});
+                             {"is_default", Rule->IsDefault()},
+                             {"text", Text.Text},
+                             {"conditions", std::move(Conditions)},
+                             {"answer", Text.Answer}});
+  }
   Result["rules"] = std::move(JsonRules);
   Result["important"] = Quor.GetImportantVector();
+  Json Vector = Json::array();
+  for (std::int32_t E : Quor.ImportantVector().Elements()) Vector.push_back(E == Factors::cImportant);
+  Result["important_vector"] = std::move(Vector);
+}
+
+Json AnswerJson(const std::string& Question, const Factors::TExplanation& E) {
+  return Json{{"question", Question}, {"text", E.Text}, {"values", E.Answers}};
+}
+
+Json ExplanationJson(const Factors::TQuor& Quor, const std::string& Question,
+                     const Factors::TExplanation& E) {
+  Json J{{"question", Question}, {"text", E.Text}};
+  if (E.WidthMismatch) {
+    J["width"] = Json{{"question", E.QuestionValues}, {"expected", E.ExpectedValues}};
+    return J;
+  }
+  Json Matched = Json::array();
+  Json AnsweredBy = Json::array();
+  for (const Factors::TExplanation::TMatch& M : E.Matched) {
+    Matched.push_back(Json{{"rule", M.Rule},
+                           {"text", DescribeRule(Quor, *Quor.Rules().Get(M.Rule))},
+                           {"answer", M.Answer},
+                           {"counted", M.Counted},
+                           {"first", M.First}});
+    if (M.Counted) AnsweredBy.push_back(M.Rule);
+  }
+  J["matched"] = std::move(Matched);
+  J["answered_by"] = std::move(AnsweredBy);
+  if (E.Matched.empty() && E.Closest >= 0)
+    J["closest"] = Json{{"rule", E.Closest},
+                        {"text", DescribeRule(Quor, *Quor.Rules().Get(E.Closest))},
+                        {"failed", Factors::FailedConditionTexts(Quor, E.Closest, E.Failed)}};
+  return J;
+}
+
+void PrintExplanation(std::ostream& Out, const Factors::TQuor& Quor,
+                      const Factors::TExplanation& E) {
+  for (const std::string& Line : Factors::ExplanationLines(Quor, E)) Out << "  " << Line << "\n";
 }
 
 void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
@@ -198,10 +242,12 @@ void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
   Out << "Rules: " << Quor.Rules().Count() << "\n";
   int Number = 0;
   for (const Factors::TRule* Rule : Quor.Rules().Items()) {
-    Out << "  " << ++Number << ". rank " << Rule->Rank();
+    // The default rule comes last whatever its rank; it matches no line by conditions.
+    Out << "  " << ++Number << ". ";
     if (!Rule->IsDefault())
-      Out << ", full " << Rule->NumOfCasesFull() << ", correct " << Rule->NumOfCasesCorrect();
-    Out << ": " << DescribeRule(Quor, *Rule) << "\n";
+      Out << "rank " << Rule->Rank() << ", full " << Rule->NumOfCasesFull() << ", correct "
+          << Rule->NumOfCasesCorrect() << ": ";
+    Out << DescribeRule(Quor, *Rule) << "\n";
   }
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
 }
@@ -265,6 +311,43 @@ void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
         << (Robust.NumericAnswer() ? " (the median answer)" : " (the most frequent answer)")
         << "\n";
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
+
+bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
+                     bool Explain, std::ostream& Out, std::ostream& Err,
+                     const std::string& Command, Json& Result) {
+  bool Answered = true;
+  if (Questions.empty() && !AsJson) Out << "No question: give one with -q.\n";
+  Result["answers"] = Json::array();
+  Result["results"] = Json::array();
+  if (Explain) Result["explanations"] = Json::array();
+  const Factors::TCategoryCounts Learned = Quor.CategoryCounts();
+  struct TRestore {
+    Factors::TQuor& Quor;
+    const Factors::TCategoryCounts& Counts;
+    ~TRestore() { Quor.RestoreCategoryCounts(Counts); }
+  };
+  for (const std::string& Question : Questions) {
+    const TRestore Restore{Quor, Learned};
+    Factors::TExplanation Explanation;
+    try {
+      Explanation = Quor.Explain(Question);
+    } catch (const std::exception& E) {
+      throw EQuestionError(Question, E);
+    }
+    const std::string& Text = Explanation.Text;
+    if (Text == Factors::cDimensionMismatchText) Answered = false;
+    if (!Quor.AnswerExplanation().empty())
+      Err << "quorvine-cli " << Command << ": question \"" << Printable(Question)
+          << "\": " << Quor.AnswerExplanation() << "\n";
+    Result["answers"].push_back(Text);
+    Result["results"].push_back(AnswerJson(Question, Explanation));
+    if (Explain) Result["explanations"].push_back(ExplanationJson(Quor, Question, Explanation));
+    if (AsJson) continue;
+    Out << "Question: " << Question << "\n";
+    Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
+    if (Explain) PrintExplanation(Out, Quor, Explanation);
+  }
+  return Answered;
 }
 
 std::string DumpJson(const Json& Value) {

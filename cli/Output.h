@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Quor.h"
 #include "engine/Settings.h"
@@ -32,8 +34,22 @@ const char* TypeText(Factors::TFactorType Type);
 // rule.
 std::string DescribeRule(const Factors::TQuor& Quor, const Factors::TRule& Rule);
 
-// Fills "type", "koefs", "lines", "rules" and "important" from a learned engine.
+// Fills "type", "koefs", "lines", "rules" (each with its "text" and "conditions"), "important"
+// (text) and "important_vector" (booleans) from a learned engine.
 void AddLearnedJson(const Factors::TQuor& Quor, Json& Result);
+
+// A question's answer as an object: "question", "text" (as the window shows it) and "values"
+// (the answers without the leading blank).
+Json AnswerJson(const std::string& Question, const Factors::TExplanation& E);
+// Why a question got its answer: "question", "text", "matched" (rules in answering order, each
+// with "rule", its index in "rules", "text", "answer", "counted", "first"), "answered_by" (the
+// indices of the rules that made the shown answer), and with no match "closest" ("rule",
+// "text", "failed": the conditions that failed) or "width" ("question", "expected").
+Json ExplanationJson(const Factors::TQuor& Quor, const std::string& Question,
+                     const Factors::TExplanation& E);
+// The same in words, indented under the answer, one line each.
+void PrintExplanation(std::ostream& Out, const Factors::TQuor& Quor,
+                      const Factors::TExplanation& E);
 
 // The learning lines, koefs and rules count, the rules in the order they are tried and the
 // important vector, one per line.
@@ -65,6 +81,27 @@ void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
 
 // The robust rules, one per line, and the fallback answer.
 void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
+
+// A question that could not be answered: what() names it, Cause() is the reason alone.
+class EQuestionError : public std::runtime_error {
+ public:
+  EQuestionError(const std::string& Question, const std::exception& Cause)
+      : std::runtime_error("question \"" + Question + "\": " + Cause.what()), FCause(Cause.what()) {}
+  const std::string& Cause() const { return FCause; }
+
+ private:
+  std::string FCause;
+};
+
+// Answers each question from the learned Quor as a learning pass of its own would: the words
+// a question adds to the categories go again before the next one. Result gets "answers",
+// "results" and, with Explain, "explanations"; without AsJson each question and its answer
+// (and with Explain its reasons) go to Out, and the engine's English note on a question to Err
+// after "quorvine-cli COMMAND: ". False when a question had the wrong width. Throws
+// EQuestionError.
+bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
+                     bool Explain, std::ostream& Out, std::ostream& Err,
+                     const std::string& Command, Json& Result);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);

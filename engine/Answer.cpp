@@ -114,14 +114,20 @@ void TQuor::CheckErrors(const TRule& ALine, TAnswer& AAnswer) const {
   }
 }
 
-std::string TQuor::Calculate(const std::string& S) {
+std::string TQuor::Calculate(const std::string& S) { return Explain(S).Text; }
+
+TExplanation TQuor::Explain(const std::string& S) {
+  TExplanation E;
   FAnswerExplanation.clear();
+  // Robust rules give their own reason; the exact rule list is empty then.
   if (FRobust.Learned()) {
-    std::string Reason;
-    return CalculateExplained(S, Reason);
+    E.Text = CalculateExplained(S, E.Reason);
+    return E;
   }
   std::unique_ptr<TLine> Question(StringToLine(S));
   const int Columns = FFactors.Count() - FFactors.KoefsNumber();
+  E.QuestionValues = Question->Count();
+  E.ExpectedValues = Columns;
   if (Columns != Question->Count()) {
     FAnswerExplanation = "the question has " + std::to_string(Question->Count()) +
                          " values, the learning lines " + std::to_string(Columns);
@@ -129,16 +135,18 @@ std::string TQuor::Calculate(const std::string& S) {
       FAnswerExplanation +=
           " (no column is described: without a mask, a first line beginning with M, S, m or s "
           "is a header and is skipped)";
-    return cDimensionMismatchText;
+    E.WidthMismatch = true;
+    E.Text = cDimensionMismatchText;
+    return E;
   }
   // The koefs come from the values as read, before the normalisation.
   CalculateKoefs(*Question, false);
   for (int P = 0; P < FFactors.Count(); ++P)
     Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
   const std::unique_ptr<TAnswer> Answer = GetAnswer(*Question);
-  std::string Text = Answer->ToString();
+  E.Text = Answer->ToString();
   // The columns are reported only beside an answer.
-  if (Text != cUnknownAnswerText) {
+  if (E.Text != cUnknownAnswerText) {
     if (!Answer->FErrorColumns.empty()) {
       FAnswerExplanation = "important columns ";
       AppendColumns(FAnswerExplanation, Answer->FErrorColumns);
@@ -153,7 +161,65 @@ std::string TQuor::Calculate(const std::string& S) {
     if (!FAnswerExplanation.empty())
       FAnswerExplanation += " (columns counted from 1, derived values first)";
   }
-  return Text;
+
+  const TFactor* AnswerFactor = FFactors.Count() > 0 ? FFactors.FList.back() : nullptr;
+  const bool Words = AnswerFactor != nullptr && !AnswerFactor->FClusterStrings.empty();
+  // The same words as the answer text; ToString above has thrown for an answer it cannot name.
+  auto AnswerText = [&](const TRule& Rule) {
+    const std::int32_t Value = GetRuleAnswer(*Question, Rule);
+    if (Words) return AnswerFactor->FClusterStrings.at(static_cast<size_t>(Value));
+    return std::to_string(Value);
+  };
+  std::vector<std::string> Folded;
+  for (int I = 0; I < FRules.Count(); ++I) {
+    const TRule* Rule = FRules.FList[I];
+    if (!(Question->IsClass(*Rule) || (Rule->FIsDefault && E.Matched.empty()))) continue;
+    TExplanation::TMatch M;
+    M.Rule = I;
+    M.Answer = AnswerText(*Rule);
+    M.First = E.Matched.empty();
+    const auto& Counted = Answer->FRules.Items();
+    M.Counted = std::find(Counted.begin(), Counted.end(), Rule) != Counted.end();
+    if (M.Counted) {
+      std::string Key = FoldCase(M.Answer);
+      if (std::find(Folded.begin(), Folded.end(), Key) == Folded.end()) {
+        Folded.push_back(std::move(Key));
+        E.Answers.push_back(M.Answer);
+      }
+    }
+    E.Matched.push_back(std::move(M));
+  }
+  if (!E.Matched.empty()) return E;
+
+  int Fewest = 0;
+  for (int I = 0; I < FRules.Count(); ++I) {
+    const TRule& Rule = *FRules.FList[I];
+    if (Rule.FIsDefault) continue;
+    std::vector<int> Failed;
+    const int Conditions = std::min(Rule.Count() - 1, Question->Count());
+    for (int P = 0; P < Conditions; ++P) {
+      const std::int32_t R = Rule.FList[P];
+      if (R != cAny && R != cSameAsColumn && Question->FList[P] != R) Failed.push_back(P);
+    }
+    if (E.Closest < 0 || static_cast<int>(Failed.size()) < Fewest) {
+      E.Closest = I;
+      Fewest = static_cast<int>(Failed.size());
+      E.Failed = std::move(Failed);
+    }
+  }
+  return E;
+}
+
+TCategoryCounts TQuor::CategoryCounts() const {
+  TCategoryCounts Counts;
+  for (const TFactor* Factor : FFactors.FList)
+    Counts.push_back(static_cast<int>(Factor->FClusterStrings.size()));
+  return Counts;
+}
+
+void TQuor::RestoreCategoryCounts(const TCategoryCounts& Counts) {
+  const size_t N = std::min(Counts.size(), FFactors.FList.size());
+  for (size_t I = 0; I < N; ++I) FFactors.FList[I]->TruncateCategories(Counts[I]);
 }
 
 std::int32_t TQuor::CalculateLine(TLine& ALine) {

@@ -1,5 +1,7 @@
 #include "engine/Factor.h"
 
+#include <iterator>
+
 #include "engine/Errors.h"
 #include "engine/Text.h"
 
@@ -22,6 +24,13 @@ int TFactor::GetCategoryIndex(const std::string& Text) {
   FClusterStrings.push_back(Text);
   FFoldedIndex.emplace(std::move(Key), Index);
   return Index;
+}
+
+void TFactor::TruncateCategories(int Count) {
+  if (Count < 0 || Count >= static_cast<int>(FClusterStrings.size())) return;
+  for (auto It = FFoldedIndex.begin(); It != FFoldedIndex.end();)
+    It = It->second >= Count ? FFoldedIndex.erase(It) : std::next(It);
+  FClusterStrings.resize(Count);
 }
 
 int TFactors::Add(TFactor* Item) {

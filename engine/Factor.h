@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Factors {
@@ -47,6 +48,8 @@ class TFactor {
   // Position of the word in the category list, compared without regard to case; a new word is
   // appended as given. The first spelling is the one kept.
   int GetCategoryIndex(const std::string& Text);
+  // Keeps the first Count category words and forgets the others.
+  void TruncateCategories(int Count);
 
   const std::string& Dimension() const { return FDimension; }
   void SetDimension(const std::string& Value) { FDimension = Value; }
@@ -60,6 +63,15 @@ class TFactor {
   TKoefOperation KoefOperation() const { return FKoefOperation; }
   // The data columns (0-based, koefs not counted) of the operation, in formula order.
   const std::vector<int>& KoefColumns() const { return FKoefColumns; }
+  // For a learning restored from a saved model: the normalisation data and the formula.
+  void SetNormalization(std::vector<std::int32_t> Values, std::vector<std::int32_t> Vertexes) {
+    FValues = std::move(Values);
+    FValuesVertexes = std::move(Vertexes);
+  }
+  void SetKoef(TKoefOperation Operation, std::vector<int> Columns) {
+    FKoefOperation = Operation;
+    FKoefColumns = std::move(Columns);
+  }
 
  protected:
   friend class TQuor;

@@ -90,6 +90,35 @@ struct TLearnLimits {
   std::int64_t ValueRecords = 4000000;
 };
 
+// Why a question got its answer: the rules it matched, in the order answering tries them.
+struct TExplanation {
+  struct TMatch {
+    int Rule = 0;        // index in the engine's rule list
+    std::string Answer;  // the rule's answer for the question, as the answer text writes it
+    // False for a rule whose key equals that of an earlier match: the answer counts it once.
+    bool Counted = true;
+    bool First = false;  // the first match, whose answer CalculateLine gives
+  };
+  // Exactly the text of Calculate.
+  std::string Text;
+  // The question's number of values differs from the learned columns'; nothing was matched.
+  bool WidthMismatch = false;
+  int QuestionValues = 0;
+  int ExpectedValues = 0;
+  std::vector<TMatch> Matched;
+  // The distinct answers of the text, without the leading blank, in its order.
+  std::vector<std::string> Answers;
+  // With no rule matched: the rule whose conditions failed the fewest (the first of equals;
+  // -1 without rules) and the line positions of its failed conditions.
+  int Closest = -1;
+  std::vector<int> Failed;
+  // After robust learning: the rule that gave the answer in words; nothing else is filled.
+  std::string Reason;
+};
+
+// The category words of every factor, counted, so that words a question added can go again.
+using TCategoryCounts = std::vector<int>;
+
 class TQuor {
  public:
   TQuor();
@@ -137,9 +166,19 @@ class TQuor {
   // The answer value (cMissing: none, cConflict: rules disagree) for ALine, which gets the
   // koefs inserted at its front. No width check and no normalisation.
   std::int32_t CalculateLine(TLine& ALine);
+  // Calculate with its reasons: the same text, the same words added to the categories.
+  TExplanation Explain(const std::string& S);
+  // Reading a question appends its new words to the categories of their columns. They match
+  // no rule, but a word in a numerical answer column would turn every later answer into a
+  // word; RestoreCategoryCounts drops the words added since CategoryCounts was taken, so that
+  // the next question is answered as by a fresh learning pass.
+  TCategoryCounts CategoryCounts() const;
+  void RestoreCategoryCounts(const TCategoryCounts& Counts);
   // "1;" per position that some rule uses, "0;" per other position; empty before learning.
   std::string GetImportantVector() const;
   const TLine& ImportantVector() const { return *FImportantVector; }
+  // For a learning restored from a saved model.
+  void SetImportantVector(const std::vector<std::int32_t>& Elements);
   // The text of a line position for people: a koef position as the formula it was computed
   // from ("|c0 - c2|", "c2 * c0"), a column as its name from the mask or else "c" and its
   // column number (0-based, koefs not counted).

@@ -14,6 +14,7 @@
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
 #include "engine/RuleSearch.h"
+#include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 
@@ -806,6 +807,11 @@ void TQuor::BuildImportantVector() {
       if (Rule->Get(P) != cAny) FImportantVector->FList[P] = cImportant;
 }
 
+void TQuor::SetImportantVector(const std::vector<std::int32_t>& Elements) {
+  FImportantVector->Clear();
+  for (std::int32_t E : Elements) FImportantVector->Add(E);
+}
+
 std::string TQuor::GetImportantVector() const {
   std::string S;
   for (std::int32_t E : FImportantVector->FList) S += E == cImportant ? "1;" : "0;";
@@ -817,7 +823,8 @@ std::string TQuor::PositionCaption(int Position) const {
   auto Column = [&](int DataColumn) {
     const int P = DataColumn + K;
     if (P >= 0 && P < FFactors.Count()) {
-      const std::string Name = TrimText(FFactors.FList[P]->FName);
+      // A name keeps no mask prefix ("M: outlook" reads "outlook").
+      const std::string Name = DisplayName(FFactors.FList[P]->FName);
       if (!Name.empty()) return Name;
     }
     return "c" + std::to_string(DataColumn);

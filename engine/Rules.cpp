@@ -97,6 +97,12 @@ int TRules::Add(TRule* Item) {
   return Count() - 1;
 }
 
+void TRules::AddWithKey(TRule* Item, std::int32_t Key) {
+  FList.push_back(Item);
+  FHashList.push_back(Key);
+  ++FKeyCount[Key];
+}
+
 TRule* TRules::AddRule() {
   // When the list already holds an empty rule, the new one is refused and the caller owns it.
   TRule* Rule = new TRule();

@@ -108,6 +108,9 @@ class TRules {
 
   int Add(TRule* Item);  // index of Item; when its key is present, the key's position
   TRule* AddRule();      // a new plain TRule, passed to Add
+  // Takes Item under the key it had when it was first added: a list restored from a saved
+  // model. Keys are not recomputed when a rule changes, so they may differ from RuleHash.
+  void AddWithKey(TRule* Item, std::int32_t Key);
   void Clear();          // deletes every rule, FKoefsNumber := 0
   int Count() const { return static_cast<int>(FList.size()); }
   TRule* Get(int Index) const;  // throws EListError

@@ -108,7 +108,7 @@ TEST_F(TCalcCommandTest, PrintsTheRulesSoThatAPersonCanReadThem) {
       "Rules: 5\n"
       "  1. rank 572, full 4, correct 4: if c1 = \"and\" then the value of c2 * c0\n"
       "  2. rank 569, full 4, correct 4: if c1 = \"xor\" then the value of |c0 - c2|\n"
-      "  3. rank 485, full 3, correct 3: if c2 + 1 = -9997 then the value of c0^2\n"
+      "  3. rank 485, full 3, correct 3: if c2 is missing then the value of c0^2\n"
       "  4. rank 471, full 3, correct 3: if c1 = \"plus\" then the value of c0 + c2\n"
       "  5. rank 370, full 2, correct 2: if c1 = \"minus\" then the value of c0 - c2\n"
       "Important vector: 1;0;0;1;0;1;1;1;1;0;0;1;0;1;\n"
@@ -122,7 +122,7 @@ TEST_F(TCalcCommandTest, JsonHoldsExactlyTheListedKeys) {
   std::set<std::string> Keys;
   for (const auto& Item : J.items()) Keys.insert(Item.key());
   EXPECT_EQ((std::set<std::string>{"type", "koefs", "lines", "rules", "important", "merged_lines",
-                                   "answers"}),
+                                   "important_vector", "answers", "results"}),
             Keys);
   EXPECT_EQ(1, J["merged_lines"]);
   EXPECT_EQ("Numerical", J["type"]);
@@ -134,7 +134,7 @@ TEST_F(TCalcCommandTest, JsonHoldsExactlyTheListedKeys) {
     std::set<std::string> RuleKeys;
     for (const auto& Item : Rule.items()) RuleKeys.insert(Item.key());
     EXPECT_EQ((std::set<std::string>{"elements", "rank", "full", "correct", "same_answer_column",
-                                     "is_default"}),
+                                     "is_default", "text", "conditions", "answer"}),
               RuleKeys);
     EXPECT_EQ(14u, Rule["elements"].size());
     EXPECT_FALSE(Rule["is_default"].get<bool>());
@@ -155,7 +155,7 @@ TEST_F(TCalcCommandTest, ReadsAFileWithItsMaskAndAsksItsLastLine) {
   // 13 of the 63 moves share their key with an earlier one and count as repeats.
   EXPECT_THAT(R.Out, StartsWith("Type: Boolean\nLearning lines: 50\nKoefs: 5\n"));
   EXPECT_THAT(R.Out, HasSubstr(": if |c1 - c3| - |c2 - c4| = 0 then 1\n"));
-  EXPECT_THAT(R.Out, HasSubstr(": otherwise 0\n"));
+  EXPECT_THAT(R.Out, HasSubstr(". otherwise 0\n"));
   EXPECT_THAT(R.Out, HasSubstr("Question: Bishop; 4; 4; 8; 8; ?\nAnswer: 1\n"));
 }
 
@@ -272,7 +272,8 @@ TEST_F(TCalcCommandTest, HelpDocumentsTheOptionsAndTheFormat) {
   EXPECT_EQ(ExitOk, R.Code);
   for (const char* Text :
        {"--mask", "-q", "--rules", "--json", "--normalize", "--check-errors", "--min-cases",
-        "--probability", "--delimiter", "Learning file", "Exit status"})
+        "--probability", "--delimiter", "--explain", "--save-model", "Learning file",
+        "Exit status"})
     EXPECT_THAT(R.Out, HasSubstr(Text));
 }
 

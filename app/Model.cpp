@@ -1,0 +1,326 @@
+#include "app/Model.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/System.h"
+#include "engine/Factors.h"
+#include "engine/Text.h"
+
+namespace Main {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const TypeNames[] = {"unknown", "numerical", "boolean", "categorical", "koef"};
+const char* const OperationNames[] = {"none",   "difference", "abs_difference",
+                                      "sum",    "product",    "quotient",
+                                      "square", "successor",  "distance"};
+
+// FNV-1a over the content: a model changed by hand no longer matches its checksum.
+std::string Checksum(const Json& Settings, const Json& Engine) {
+  const std::string Text = Json{{"settings", Settings}, {"engine", Engine}}.dump(
+      -1, ' ', false, Json::error_handler_t::strict);
+  std::uint64_t H = 14695981039346656037ull;
+  for (unsigned char C : Text) {
+    H ^= C;
+    H *= 1099511628211ull;
+  }
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx", static_cast<unsigned long long>(H));
+  return Hex;
+}
+
+std::string Char(char16_t C) { return Factors::ToUtf8(std::u16string(1, C)); }
+
+Json SettingsJson(const TModelSettings& S) {
+  Json J{{"delimiter", Char(S.Delimiter)},
+         {"missing_char", Char(S.MissingChar)},
+         {"min_num_of_cases_correct", S.MinNumOfCasesCorrect},
+         {"probability", S.Probability},
+         {"normalize_count", S.NormalizeCount},
+         {"max_quality_in_cluster", S.MaxQualityInCluster},
+         {"normalize", S.Normalize},
+         {"check_errors", S.CheckErrors},
+         {"search_stopped", S.SearchStopped},
+         {"merged_lines", S.MergedLines}};
+  for (const auto& Item : S.Extra.items())
+    if (!J.contains(Item.key())) J[Item.key()] = Item.value();
+  return J;
+}
+
+Json EngineJson(const Factors::TQuor& Quor) {
+  const Factors::TFactors& Factors = Quor.Factors();
+  Json JsonFactors = Json::array();
+  for (const Factors::TFactor* F : Factors.Items()) {
+    Json J{{"type", TypeNames[F->FactorType() <= Factors::ftKoef ? F->FactorType() : 0]},
+           {"name", F->Name()},
+           {"dimension", F->Dimension()},
+           {"words", F->ClusterStrings()},
+           {"values", F->Values()},
+           {"cut_points", F->ValuesVertexes()}};
+    if (F->FactorType() == Factors::ftKoef)
+      J["koef"] =
+          Json{{"operation",
+                OperationNames[F->KoefOperation() <= Factors::koDistance ? F->KoefOperation() : 0]},
+               {"columns", F->KoefColumns()}};
+    JsonFactors.push_back(std::move(J));
+  }
+  // The keys of the lines are those of the lines as read, before normalisation: stored as
+  // they are, so that lines that normalisation made equal stay apart.
+  Json Lines = Json::array();
+  for (const Factors::TRule* Line : Quor.InitialData().Items()) Lines.push_back(Line->Elements());
+  Json LineKeys = Quor.InitialData().HashList();
+  Json Clusters = Json::array();
+  auto& MutableQuor = const_cast<Factors::TQuor&>(Quor);  // Clusters() has no const form
+  for (int I = 0; I < MutableQuor.Clusters().Count(); ++I) {
+    const Factors::TCluster* C = MutableQuor.Clusters().Get(I);
+    Clusters.push_back(Json{{"value", C->Value()}, {"cases", C->NumOfCases()}});
+  }
+  Json Rules = Json::array();
+  const auto& RuleItems = Quor.Rules().Items();
+  for (size_t I = 0; I < RuleItems.size(); ++I) {
+    const Factors::TRule* R = RuleItems[I];
+    const std::int32_t Key = Factors::RuleHash(*R);
+    Rules.push_back(Json{{"elements", R->Elements()},
+                         {"rank", R->Rank()},
+                         {"full", R->NumOfCasesFull()},
+                         {"correct", R->NumOfCasesCorrect()},
+                         {"same_answer_column", R->SameAnswerColumn()},
+                         {"is_default", R->IsDefault()},
+                         {"reversed", R->Reversed()},
+                         {"quality_in_cluster", R->QualityInCluster()},
+                         {"key", Key}});
+  }
+  return Json{{"koefs", Factors.KoefsNumber()},
+              {"factors", std::move(JsonFactors)},
+              {"clusters", std::move(Clusters)},
+              {"lines", std::move(Lines)},
+              {"line_keys", std::move(LineKeys)},
+              {"rules", std::move(Rules)},
+              {"important_vector", Quor.ImportantVector().Elements()}};
+}
+
+[[noreturn]] void Refuse(const std::string& Why) { throw EModelError(Why); }
+
+const Json& Field(const Json& Object, const char* Key, const std::string& Where) {
+  if (!Object.is_object() || !Object.contains(Key))
+    Refuse("the model is damaged: " + Where + " has no \"" + Key + "\"");
+  return Object.at(Key);
+}
+
+template <typename T>
+T Get(const Json& Object, const char* Key, const std::string& Where) {
+  const Json& Value = Field(Object, Key, Where);
+  try {
+    return Value.get<T>();
+  } catch (const nlohmann::json::exception&) {
+    Refuse("the model is damaged: \"" + std::string(Key) + "\" of " + Where +
+           " has the wrong kind of value");
+  }
+}
+
+char16_t OneChar(const Json& Settings, const char* Key) {
+  const std::u16string Text = Factors::ToUtf16(Get<std::string>(Settings, Key, "the settings"));
+  if (Text.size() != 1)
+    Refuse("the model is damaged: \"" + std::string(Key) + "\" must be one character");
+  return Text[0];
+}
+
+TModelSettings ReadSettings(const Json& J) {
+  if (!J.is_object()) Refuse("the model is damaged: its settings are not an object");
+  TModelSettings S;
+  S.Delimiter = OneChar(J, "delimiter");
+  S.MissingChar = OneChar(J, "missing_char");
+  S.MinNumOfCasesCorrect = Get<std::int32_t>(J, "min_num_of_cases_correct", "the settings");
+  S.Probability = Get<double>(J, "probability", "the settings");
+  S.NormalizeCount = Get<std::int32_t>(J, "normalize_count", "the settings");
+  S.MaxQualityInCluster = Get<double>(J, "max_quality_in_cluster", "the settings");
+  S.Normalize = Get<bool>(J, "normalize", "the settings");
+  S.CheckErrors = Get<bool>(J, "check_errors", "the settings");
+  S.SearchStopped = Get<bool>(J, "search_stopped", "the settings");
+  S.MergedLines = Get<int>(J, "merged_lines", "the settings");
+  for (const auto& Item : J.items())
+    if (!SettingsJson(TModelSettings{}).contains(Item.key())) S.Extra[Item.key()] = Item.value();
+  return S;
+}
+
+int IndexOfName(const char* const* Names, int Count, const std::string& Name) {
+  for (int I = 0; I < Count; ++I)
+    if (Name == Names[I]) return I;
+  return -1;
+}
+
+void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
+  const int K = Get<int>(J, "koefs", "the engine");
+  const Json& JsonFactors = Field(J, "factors", "the engine");
+  if (!JsonFactors.is_array()) Refuse("the model is damaged: \"factors\" is not a list");
+  const int FactorCount = static_cast<int>(JsonFactors.size());
+  if (K < 0 || K > FactorCount)
+    Refuse("the model is damaged: " + std::to_string(K) + " derived positions but " +
+           std::to_string(FactorCount) + " factors");
+  const int Columns = FactorCount - K;
+  for (int I = 0; I < FactorCount; ++I) {
+    const Json& JF = JsonFactors[I];
+    const std::string Where = "factor " + std::to_string(I);
+    const int Type = IndexOfName(TypeNames, 5, Get<std::string>(JF, "type", Where));
+    if (Type < 0) Refuse("the model is damaged: " + Where + " has an unknown type");
+    if ((Type == Factors::ftKoef) != (I < K))
+      Refuse("the model is damaged: " + Where + " is " + (I < K ? "not " : "") +
+             "a derived position where one " + (I < K ? "stands" : "cannot stand"));
+    Factors::TFactor* F = Quor.Factors().AddFactor();
+    F->SetFactorType(static_cast<Factors::TFactorType>(Type));
+    F->SetName(Get<std::string>(JF, "name", Where));
+    F->SetDimension(Get<std::string>(JF, "dimension", Where));
+    const auto Words = Get<std::vector<std::string>>(JF, "words", Where);
+    for (size_t W = 0; W < Words.size(); ++W)
+      if (F->GetCategoryIndex(Words[W]) != static_cast<int>(W))
+        Refuse("the model is damaged: " + Where + " lists the word \"" + Words[W] + "\" twice");
+    F->SetNormalization(Get<std::vector<std::int32_t>>(JF, "values", Where),
+                        Get<std::vector<std::int32_t>>(JF, "cut_points", Where));
+    if (Type == Factors::ftKoef) {
+      const Json& Koef = Field(JF, "koef", Where);
+      const int Operation =
+          IndexOfName(OperationNames, 9, Get<std::string>(Koef, "operation", Where));
+      const auto Sources = Get<std::vector<int>>(Koef, "columns", Where);
+      const size_t Needed = Operation == Factors::koSquare || Operation == Factors::koSuccessor ? 1
+                            : Operation == Factors::koDistance                                  ? 4
+                                                                                                : 2;
+      if (Operation <= 0 || Sources.size() != Needed)
+        Refuse("the model is damaged: " + Where + " has no valid formula");
+      for (int C : Sources)
+        if (C < 0 || C >= Columns - 1)
+          Refuse("the model is damaged: " + Where + " is computed from a column that is missing");
+      F->SetKoef(static_cast<Factors::TKoefOperation>(Operation), Sources);
+    }
+  }
+  Quor.Factors().SetKoefsNumber(K);
+  Quor.Rules().SetKoefsNumber(K);
+
+  // Every line and rule is as long as the first line (derived positions, columns, answer).
+  int Space = -1;
+  auto Elements = [&](const Json& Value, const std::string& Where) {
+    std::vector<std::int32_t> E;
+    try {
+      E = Value.get<std::vector<std::int32_t>>();
+    } catch (const nlohmann::json::exception&) {
+      Refuse("the model is damaged: " + Where + " is not a list of integers");
+    }
+    if (Space < 0) Space = static_cast<int>(E.size());
+    if (E.empty() || static_cast<int>(E.size()) != Space)
+      Refuse("the model is damaged: " + Where + " has " + std::to_string(E.size()) +
+             " values, not " + std::to_string(Space));
+    return E;
+  };
+
+  const Json& Lines = Field(J, "lines", "the engine");
+  const auto LineKeys = Get<std::vector<std::int32_t>>(J, "line_keys", "the engine");
+  if (!Lines.is_array() || LineKeys.size() != Lines.size())
+    Refuse("the model is damaged: \"lines\" and \"line_keys\" do not fit together");
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    auto Line = std::make_unique<Factors::TLine>();
+    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I))) Line->Add(E);
+    Quor.InitialData().AddWithKey(Line.release(), LineKeys[I]);
+  }
+
+  const Json& Clusters = Field(J, "clusters", "the engine");
+  if (!Clusters.is_array()) Refuse("the model is damaged: \"clusters\" is not a list");
+  for (size_t I = 0; I < Clusters.size(); ++I) {
+    const std::string Where = "cluster " + std::to_string(I);
+    Factors::TCluster* C = Quor.Clusters().AddCluster();
+    C->SetValue(Get<std::int32_t>(Clusters[I], "value", Where));
+    C->SetNumOfCases(Get<int>(Clusters[I], "cases", Where));
+  }
+
+  const Json& Rules = Field(J, "rules", "the engine");
+  if (!Rules.is_array()) Refuse("the model is damaged: \"rules\" is not a list");
+  for (size_t I = 0; I < Rules.size(); ++I) {
+    const Json& JR = Rules[I];
+    const std::string Where = "rule " + std::to_string(I);
+    auto Rule = std::make_unique<Factors::TRule>();
+    for (std::int32_t E : Elements(Field(JR, "elements", Where), Where)) Rule->Add(E);
+    Rule->SetRank(Get<int>(JR, "rank", Where));
+    Rule->SetNumOfCasesFull(Get<int>(JR, "full", Where));
+    Rule->SetNumOfCasesCorrect(Get<int>(JR, "correct", Where));
+    const int SameColumn = Get<int>(JR, "same_answer_column", Where);
+    if (Rule->Last() == Factors::cSameAsColumn && (SameColumn < 0 || SameColumn >= Space - 1))
+      Refuse("the model is damaged: " + Where + " takes its answer from no column");
+    Rule->SetSameAnswerColumn(SameColumn);
+    Rule->SetIsDefault(Get<bool>(JR, "is_default", Where));
+    Rule->SetReversed(Get<bool>(JR, "reversed", Where));
+    Rule->SetQualityInCluster(Get<double>(JR, "quality_in_cluster", Where));
+    const std::int32_t Key = Get<std::int32_t>(JR, "key", Where);
+    Quor.Rules().AddWithKey(Rule.release(), Key);
+  }
+
+  const auto Important = Get<std::vector<std::int32_t>>(J, "important_vector", "the engine");
+  if (!Important.empty() && static_cast<int>(Important.size()) != Space)
+    Refuse("the model is damaged: the important vector does not fit the factors");
+  Quor.SetImportantVector(Important);
+}
+
+}  // namespace
+
+std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings,
+                      const std::string& ProgramVersion) {
+  Json Settings_ = SettingsJson(Settings);
+  Json Engine = EngineJson(Quor);
+  const std::string Sum = Checksum(Settings_, Engine);
+  Json Model{{"format", ModelFormatName},         {"format_version", ModelFormatVersion},
+             {"program_version", ProgramVersion}, {"settings", std::move(Settings_)},
+             {"engine", std::move(Engine)},       {"checksum", Sum}};
+  return Model.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor) {
+  Quor.Clear();
+  Json Model;
+  try {
+    Model = Json::parse(Text);
+  } catch (const nlohmann::json::parse_error& E) {
+    Refuse("not a model file, or a damaged one: " + std::string(E.what()));
+  }
+  if (!Model.is_object() || !Model.contains("format") || Model["format"] != ModelFormatName)
+    Refuse("not a Quorvine model (no \"format\": \"" + std::string(ModelFormatName) + "\")");
+  const Json& Version = Field(Model, "format_version", "the model");
+  if (!Version.is_number_integer() || Version.get<long long>() != ModelFormatVersion)
+    Refuse("the model has format version " + Version.dump() + "; this program reads version " +
+           std::to_string(ModelFormatVersion) + " (save the model again with this program)");
+  const Json& Settings = Field(Model, "settings", "the model");
+  const Json& Engine = Field(Model, "engine", "the model");
+  if (Get<std::string>(Model, "checksum", "the model") != Checksum(Settings, Engine))
+    Refuse("the model was changed after it was saved: its checksum does not match its content");
+
+  TModelSettings Result = ReadSettings(Settings);
+  try {
+    RestoreEngine(Engine, Quor);
+  } catch (...) {
+    Quor.Clear();
+    throw;
+  }
+  Quor.SetProbability(Result.Probability);
+  Quor.SetNormalizeCount(Result.NormalizeCount);
+  Quor.SetMaxQualityInCluster(Result.MaxQualityInCluster);
+  Quor.SetIsCheckErrors(Result.CheckErrors);
+  return Result;
+}
+
+std::string BuiltVersionText() {
+  const TFileVersion V = BuiltVersion();
+  return std::to_string(V.Major) + "." + std::to_string(V.Minor) + "." + std::to_string(V.Release) +
+         "." + std::to_string(V.Build);
+}
+
+void SaveModel(IFiles& Files, const std::string& FileName, const std::string& Text) {
+  TTextFile File;
+  File.Encoding = TEncoding::Ansi;
+  std::string Body = Text;
+  while (!Body.empty() && Body.back() == '\n') Body.pop_back();
+  File.Lines = {Body};
+  File.EndsWithLineBreak = true;
+  Files.SaveToFile(FileName, File);
+}
+
+}  // namespace Main

@@ -1,0 +1,67 @@
+#pragma once
+
+// Saved models: a learned engine written as JSON, so that questions can be answered later
+// without learning again. The file holds the factors (types, names, category words, cut points
+// and the formulas of the derived positions), the learning lines, the clusters, the rules in
+// answering order and the important vector, with the settings learning used, the format
+// version and the version of the program that wrote it. A checksum over the content tells a
+// model changed by hand from one this program wrote: such a model, a damaged one or one of
+// another format version is refused with a message that says why, never used.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "app/Port.h"
+#include "engine/Quor.h"
+
+namespace Main {
+
+// The version of the model format this program writes and reads. Raise it whenever the
+// meaning of a stored field changes.
+inline constexpr int ModelFormatVersion = 1;
+inline constexpr const char* ModelFormatName = "quorvine-model";
+
+// The settings a learning pass read, kept with its model. Answering reads questions with
+// Delimiter and MissingChar; the others say how the rules were learned. Other learning modes
+// add their settings to Extra, which a model keeps as it was read.
+struct TModelSettings {
+  char16_t Delimiter = u';';
+  char16_t MissingChar = u'N';
+  std::int32_t MinNumOfCasesCorrect = 1;
+  double Probability = 1.0;
+  std::int32_t NormalizeCount = 7;
+  double MaxQualityInCluster = 0.0;
+  bool Normalize = false;      // the learning lines were normalised before learning
+  bool CheckErrors = false;    // answers list important columns missing or out of range
+  bool SearchStopped = false;  // the rule search was stopped: the rules are partial
+  int MergedLines = 0;  // learning lines dropped for the key of a different line
+  nlohmann::ordered_json Extra = nlohmann::ordered_json::object();
+};
+
+// A model that cannot be used; the text says why.
+class EModelError : public std::runtime_error {
+ public:
+  explicit EModelError(const std::string& Message) : std::runtime_error(Message) {}
+};
+
+// The model of a learned engine as JSON text (one object, ending with a line break).
+std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings,
+                      const std::string& ProgramVersion);
+
+// Puts the learning of a model into Quor (cleared first) and returns its settings. The engine's
+// properties (Probability, NormalizeCount, MaxQualityInCluster, IsCheckErrors) are set from
+// them. Throws EModelError for a text that is no model, a model of another format version, a
+// model changed after it was saved, or one whose parts do not fit together; Quor is then
+// cleared.
+TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor);
+
+// The version of this program as a model records it: "2.0.9480.31000".
+std::string BuiltVersionText();
+
+// Writes a model file as a whole through the window's file saving, which replaces the file
+// only once the new one is complete. Throws EFileError.
+void SaveModel(IFiles& Files, const std::string& FileName, const std::string& Text);
+
+}  // namespace Main

@@ -1,0 +1,127 @@
+// quorvine-cli answer: answers questions from a model that calc --save-model wrote, without
+// learning, with exactly the answers calc gives.
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+#include "app/Model.h"
+#include "cli/Cli.h"
+#include "cli/Output.h"
+#include "engine/Factors.h"
+
+namespace Cli {
+
+namespace {
+
+constexpr const char* AnswerHelp = R"(
+MODEL is a file that 'quorvine-cli calc FILE --save-model MODEL' wrote. The questions are read
+with the delimiter and missing-value character the model was learned with, and answered by its
+rules exactly as calc answers them; the output has calc's form (--rules, --explain and --json
+as there). --check-errors, or a model saved with it, lists the important columns that are
+missing or out of the learned values.
+  A model of another format version, a damaged one or one changed after it was saved is
+refused with a message that says why (exit status 1); save it again with calc.
+
+Examples:
+  quorvine-cli calc moves.csv --save-model moves.model.json
+  quorvine-cli answer --model moves.model.json -q "Rook; 1; 1; 8; 1; ?" --explain
+)";
+
+std::string ReadWholeFile(const std::string& Path) {
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Path, Ec)) throw std::runtime_error("is a folder, not a model");
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) throw std::runtime_error(std::string("cannot open the model: ") + std::strerror(errno));
+  std::string Contents((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  if (In.bad()) throw std::runtime_error("cannot read the model");
+  return Contents;
+}
+
+class TAnswerCommand : public ICommand {
+ public:
+  void Setup(CLI::App& Sub) override {
+    Sub.add_option("--model", FModel, "A model written by 'quorvine-cli calc --save-model'")
+        ->required();
+    Sub.add_option("-q,--question", FQuestions,
+                   "A question line such as \"2; plus; 2; ?\"; repeat for more")
+        ->allow_extra_args(false);
+    Sub.add_flag("--rules", FShowRules, "Print the model's rules, the koefs and the lines");
+    Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
+    Sub.add_flag("--explain", FExplain,
+                 "Say for each question which rules matched it and which made the answer");
+    Sub.add_flag("--check-errors", FCheckErrors,
+                 "Report important columns that are missing or out of the learned values");
+    Sub.footer(AnswerHelp);
+  }
+
+  int Run(std::ostream& Out, std::ostream& Err) override {
+    TSettingsGuard Settings;
+    const char16_t OldMissing = Factors::MissingChar;
+    struct TRestoreMissing {
+      char16_t Value;
+      ~TRestoreMissing() { Factors::MissingChar = Value; }
+    } RestoreMissing{OldMissing};
+
+    Json Result = Json::object();
+    Main::TModelSettings Model;
+    std::string Cause;
+    bool Answered = true;
+    try {
+      try {
+        Model = Main::ReadModel(ReadWholeFile(FModel), FQuor);
+        Factors::Delimiter = Model.Delimiter;
+        Factors::MissingChar = Model.MissingChar;
+        Factors::MinNumOfCasesCorrect = Model.MinNumOfCasesCorrect;
+        if (FCheckErrors) FQuor.SetIsCheckErrors(true);
+      } catch (const std::exception& E) {
+        Cause = E.what();
+        throw std::runtime_error(FModel + ": " + E.what());
+      }
+      AddLearnedJson(FQuor, Result);
+      Result["merged_lines"] = Model.MergedLines;
+      if (!FJson) {
+        Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
+        if (FShowRules) PrintRules(Out, FQuor);
+      }
+      Answered = AnswerQuestions(FQuor, FQuestions, FJson, FExplain, Out, Err, "answer", Result);
+    } catch (const EQuestionError& E) {
+      return Fail(Out, Err, Result, E.what(), E.Cause());
+    } catch (const std::exception& E) {
+      return Fail(Out, Err, Result, E.what(), Cause.empty() ? E.what() : Cause);
+    }
+    if (FJson) Out << DumpJson(Result) << "\n";
+    return Answered ? ExitOk : ExitFailure;
+  }
+
+ private:
+  int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
+           const std::string& Cause) {
+    if (FJson) {
+      Result["error"] = Cause;
+      Out << DumpJson(Result) << "\n";
+    }
+    Err << "quorvine-cli answer: " << Message << "\n";
+    return ExitFailure;
+  }
+
+  std::string FModel;
+  std::vector<std::string> FQuestions;
+  bool FShowRules = false;
+  bool FJson = false;
+  bool FExplain = false;
+  bool FCheckErrors = false;
+  Factors::TQuor FQuor;
+};
+
+}  // namespace
+
+std::unique_ptr<ICommand> MakeAnswerCommand() { return std::make_unique<TAnswerCommand>(); }
+
+}  // namespace Cli

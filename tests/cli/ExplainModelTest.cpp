@@ -1,0 +1,301 @@
+// calc --explain, readable rules over real inputs, and saved models: answer --model gives
+// calc's answers byte for byte, and a model that cannot be trusted is refused.
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/CalcCommand.h"
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+
+struct TResult {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+// The learning files of these tests: the chessboard's moves and three small public tables.
+const char* const Inputs[] = {"chess.tdf", "weather.tdf", "lenses.tdf", "iris.tdf"};
+
+// A number at or below -9996 (a value code) standing alone in a text.
+const std::regex CodeNumber("(^|[^0-9])-(999[6-9]|[1-9][0-9]{4,})([^0-9]|$)");
+
+class TExplainModelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("quorvine-explain-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    fs::remove_all(Dir);
+    Factors::Delimiter = u';';
+    Factors::MissingChar = u'N';
+    Factors::MinNumOfCasesCorrect = 2;
+  }
+
+  TResult Run(const std::vector<std::string>& Args) {
+    std::ostringstream Out, Err;
+    const int Code = RunCli(Args, Out, Err);
+    return {Code, Out.str(), Err.str()};
+  }
+
+  static std::string Input(const std::string& Name) {
+    return (fs::path(__FILE__).parent_path() / "data" / "learning" / Name).string();
+  }
+
+  // "-q" and a question for each of some learning lines (the answer asked for), a line with a
+  // word never seen, one with a missing value and one of the wrong width; none for the
+  // window's example, whose built-in question is asked.
+  static std::vector<std::string> QuestionArgs(const std::string& File) {
+    std::vector<std::string> Args;
+    if (File.empty()) {
+      for (const char* Q :
+           {"2; plus; 2; ?", "2; plus; ; ?", "2; times; 2; ?", "1; 2", "0; xor; 1; ?"})
+        Args.insert(Args.end(), {"-q", Q});
+      return Args;
+    }
+    const TLearningFile Learning = ReadLearningFile(File);
+    const auto& Lines = Learning.Data;
+    for (size_t I = 0; I < Lines.size(); I += 1 + Lines.size() / 10)
+      if (!Lines[I].empty()) Args.insert(Args.end(), {"-q", BuildQuestion(Lines[I])});
+    const std::string First = BuildQuestion(Lines[0]);
+    Args.insert(Args.end(), {"-q", "neverseen" + First.substr(First.find(';'))});
+    Args.insert(Args.end(), {"-q", ";" + First.substr(First.find(';') + 1)});
+    Args.insert(Args.end(), {"-q", "1"});
+    return Args;
+  }
+
+  static std::vector<std::string> Calc(const std::string& File) {
+    std::vector<std::string> Args = {"calc"};
+    if (!File.empty()) Args.push_back(File);
+    return Args;
+  }
+
+  std::string Write(const std::string& Name, const std::string& Bytes) {
+    const fs::path Path = Dir / Name;
+    std::ofstream(Path, std::ios::binary) << Bytes;
+    return Path.string();
+  }
+
+  static std::string Read(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+  }
+
+  fs::path Dir;
+};
+
+TEST_F(TExplainModelTest, EveryAnswerNamesAMatchingRuleThatGaveIt) {
+  std::vector<std::string> Files = {""};
+  for (const char* Name : Inputs) Files.push_back(Input(Name));
+  for (const std::string& File : Files) {
+    const std::string What = File.empty() ? "the window's example" : File;
+    std::vector<std::string> Args = Calc(File);
+    for (const std::string& A : QuestionArgs(File)) Args.push_back(A);
+    Args.insert(Args.end(), {"--explain", "--json"});
+    // The question of the wrong width makes the exit status 1; the JSON is whole.
+    const TResult R = Run(Args);
+    ASSERT_FALSE(R.Out.empty()) << What << ": " << R.Err;
+    const json J = json::parse(R.Out);
+    ASSERT_FALSE(J.contains("error")) << What << ": " << R.Err;
+    ASSERT_EQ(J["answers"].size(), J["explanations"].size()) << What;
+    for (size_t I = 0; I < J["explanations"].size(); ++I) {
+      const json& E = J["explanations"][I];
+      const json& Result = J["results"][I];
+      const std::string Where = What + ", " + E["question"].get<std::string>();
+      EXPECT_EQ(J["answers"][I], E["text"]) << Where;
+      if (E.contains("width")) {
+        EXPECT_TRUE(Result["values"].empty()) << Where;
+        continue;
+      }
+      const auto Values = Result["values"].get<std::vector<std::string>>();
+      if (Values.empty()) {
+        EXPECT_EQ("I don't know", E["text"]) << Where;
+        EXPECT_TRUE(E["matched"].empty()) << Where;
+        EXPECT_TRUE(E.contains("closest")) << Where;
+        EXPECT_FALSE(E["closest"]["failed"].empty()) << Where;
+        continue;
+      }
+      // The text is the values, each after a blank, in the order the rules gave them.
+      std::string Joined;
+      for (size_t V = 0; V < Values.size(); ++V) Joined += (V > 0 ? ", " : " ") + Values[V];
+      EXPECT_EQ(Joined, E["text"].get<std::string>().substr(0, Joined.size())) << Where;
+      ASSERT_FALSE(E["answered_by"].empty()) << Where;
+      EXPECT_TRUE(E["matched"][0]["first"].get<bool>()) << Where;
+      EXPECT_EQ(Values[0], E["matched"][0]["answer"]) << Where;
+      for (const json& M : E["matched"]) {
+        const int Rule = M["rule"];
+        ASSERT_LT(Rule, static_cast<int>(J["rules"].size())) << Where;
+        EXPECT_EQ(J["rules"][Rule]["text"], M["text"]) << Where;
+        EXPECT_THAT(Values, testing::Contains(M["answer"].get<std::string>())) << Where;
+      }
+    }
+  }
+}
+
+TEST_F(TExplainModelTest, RulesTextShowsNoMaskPrefixAndNoValueCode) {
+  std::vector<std::string> Files = {""};
+  for (const char* Name : Inputs) Files.push_back(Input(Name));
+  for (const std::string& File : Files) {
+    std::vector<std::string> Args = Calc(File);
+    for (const std::string& A : QuestionArgs(File)) Args.push_back(A);
+    Args.insert(Args.end(), {"--rules", "--explain"});
+    const TResult R = Run(Args);
+    ASSERT_THAT(R.Out, HasSubstr("Answer:")) << File << ": " << R.Err;
+    std::istringstream Lines(R.Out);
+    int RuleLines = 0;
+    for (std::string Line; std::getline(Lines, Line);) {
+      // Answers are the engine's own texts ("4, -9996" for a sum with a missing value); the
+      // rules and the reasons are not.
+      if (Line.rfind("Answer:", 0) == 0) continue;
+      RuleLines += Line.find(" then ") != std::string::npos;
+      EXPECT_EQ(std::string::npos, Line.find("M:")) << File << ": " << Line;
+      EXPECT_FALSE(std::regex_search(Line, CodeNumber)) << File << ": " << Line;
+    }
+    EXPECT_GT(RuleLines, 0) << File;
+  }
+}
+
+TEST_F(TExplainModelTest, ExplainSaysWhichRulesAnsweredInWords) {
+  const TResult R = Run({"calc", "--explain", "-q", "2; plus; ; ?", "-q", "2; times; 2; ?"});
+  EXPECT_EQ(ExitOk, R.Code);
+  EXPECT_EQ(
+      "Type: Numerical\n"
+      "Question: 2; plus; ; ?\n"
+      "Answer: 4, -9996\n"
+      "  rule 3 answers 4 (first match): if c2 is missing then the value of c0^2\n"
+      "  rule 4 answers nothing usable (a value computed from a missing one): if c1 = \"plus\" "
+      "then the value of c0 + c2\n"
+      "Question: 2; times; 2; ?\n"
+      "Answer: I don't know\n"
+      "  no rule matches; closest is rule 1, which fails c1 = \"and\": if c1 = \"and\" then the "
+      "value of c2 * c0\n",
+      R.Out);
+}
+
+TEST_F(TExplainModelTest, AnswerFromASavedModelIsByteForByteThatOfCalc) {
+  std::vector<std::string> Files = {""};
+  for (const char* Name : Inputs) Files.push_back(Input(Name));
+  int Number = 0;
+  for (const std::string& File : Files) {
+    const std::string Model = (Dir / ("model" + std::to_string(++Number) + ".json")).string();
+    const std::vector<std::string> Questions = QuestionArgs(File);
+    for (const std::vector<std::string>& Options :
+         {std::vector<std::string>{"--explain", "--rules"},
+          {"--json", "--explain"},
+          {"--check-errors"}}) {
+      std::vector<std::string> CalcArgs = Calc(File);
+      CalcArgs.insert(CalcArgs.end(), Questions.begin(), Questions.end());
+      CalcArgs.insert(CalcArgs.end(), Options.begin(), Options.end());
+      std::vector<std::string> AnswerArgs = {"answer", "--model", Model};
+      AnswerArgs.insert(AnswerArgs.end(), Questions.begin(), Questions.end());
+      AnswerArgs.insert(AnswerArgs.end(), Options.begin(), Options.end());
+      CalcArgs.insert(CalcArgs.end(), {"--save-model", Model});
+
+      const TResult Learned = Run(CalcArgs);
+      ASSERT_TRUE(fs::exists(Model)) << File << ": " << Learned.Err;
+      const TResult Answered = Run(AnswerArgs);
+      EXPECT_EQ(Learned.Code, Answered.Code) << File << ": " << Answered.Err;
+      EXPECT_EQ(Learned.Out, Answered.Out) << File << " " << Options[0];
+    }
+  }
+}
+
+TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
+  const std::string Model = (Dir / "m.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", Input("weather.tdf"), "--delimiter", ";", "--min-cases", "2",
+                         "--save-model", Model})
+                        .Code);
+  const std::string Bytes = Read(Model);
+  ASSERT_FALSE(Bytes.empty());
+  EXPECT_EQ('\n', Bytes.back());
+  const json J = json::parse(Bytes);
+  EXPECT_EQ("quorvine-model", J["format"]);
+  EXPECT_EQ(1, J["format_version"]);
+  EXPECT_THAT(J["program_version"].get<std::string>(),
+              testing::MatchesRegex("2\\.0\\.[0-9]+\\.[0-9]+"));
+  EXPECT_EQ(2, J["settings"]["min_num_of_cases_correct"]);
+  EXPECT_EQ(";", J["settings"]["delimiter"]);
+  EXPECT_EQ(1.0, J["settings"]["probability"]);
+  EXPECT_EQ(5u, J["engine"]["factors"].size());
+  EXPECT_EQ("sunny", J["engine"]["factors"][0]["words"][0]);
+  // Nothing is left beside the model.
+  int Files = 0;
+  for (const auto& Entry : fs::directory_iterator(Dir)) Files += Entry.is_regular_file();
+  EXPECT_EQ(1, Files);
+}
+
+TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
+  const std::string Good = (Dir / "good.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", "--save-model", Good}).Code);
+  const std::string Bytes = Read(Good);
+  auto Replaced = [&](const std::string& From, const std::string& To) {
+    std::string S = Bytes;
+    const size_t At = S.find(From);
+    EXPECT_NE(std::string::npos, At) << From;
+    if (At != std::string::npos) S.replace(At, From.size(), To);
+    return S;
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Message;
+  } Cases[] = {
+      {"damaged.json", Bytes.substr(0, Bytes.size() / 2), "not a model file, or a damaged one"},
+      {"empty.json", "", "not a model file, or a damaged one"},
+      {"other.json", "{\"rules\": []}", "not a Quorvine model"},
+      {"version.json", Replaced("\"format_version\":1", "\"format_version\":2"),
+       "the model has format version 2; this program reads version 1"},
+      {"edited.json", Replaced("\"rank\":572", "\"rank\":900"),
+       "the model was changed after it was saved"},
+      {"settings.json", Replaced("\"delimiter\":\";\"", "\"delimiter\":\",\""),
+       "the model was changed after it was saved"},
+  };
+  for (const auto& Case : Cases) {
+    const std::string Path = Write(Case.Name, Case.Bytes);
+    const TResult R = Run({"answer", "--model", Path, "-q", "2; plus; 2; ?"});
+    EXPECT_EQ(ExitFailure, R.Code) << Case.Name;
+    EXPECT_THAT(R.Err, HasSubstr("quorvine-cli answer: " + Path + ": " + Case.Message))
+        << Case.Name;
+    EXPECT_EQ(std::string::npos, R.Out.find("Answer:")) << Case.Name;
+  }
+  const TResult Missing = Run({"answer", "--model", (Dir / "none.json").string(), "-q", "1"});
+  EXPECT_EQ(ExitFailure, Missing.Code);
+  EXPECT_THAT(Missing.Err, HasSubstr("cannot open the model"));
+  const TResult Folder = Run({"answer", "--model", Dir.string(), "-q", "1"});
+  EXPECT_EQ(ExitFailure, Folder.Code);
+  EXPECT_THAT(Folder.Err, HasSubstr("is a folder"));
+  const TResult Json = Run({"answer", "--model", Write("v.json", "[1]"), "--json"});
+  EXPECT_EQ(ExitFailure, Json.Code);
+  EXPECT_THAT(json::parse(Json.Out)["error"].get<std::string>(), HasSubstr("not a Quorvine model"));
+}
+
+TEST_F(TExplainModelTest, AModelThatCannotBeWrittenIsAnErrorNamingTheFile) {
+  const std::string Model = (Dir / "no-such-folder" / "m.json").string();
+  const TResult R = Run({"calc", "--save-model", Model});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_THAT(R.Err, HasSubstr(Model));
+}
+
+}  // namespace
+}  // namespace Cli
