@@ -102,4 +102,21 @@ class TMemo : public TControl {
   bool FEndsWithLineBreak = true;
 };
 
+// One rule as the Rules panel lists it, in answering order.
+struct TRuleRow {
+  int Number = 0;   // from 1
+  std::string Rank;  // empty for the default rule, which comes last whatever its rank
+  std::string Full;
+  std::string Correct;
+  std::string Text;
+  bool Answered = false;  // one of the rules that made the answer shown
+  bool operator==(const TRuleRow&) const = default;
+};
+
+// A list of rules; More counts the rules of a very long list that are left out of Rows.
+struct TRuleList : TControl {
+  std::vector<TRuleRow> Rows;
+  int More = 0;
+};
+
 }  // namespace Main

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "app/MainData.h"
 #include "app/Series.h"
 #include "app/TextFile.h"
+#include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "kernel/Kernel.h"
@@ -63,6 +65,9 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   rgMove.Items = MoveItems();
   rgMove.ItemIndex = 0;
   btSaveMove.Caption = "Save move";
+  cbRules.Caption = "Rules";
+  cbRules.Checked = true;
+  cbRules.Hint = "Show or hide the learned rules";
 
   const std::pair<TAction*, const char*> Actions[] = {
       {&acNew, "acNew"},
@@ -249,11 +254,88 @@ void TForm1::acSaveExecute() {
 }
 
 void TForm1::LoadDataFile(const std::string& AFile) {
+  FLearnedKey.reset();
   Main::LoadDataFile(*FQuor, FPort.Files, AFile, FData);
 }
 
 void TForm1::AddResults(std::vector<std::string>& AStringList, const std::string& AFile) {
   Main::AddResults(FPort.Files, AStringList, AFile);
+}
+
+TForm1::TLearningKey TForm1::LearningKey(bool TooBig) const {
+  TLearningKey Key;
+  Key.Data = FData;
+  Key.Mask = edMask.Text;
+  Key.TooBig = TooBig;
+  Key.MinNumOfCasesCorrect = Factors::MinNumOfCasesCorrect;
+  Key.Delimiter = Factors::Delimiter;
+  Key.MissingChar = Factors::MissingChar;
+  Key.DecimalSeparator = Factors::DecimalSeparator;
+  Key.Probability = FQuor->Probability();
+  Key.NormalizeCount = FQuor->NormalizeCount();
+  Key.MaxQualityInCluster = FQuor->MaxQualityInCluster();
+  Key.LearnMode = FQuor->LearnMode();
+  Key.WorkBudget = FQuor->WorkBudget();
+  return Key;
+}
+
+bool TForm1::NeedsLearning() const {
+  const bool TooBig = IsTooBigWarning();
+  TLearningKey Key = LearningKey(TooBig);
+  if (!TooBig) Key.Data = mmQuorvine.Lines();
+  // Calculate sets MinNumOfCasesCorrect and the learning mode before it compares.
+  Key.MinNumOfCasesCorrect = 1;
+  Key.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  return !FLearnedKey || !(*FLearnedKey == Key);
+}
+
+void TForm1::FillRules() {
+  // A list of many thousands of rules is no reading matter; the first ones answer first.
+  constexpr int MaxRows = 1000;
+  lvRules.Rows.clear();
+  const auto& Rules = FQuor->Rules().Items();
+  const int Shown = std::min(static_cast<int>(Rules.size()), MaxRows);
+  for (int I = 0; I < Shown; ++I) {
+    const Factors::TRule& Rule = *Rules[I];
+    TRuleRow Row;
+    Row.Number = I + 1;
+    if (!Rule.IsDefault()) {
+      Row.Rank = std::to_string(Rule.Rank());
+      Row.Full = std::to_string(Rule.NumOfCasesFull());
+      Row.Correct = std::to_string(Rule.NumOfCasesCorrect());
+    }
+    Row.Text = Factors::RuleText(*FQuor, Rule);
+    lvRules.Rows.push_back(std::move(Row));
+  }
+  lvRules.More = static_cast<int>(Rules.size()) - Shown;
+  lbAnswer.Hint.clear();
+}
+
+std::string TForm1::Answer(const std::string& Question) {
+  struct TRestore {
+    Factors::TQuor& Quor;
+    const Factors::TCategoryCounts& Counts;
+    ~TRestore() { Quor.RestoreCategoryCounts(Counts); }
+  } Restore{*FQuor, FLearnedCategories};
+  FLastExplanation = {};
+  lbAnswer.Hint.clear();
+  for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
+  FLastExplanation = FQuor->Explain(Question);
+  for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
+    if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
+      lvRules.Rows[M.Rule].Answered = true;
+  // A robust answer's hint is the rule that gave it, in its own words.
+  if (!FLastExplanation.Reason.empty()) {
+    lbAnswer.Hint = FLastExplanation.Reason;
+    return FLastExplanation.Text;
+  }
+  // The English reason of the engine's Russian data messages comes first: it says more than
+  // the rules can about a question of the wrong width or important columns left out.
+  lbAnswer.Hint = FQuor->AnswerExplanation();
+  if (!FLastExplanation.WidthMismatch)
+    for (const std::string& Line : Factors::ExplanationLines(*FQuor, FLastExplanation))
+      lbAnswer.Hint += (lbAnswer.Hint.empty() ? "" : "\n") + Line;
+  return FLastExplanation.Text;
 }
 
 void TForm1::acCalculateExecute() {
@@ -263,17 +345,26 @@ void TForm1::acCalculateExecute() {
     const bool TooBig = IsTooBigWarning();
     if (!TooBig) FData = mmQuorvine.Lines();
     FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
-    LearnWithProgress([&] {
-      FQuor->Clear();
-      FQuor->ProcessMask(edMask.Text);
-      // Data too big to show still holds the mask line that Open put into the mask edit; it
-      // describes the columns and is no learning line.
-      if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
-        FQuor->SetValuesFromStringList(std::vector<std::string>(FData.begin() + 1, FData.end()));
-      else
-        FQuor->SetValuesFromStringList(FData);
-      FQuor->Learn();
-    });
+    // One learning serves every question while nothing it reads has changed.
+    TLearningKey Key = LearningKey(TooBig);
+    if (!FLearnedKey || !(*FLearnedKey == Key)) {
+      FLearnedKey.reset();
+      LearnWithProgress([&] {
+        FQuor->Clear();
+        FQuor->ProcessMask(edMask.Text);
+        // Data too big to show still holds the mask line that Open put into the mask edit; it
+        // describes the columns and is no learning line.
+        if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
+          FQuor->SetValuesFromStringList(
+              std::vector<std::string>(FData.begin() + 1, FData.end()));
+        else
+          FQuor->SetValuesFromStringList(FData);
+        FQuor->Learn();
+      });
+      FLearnedCategories = FQuor->CategoryCounts();
+      FLearnedKey = std::move(Key);
+      FillRules();
+    }
     switch (FQuor->GetType()) {
       case Factors::ftUnknown:
         lbTypeAnswer.Caption = "Unknown";
@@ -293,15 +384,11 @@ void TForm1::acCalculateExecute() {
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
   // table is asked and answered in its own units.
-  std::string Reason;
   if (InTableUnits())
-    lbAnswer.Caption = FTable->AnswerToUser(
-        FQuor->CalculateExplained(FTable->QuestionToLearning(edQuestion.Text), Reason));
+    lbAnswer.Caption =
+        FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
-    lbAnswer.Caption = FQuor->CalculateExplained(edQuestion.Text, Reason);
-  // The robust mode's reason of its answer; else the English reason of the engine's Russian
-  // data messages, a tip beside them.
-  lbAnswer.Hint = acRobust.Checked && !Reason.empty() ? Reason : FQuor->AnswerExplanation();
+    lbAnswer.Caption = Answer(edQuestion.Text);
 }
 
 void TForm1::acRobustExecute() {
@@ -315,6 +402,7 @@ void TForm1::edQuestionKeyDown(std::uint16_t Key, TShiftState /*Shift*/) {
 
 void TForm1::acSeriesExecute() {
   mmQuorvine.Clear();
+  FLearnedKey.reset();
   FQuor->Clear();  // no column descriptors while the series is read
   if (!IsSeriesText(edMask.Text)) edMask.Text = DefaultSeries;
   const TSeriesMatrix Matrix = BuildSeriesMatrix(*FQuor, edMask.Text);
@@ -343,12 +431,14 @@ void TForm1::acOpenCompetitionExecute() {
   if (!FPort.Dialogs.ExecuteOpen(OpenDialog1)) return;
   TWaitCursor Wait(FPort.Screen);
   FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
+  FLearnedKey.reset();
   RunCompetition(
       *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
       [this](const std::string& ImportantVector) {
         lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
       },
       [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
+  FillRules();
 }
 
 void TForm1::LearnWithProgress(const std::function<void()>& Work) {
@@ -389,6 +479,11 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   // Said quietly, where the user looks after learning: no message box.
   lbMergedLines.Caption = Factors::MergedLinesText(Quor.MergedLines());
   lbMergedLines.Visible = Quor.MergedLines() > 0;
+}
+
+void TForm1::cbRulesClick() {
+  cbRules.Checked = !cbRules.Checked;
+  pnlRules.Visible = cbRules.Checked;
 }
 
 void TForm1::acChessBoardExecute() {

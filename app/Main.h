@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ class TForm1 {
   void Image2MouseDown(int X, int Y);
   void btSaveMoveClick();
 
+  // Shows or hides the Rules panel beside the learning text.
+  void cbRulesClick();
+
   void acAboutExecute();
   void acHelpExecute();
   void acCalculateKernelExecute();
@@ -102,6 +106,11 @@ class TForm1 {
   TPoint BananaCoordinates() const { return FBananaCoordinates; }
   Factors::TQuor& Quor() { return *FQuor; }
   Kernel::TqvQuorvine& qvQuorvine() { return *FqvQuorvine; }
+  // Whether the next Calculate learns: false while the engine holds the learning of the same
+  // learning text, mask and learning settings.
+  bool NeedsLearning() const;
+  // The reasons of the last answer Calculate showed.
+  const Factors::TExplanation& LastExplanation() const { return FLastExplanation; }
   // The encoding that Save writes: that of the file whose lines Open last showed.
   TEncoding FileEncoding() const { return FEncoding; }
   // The table Open last imported, none after a learning file or New.
@@ -130,6 +139,11 @@ class TForm1 {
   TLabel lbImportantVEctor;  // sic: the established name
   TButton btOpenCompetitions;
   TImage Image2;
+  // The Rules panel: the learned rules with the ones that answered marked; cbRules, in the
+  // bottom panel, shows and hides it.
+  TPanel pnlRules;
+  TRuleList lvRules;
+  TCheckBox cbRules;
   TRadioGroup rgChessMen;
   TRadioGroup rgMove;
   TButton btSaveMove;
@@ -169,8 +183,37 @@ class TForm1 {
   void DrawStartMarker(int C, int R, int Piece);
   void DrawJudgement(int C, int R, std::int32_t Answer, bool Filled);
 
+  // Everything a learning pass reads besides the engine's own state: the lines and mask it
+  // learns from and the process-wide and engine settings that learning uses.
+  struct TLearningKey {
+    std::vector<std::string> Data;
+    std::string Mask;
+    bool TooBig = false;
+    std::int32_t MinNumOfCasesCorrect = 0;
+    char16_t Delimiter = 0;
+    char16_t MissingChar = 0;
+    char16_t DecimalSeparator = 0;
+    double Probability = 0.0;
+    std::int32_t NormalizeCount = 0;
+    double MaxQualityInCluster = 0.0;
+    Factors::TLearnMode LearnMode = Factors::lmExact;
+    std::int64_t WorkBudget = 0;
+    bool operator==(const TLearningKey&) const = default;
+  };
+  TLearningKey LearningKey(bool TooBig) const;
+  // Answers Question from the learned engine as a fresh learning pass would, marks the rules
+  // that answered in the Rules panel and names them in the answer's hint.
+  std::string Answer(const std::string& Question);
+  // Lists the engine's rules in the Rules panel, none marked.
+  void FillRules();
+
   TPort& FPort;
   TKernelMessages FKernelMessages;
+  // The key of the learning the engine holds; none when another command changed the engine
+  // (a series, a data set, the competition run) or learning failed.
+  std::optional<TLearningKey> FLearnedKey;
+  Factors::TCategoryCounts FLearnedCategories;
+  Factors::TExplanation FLastExplanation;
   // Fields of the window, in the order of its declaration.
   TPoint FBananaCoordinates;
   std::unique_ptr<Factors::TLine> FChessLine;

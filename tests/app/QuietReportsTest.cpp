@@ -23,7 +23,8 @@ TEST_F(TQuietReportsTest, AQuestionOfTheWrongWidthGetsItsReasonAsATip) {
   Form.edQuestion.Text = "2; plus; 2; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ(" 4", Form.lbAnswer.Caption);
-  EXPECT_EQ("", Form.lbAnswer.Hint);
+  // Only the rule that answered, now that the question fits.
+  EXPECT_EQ("rule 4 answers 4: if c1 = \"plus\" then the value of c0 + c2", Form.lbAnswer.Hint);
   EXPECT_TRUE(P.Messages.Shown.empty());
 }
 
