@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -23,6 +24,7 @@
 #include "app/MainData.h"
 #include "gui/BoardImage.h"
 #include "gui/Pictures.h"
+#include "gui/RulesPanel.h"
 #include "gui/WindowStyle.h"
 
 namespace Gui {
@@ -195,6 +197,8 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   mmQuorvine->setMinimumHeight(338);
   mmQuorvine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Middle->addWidget(mmQuorvine, 1);
+  pnlRules = new TRulesPanel(Client);
+  Middle->addWidget(pnlRules, 1);
   Middle->addWidget(BuildChessPanel());
   Column->addLayout(Middle, 1);
 
@@ -229,6 +233,7 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   connect(mmQuorvine, &QPlainTextEdit::textChanged, this, &TMainWindow::MemoEdited);
   connect(btSaveMove, &QPushButton::clicked, this,
           [this] { Run([this] { Form().btSaveMoveClick(); }); });
+  connect(cbRules, &QCheckBox::clicked, this, [this] { Run([this] { Form().cbRulesClick(); }); });
   connect(btOpenCompetitions, &QPushButton::clicked, this,
           [this] { Run([this] { Form().acOpenCompetitionExecute(); }); });
   Image2->OnMouseDown = [this](int X, int Y) { Run([&] { Form().Image2MouseDown(X, Y); }); };
@@ -340,6 +345,9 @@ QWidget* TMainWindow::BuildBottomPanel() {
   btOpenCompetitions = new QPushButton(pnlBottom);
   btOpenCompetitions->setObjectName(QStringLiteral("btOpenCompetitions"));
   btOpenCompetitions->setGeometry(576, 23, 125, 26);
+  cbRules = new QCheckBox(pnlBottom);
+  cbRules->setObjectName(QStringLiteral("cbRules"));
+  cbRules->setGeometry(432, 12, 80, 21);
   return pnlBottom;
 }
 
@@ -498,6 +506,13 @@ void TMainWindow::Refresh() {
   }
   mmQuorvine->setEnabled(F.mmQuorvine.Enabled);
   mmQuorvine->setVisible(F.mmQuorvine.Visible);
+
+  pnlRules->setVisible(F.pnlRules.Visible);
+  pnlRules->Show(F.lvRules);
+  cbRules->setText(ToQ(F.cbRules.Caption));
+  cbRules->setChecked(F.cbRules.Checked);
+  cbRules->setToolTip(ToQ(F.cbRules.Hint));
+  cbRules->setVisible(F.cbRules.Visible);
 
   ShowPanel(*pnlChess, F.pnlChess);
   if (Image2->Picture().width() != F.Image2.Width || Image2->Picture().height() != F.Image2.Height)

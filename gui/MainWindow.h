@@ -25,6 +25,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -40,6 +41,7 @@ namespace Gui {
 
 class TBoardImage;
 class TQtCanvas;
+class TRulesPanel;
 
 // Desktop parts that a test replaces with recording fakes; a part left null is the Qt one.
 struct TDesktopOverrides {
@@ -111,6 +113,8 @@ class TMainWindow : public QMainWindow {
   QFrame* pnlMask = nullptr;
   QLineEdit* edMask = nullptr;
   QPlainTextEdit* mmQuorvine = nullptr;
+  TRulesPanel* pnlRules = nullptr;
+  QCheckBox* cbRules = nullptr;
   QFrame* pnlChess = nullptr;
   QFrame* pnlBottom = nullptr;
   QLabel* lbQuestion = nullptr;

@@ -124,6 +124,20 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
   Trigger(Window, "acCalculate");
   Shots.Save(Window.grab(), QStringLiteral("calculated.png"));
 
+  // A question that two rules answer: both are marked in the Rules panel, without a new
+  // learning pass.
+  if (auto* Question = Find<QLineEdit>(Window, "edQuestion")) {
+    Question->selectAll();
+    Question->insert(QStringLiteral("2; plus; ; ?"));
+    Trigger(Window, "acCalculate");
+    Shots.Save(Window.grab(), QStringLiteral("rules.png"));
+    if (auto* Rules = Find<QWidget>(Window, "pnlRules"))
+      Shots.Save(Rules->grab(), QStringLiteral("rules-panel.png"));
+    Question->selectAll();
+    Question->insert(QStringLiteral("2; plus; 2; ?"));
+    Trigger(Window, "acCalculate");
+  }
+
   if (auto* Button = Find<QToolButton>(Window, "acCalculateRibbonItem")) {
     QToolTip::showText(Button->mapToGlobal(QPoint(Button->width() / 2, Button->height())),
                        Button->toolTip(), Button);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
@@ -58,6 +60,7 @@ class TMainWindowTest : public QObject {
   void SaveIsEnabledAgainByAMemoEdit();
   void ErrorOfACommandIsShownAndTheWindowStaysUsable();
   void SeriesMenuRunsThePresets();
+  void RulesPanelMarksTheRulesThatAnswered();
 
  private:
   template <typename T>
@@ -447,6 +450,46 @@ void TMainWindowTest::SeriesMenuRunsThePresets() {
   QCOMPARE(Child<QLineEdit>("edMask")->text(), QStringLiteral("1; 2; 3; 5; 8"));
   QCOMPARE(MemoText(), QStringLiteral("1;2;3\n2;3;5\n3;5;8\n"));
   QCOMPARE(Child<QLineEdit>("edQuestion")->text(), QStringLiteral("5;8;?"));
+}
+
+void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
+  auto* Panel = Child<QWidget>("pnlRules");
+  auto* List = Child<QTreeWidget>("lvRules");
+  auto* Show = Child<QCheckBox>("cbRules");
+  QVERIFY(Panel->isVisible());
+  QVERIFY(Show->isChecked());
+  QCOMPARE(List->topLevelItemCount(), 0);
+
+  TypeInto("edQuestion", QStringLiteral("2; plus; ; ?"));
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QCOMPARE(List->topLevelItemCount(), 5);
+  QCOMPARE(List->topLevelItem(2)->text(4), QStringLiteral("if c2 is missing then the value of c0^2"));
+  QCOMPARE(List->topLevelItem(0)->text(1), QStringLiteral("572"));
+  QStringList Marked;
+  for (int I = 0; I < List->topLevelItemCount(); ++I)
+    if (List->topLevelItem(I)->font(4).bold()) Marked << List->topLevelItem(I)->text(0);
+  QCOMPARE(Marked, (QStringList{"3", "4"}));
+  const QString Tip = Child<QLabel>("lbAnswer")->toolTip();
+  QVERIFY2(Tip.contains(QStringLiteral("rule 3 answers 4 (first match)")), qPrintable(Tip));
+  QCOMPARE(Child<QLabel>("lbRules")->text(), QStringLiteral("Rules: 5, 2 answered"));
+
+  // Another question: the same rules, another one marked.
+  TypeInto("edQuestion", QStringLiteral("1; xor; 0; ?"));
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  Marked.clear();
+  for (int I = 0; I < List->topLevelItemCount(); ++I)
+    if (List->topLevelItem(I)->font(4).bold()) Marked << List->topLevelItem(I)->text(0);
+  QCOMPARE(Marked, QStringList{"2"});
+
+  QTest::mouseClick(Show, Qt::LeftButton);
+  QVERIFY(!Panel->isVisible());
+  QVERIFY(!Show->isChecked());
+  // The chessboard works beside it, hidden or not.
+  QTest::mouseClick(Child<QToolButton>("acChessBoardRibbonItem"), Qt::LeftButton);
+  QVERIFY(Child<QWidget>("pnlChess")->isVisible());
+  QTest::mouseClick(Show, Qt::LeftButton);
+  QVERIFY(Panel->isVisible());
+  QVERIFY(Child<QWidget>("pnlChess")->isVisible());
 }
 
 }  // namespace Gui

@@ -1,0 +1,85 @@
+#include "gui/RulesPanel.h"
+
+#include <algorithm>
+
+#include <QBrush>
+#include <QColor>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace Gui {
+
+namespace {
+
+enum TColumn { colNumber, colRank, colFull, colCorrect, colRule, colCount };
+
+QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
+
+}  // namespace
+
+TRulesPanel::TRulesPanel(QWidget* Parent) : QFrame(Parent) {
+  setObjectName(QStringLiteral("pnlRules"));
+  setMinimumWidth(160);
+  auto* Column = new QVBoxLayout(this);
+  Column->setContentsMargins(2, 2, 2, 2);
+  Column->setSpacing(2);
+  FCaption = new QLabel(this);
+  FCaption->setObjectName(QStringLiteral("lbRules"));
+  Column->addWidget(FCaption);
+  FList = new QTreeWidget(this);
+  FList->setObjectName(QStringLiteral("lvRules"));
+  FList->setColumnCount(colCount);
+  FList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Rank"), QStringLiteral("Full"),
+                          QStringLiteral("Correct"), QStringLiteral("Rule")});
+  FList->setRootIsDecorated(false);
+  FList->setUniformRowHeights(true);
+  FList->setSelectionMode(QAbstractItemView::SingleSelection);
+  FList->header()->setStretchLastSection(true);
+  for (int C = colNumber; C < colRule; ++C)
+    FList->header()->setSectionResizeMode(C, QHeaderView::ResizeToContents);
+  Column->addWidget(FList, 1);
+}
+
+void TRulesPanel::Show(const Main::TRuleList& State) {
+  if (State.Rows == FRows && State.More == FMore) return;
+  FRows = State.Rows;
+  FMore = State.More;
+  const int Answered = static_cast<int>(std::count_if(State.Rows.begin(), State.Rows.end(),
+                                                      [](const auto& R) { return R.Answered; }));
+  QString Caption = QStringLiteral("Rules: %1").arg(State.Rows.size() + State.More);
+  if (Answered > 0) Caption += QStringLiteral(", %1 answered").arg(Answered);
+  FCaption->setText(Caption);
+
+  FList->setUpdatesEnabled(false);
+  FList->clear();
+  QList<QTreeWidgetItem*> Items;
+  const QBrush Marked(QColor(0xff, 0xf0, 0xa0));
+  QTreeWidgetItem* FirstAnswered = nullptr;
+  for (const Main::TRuleRow& Row : State.Rows) {
+    auto* Item = new QTreeWidgetItem({QString::number(Row.Number), ToQ(Row.Rank), ToQ(Row.Full),
+                                      ToQ(Row.Correct), ToQ(Row.Text)});
+    Item->setToolTip(colRule, ToQ(Row.Text));
+    for (int C = colNumber; C < colRule; ++C) Item->setTextAlignment(C, Qt::AlignRight);
+    if (Row.Answered) {
+      QFont Bold = FList->font();
+      Bold.setBold(true);
+      for (int C = 0; C < colCount; ++C) {
+        Item->setFont(C, Bold);
+        Item->setBackground(C, Marked);
+      }
+      Item->setData(colNumber, Qt::UserRole, true);
+      if (FirstAnswered == nullptr) FirstAnswered = Item;
+    }
+    Items.push_back(Item);
+  }
+  if (State.More > 0)
+    Items.push_back(new QTreeWidgetItem({QString(), QString(), QString(), QString(),
+                                         QStringLiteral("... and %1 more").arg(State.More)}));
+  FList->addTopLevelItems(Items);
+  FList->setUpdatesEnabled(true);
+  if (FirstAnswered != nullptr) FList->scrollToItem(FirstAnswered);
+}
+
+}  // namespace Gui

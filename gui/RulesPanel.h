@@ -1,0 +1,34 @@
+#pragma once
+
+// The Rules panel beside the learning text: the learned rules in answering order with their
+// rank and the learning lines they match (full) and answer correctly, the rules that made the
+// answer shown marked. It only shows TForm1's lvRules; the words come from below.
+
+#include <vector>
+
+#include <QFrame>
+
+#include "app/Controls.h"
+
+class QLabel;
+class QTreeWidget;
+
+namespace Gui {
+
+class TRulesPanel : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TRulesPanel(QWidget* Parent = nullptr);
+  // Shows the rows of State, the answering ones in bold on a light background.
+  void Show(const Main::TRuleList& State);
+
+ private:
+  // What the list shows: a refresh with the same rows leaves it as it is.
+  std::vector<Main::TRuleRow> FRows;
+  int FMore = -1;
+  QLabel* FCaption = nullptr;
+  QTreeWidget* FList = nullptr;
+};
+
+}  // namespace Gui
