@@ -58,7 +58,7 @@ class TExplainModelTest : public testing::Test {
   }
 
   static std::string Input(const std::string& Name) {
-    return (fs::path(__FILE__).parent_path() / "data" / "learning" / Name).string();
+    return (fs::path(QV_CLI_TEST_DATA) / "learning" / Name).string();
   }
 
   // "-q" and a question for each of some learning lines (the answer asked for), a line with a
