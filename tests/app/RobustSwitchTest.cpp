@@ -18,7 +18,8 @@ TEST_F(TRobustSwitchTest, IsOffAtStartAndTheExampleIsLearnedExactly) {
   EXPECT_FALSE(Form.acRobust.Checked);
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ(" 4", Form.lbAnswer.Caption);
-  EXPECT_EQ("", Form.lbAnswer.Hint);
+  // The exact mode's hint names the rule that answered.
+  EXPECT_EQ("rule 4 answers 4: if c1 = \"plus\" then the value of c0 + c2", Form.lbAnswer.Hint);
   EXPECT_EQ(5, Form.Quor().Rules().Count());
 }
 
@@ -45,7 +46,7 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_FALSE(Form.acRobust.Checked);
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ("I don't know", Form.lbAnswer.Caption);
-  EXPECT_EQ("", Form.lbAnswer.Hint);
+  EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("no rule matches"));
   EXPECT_FALSE(Form.Quor().Robust().Learned());
 }
 
