@@ -588,6 +588,8 @@ void TMainWindow::StretchQuestion() {
   const int Width = DesignedWidth + std::max(0, pnlBottom->width() - FirstPanelWidth);
   edQuestion->setGeometry(64, 11, Width, 21);
   sbCalculate->move(64 + Width + Gap, 10);
+  // The Rules check box keeps its place beside the Calculate button.
+  cbRules->move(64 + Width + Gap + 32, 12);
 }
 
 bool TMainWindow::eventFilter(QObject* Watched, QEvent* Event) {
