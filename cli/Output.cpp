@@ -311,6 +311,7 @@ void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
         << (Robust.NumericAnswer() ? " (the median answer)" : " (the most frequent answer)")
         << "\n";
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
+}
 
 bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
                      bool Explain, std::ostream& Out, std::ostream& Err,
