@@ -62,12 +62,8 @@ class TAnswerCommand : public ICommand {
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
+    // The model's delimiter and missing character hold while it answers, then the old ones.
     TSettingsGuard Settings;
-    const char16_t OldMissing = Factors::MissingChar;
-    struct TRestoreMissing {
-      char16_t Value;
-      ~TRestoreMissing() { Factors::MissingChar = Value; }
-    } RestoreMissing{OldMissing};
 
     Json Result = Json::object();
     Main::TModelSettings Model;
