@@ -21,6 +21,9 @@ const std::vector<TCommandEntry>& Commands() {
       {"competition", "Hold back lines of a data set, learn the rest and answer them",
        MakeCompetitionCommand},
       {"import", "Convert a CSV or ARFF table into a learning text", MakeImportCommand},
+      {"evaluate",
+       "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer figures",
+       MakeEvaluateCommand},
   };
   return Table;
 }
@@ -46,6 +49,8 @@ Files (each subcommand's --help has the details):
       iris.data: 5 3 1 NaN     iris.solution: setosa     iris.type: Numerical
   import FILE: a CSV or ARFF table, written out as the learning text that calc learns from.
       quorvine-cli import iris.csv -o iris.tdf
+  evaluate DATA: a learning file as for calc or a data set as for competition; its lines are
+    learned and answered fold by fold (10-fold cross-validation by default).
 
 Tables: calc and import also read CSV and ARFF tables. The format of a file follows from its
 content, never from its extension alone: a file that begins (after blank lines and "%" comment

@@ -43,6 +43,7 @@ std::unique_ptr<ICommand> MakeSeriesCommand();
 std::unique_ptr<ICommand> MakeCompetitionCommand();
 std::unique_ptr<ICommand> MakeImportCommand();
 std::unique_ptr<ICommand> MakeAnswerCommand();
+std::unique_ptr<ICommand> MakeEvaluateCommand();
 
 // The subcommands, in the order --help lists them.
 const std::vector<TCommandEntry>& Commands();

@@ -31,7 +31,7 @@ std::int32_t TAnswer::Value() const {
   return Result;
 }
 
-std::string TAnswer::ToString() const {
+std::vector<std::string> TAnswer::Texts() const {
   const TFactor* AnswerFactor = nullptr;
   if (FFactors != nullptr && FFactors->Count() > 0)
     AnswerFactor = FFactors->Get(FFactors->Count() - 1);
@@ -55,6 +55,11 @@ std::string TAnswer::ToString() const {
     Folded.push_back(std::move(Key));
     Texts.push_back(std::move(Text));
   }
+  return Texts;
+}
+
+std::string TAnswer::ToString() const {
+  const std::vector<std::string> Texts = this->Texts();
   // Without an answer the columns are not reported.
   if (Texts.empty()) return cUnknownAnswerText;
 
@@ -220,6 +225,16 @@ TCategoryCounts TQuor::CategoryCounts() const {
 void TQuor::RestoreCategoryCounts(const TCategoryCounts& Counts) {
   const size_t N = std::min(Counts.size(), FFactors.FList.size());
   for (size_t I = 0; I < N; ++I) FFactors.FList[I]->TruncateCategories(Counts[I]);
+}
+
+bool TQuor::CalculateAnswers(const std::string& S, std::vector<std::string>& AAnswers) {
+  std::unique_ptr<TLine> Question(StringToLine(S));
+  if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return false;
+  CalculateKoefs(*Question, false);
+  for (int P = 0; P < FFactors.Count(); ++P)
+    Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
+  AAnswers = GetAnswer(*Question)->Texts();
+  return true;
 }
 
 std::int32_t TQuor::CalculateLine(TLine& ALine) {

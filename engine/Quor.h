@@ -45,6 +45,9 @@ class TAnswer {
   // rules, then the error and warning columns (1-based, koefs counted). Throws EListError for
   // an answer that is no index of the answer column's category words.
   std::string ToString() const;
+  // The distinct answers of the rules as ToString shows them (category words or numbers), in
+  // rule order, without the column reports; empty with no rules.
+  std::vector<std::string> Texts() const;
 
   const TRule* Line() const { return FLine; }
   const TRules& Rules() const { return FRules; }
@@ -163,6 +166,10 @@ class TQuor {
   std::int64_t KoefsPerLine() const;
   const TLearnLimits& Limits() const { return FLimits; }
   void SetLimits(const TLearnLimits& Value) { FLimits = Value; }
+  // The answers to a question line as Calculate shows them, one text per distinct answer in
+  // the order of the rules (none: "I don't know"). False, with AAnswers untouched, when the
+  // question's width differs from the learned columns.
+  bool CalculateAnswers(const std::string& S, std::vector<std::string>& AAnswers);
   // The answer value (cMissing: none, cConflict: rules disagree) for ALine, which gets the
   // koefs inserted at its front. No width check and no normalisation.
   std::int32_t CalculateLine(TLine& ALine);

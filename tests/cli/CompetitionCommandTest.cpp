@@ -161,6 +161,34 @@ TEST_F(TCompetitionCommandTest, WritesTheResultsFileAndCountsTheAnswers) {
   }
 }
 
+// The runs the batch run's mends were made for: iris was answered "I don't know" almost
+// throughout, weather with class numbers in place of its 0 and 1.
+TEST_F(TCompetitionCommandTest, IrisIsLearnedAndWeatherAnsweredInItsOwnValues) {
+  const fs::path Sets = fs::path(QV_CLI_TEST_DATA) / "evaluate";
+  for (const char* Name : {"iris.data", "iris.solution", "iris.type", "weather.data",
+                           "weather.solution", "weather.type"})
+    fs::copy_file(Sets / Name, Dir / Name);
+  double Share = 0.0;
+  for (int Seed = 1; Seed <= 5; ++Seed) {
+    const TResult R = Run("'" + Path("iris.data") + "' --seed " + std::to_string(Seed) + " --json");
+    ASSERT_EQ(0, R.Code) << R.Err;
+    Share += json::parse(R.Out)["share_correct"].get<double>();
+  }
+  EXPECT_GE(Share / 5, 0.8);
+
+  int Answers = 0;
+  for (int Seed = 1; Seed <= 8; ++Seed) {
+    const TResult R = Run("'" + Path("weather.data") + "' --seed " + std::to_string(Seed));
+    ASSERT_EQ(0, R.Code) << R.Err;
+    for (const std::string& Line : ReadLines(Path("weather.dataResults.csv"))) {
+      ++Answers;
+      EXPECT_THAT(Line, testing::MatchesRegex(
+                            ".* answer: ( [01](, [01])*|I don't know)( Ошибка.*|  Осторожно.*)?\r"));
+    }
+  }
+  EXPECT_GT(Answers, 0);
+}
+
 TEST_F(TCompetitionCommandTest, SeedRepeatsTheSplitAndOutputNamesTheResultsFile) {
   const std::string Data = Path("numeric/sizes.data");
   const std::string Output = Path("out.csv");

@@ -137,6 +137,26 @@ TEST_F(TAnswerTest, CategoricalAnswersAreWordsListedOnce) {
   }
 }
 
+TEST_F(TAnswerTest, CalculateAnswersGivesTheTextsOfCalculateApart) {
+  Learn({"1; 7; red", "2; 8; blue", "3; 7; red", "1; 9; red"});
+  Quor.SetIsCheckErrors(true);
+  const struct {
+    const char* Question;
+    bool Read;
+    std::vector<std::string> Answers;
+  } Cases[] = {
+      {"1; 7; ?", true, {"red"}},
+      {"2; 7; ?", true, {"red", "blue"}},
+      {"5; 5; ?", true, {}},  // "I don't know", with no column reports
+      {"1; ?", false, {"untouched"}},
+  };
+  for (const auto& Case : Cases) {
+    std::vector<std::string> Answers = {"untouched"};
+    EXPECT_EQ(Case.Read, Quor.CalculateAnswers(Case.Question, Answers)) << Case.Question;
+    EXPECT_EQ(Case.Answers, Answers) << Case.Question;
+  }
+}
+
 TEST_F(TAnswerTest, CategoricalAnswerThatIsNoWordIsAListIndexError) {
   // The learning line with a missing answer yields a rule answering cMissing.
   Learn({"1; 1; red", "2; 2; ?", "3; 3; blue"});

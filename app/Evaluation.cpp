@@ -1,0 +1,595 @@
+#include "app/Evaluation.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include "app/DataSet.h"
+#include "engine/Rules.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+
+namespace Main {
+
+namespace {
+
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+  size_t Pos = 0;
+  while ((Pos = Text.find(From, Pos)) != std::string::npos) {
+    Text.replace(Pos, From.size(), To);
+    Pos += To.size();
+  }
+  return Text;
+}
+
+// Splits a trimmed line at its last delimiter into values and answer; false without one.
+bool SplitAnswer(const std::string& Line, char16_t Delimiter, std::string& Values,
+                 std::string& Answer) {
+  const std::u16string Text = Factors::ToUtf16(Factors::TrimText(Line));
+  const size_t At = Text.rfind(Delimiter);
+  if (At == std::u16string::npos) return false;
+  Values = Factors::TrimText(Factors::ToUtf8(Text.substr(0, At)));
+  Answer = Factors::TrimText(Factors::ToUtf8(Text.substr(At + 1)));
+  return true;
+}
+
+int CountValues(const std::string& Line, char16_t Delimiter) {
+  const std::u16string Text = Factors::ToUtf16(Factors::TrimText(Line));
+  return static_cast<int>(std::count(Text.begin(), Text.end(), Delimiter)) + 1;
+}
+
+std::vector<std::string> SplitValues(const std::string& Line, char16_t Delimiter) {
+  std::vector<std::string> Values;
+  const std::u16string Text = Factors::ToUtf16(Factors::TrimText(Line));
+  size_t Start = 0;
+  while (true) {
+    const size_t End = std::min(Text.find(Delimiter, Start), Text.size());
+    Values.push_back(Factors::TrimText(Factors::ToUtf8(Text.substr(Start, End - Start))));
+    if (End == Text.size()) break;
+    Start = End + 1;
+  }
+  return Values;
+}
+
+// The width check of every line against the first, with the file line named.
+void CheckWidths(const TEvalTable& Table) {
+  if (Table.Examples.empty()) throw std::runtime_error(Table.Source + ": holds no example line");
+  const int Width = Table.Columns();
+  for (const TExample& Example : Table.Examples) {
+    // The reader takes any text of digits and minus signs for a number and fails on "40-49".
+    for (const std::string& Value : SplitValues(Table.LearningLine(Example), Table.Delimiter)) {
+      if (Value.empty() || !Factors::IsIntegerString(Value)) continue;
+      bool Valid = Value.find('-', 1) == std::string::npos && Value != "-";
+      if (Valid) {
+        errno = 0;
+        char* End = nullptr;
+        const long long Number = std::strtoll(Value.c_str(), &End, 10);
+        Valid = errno == 0 && *End == '\0' && Number >= INT32_MIN && Number <= INT32_MAX;
+      }
+      if (!Valid)
+        throw std::runtime_error(Table.Source + ": line " + std::to_string(Example.FileLine) +
+                                 ": '" + Value +
+                                 "' is not a valid integer value (values must be 32-bit "
+                                 "integers or words)");
+    }
+    const int N = CountValues(Example.Values, Table.Delimiter) + 1;
+    if (N != Width)
+      throw std::runtime_error(Table.Source + ": line " + std::to_string(Example.FileLine) +
+                               " has " + std::to_string(N) + " values, but line " +
+                               std::to_string(Table.Examples[0].FileLine) + " has " +
+                               std::to_string(Width));
+  }
+}
+
+bool IsNumberOrMissing(const std::string& Value) {
+  return Value.empty() || Value == "?" || Value == Factors::CharToUtf8(Factors::MissingChar) ||
+         Factors::IsIntegerString(Value);
+}
+
+// A first line of column names: as wide as the next line, all words, and each a word where
+// the other lines have only numbers, or no word of it seen again in its column.
+bool IsHeaderLine(const std::string& Line, const std::vector<std::string>& Rest,
+                  char16_t Delimiter) {
+  if (Rest.size() < 2) return false;
+  const std::vector<std::string> Names = SplitValues(Line, Delimiter);
+  std::vector<std::vector<std::string>> Columns(Names.size());
+  for (const std::string& Other : Rest) {
+    const std::vector<std::string> Values = SplitValues(Other, Delimiter);
+    if (Values.size() != Names.size()) return false;
+    for (size_t C = 0; C < Values.size(); ++C) Columns[C].push_back(Factors::FoldCase(Values[C]));
+  }
+  bool AboveNumbers = false;
+  bool SeenAgain = false;
+  for (size_t C = 0; C < Names.size(); ++C) {
+    if (IsNumberOrMissing(Names[C])) return false;
+    const std::vector<std::string>& Column = Columns[C];
+    if (std::all_of(Column.begin(), Column.end(), IsNumberOrMissing)) AboveNumbers = true;
+    if (std::find(Column.begin(), Column.end(), Factors::FoldCase(Names[C])) != Column.end())
+      SeenAgain = true;
+  }
+  return AboveNumbers || !SeenAgain;
+}
+
+std::string Key(const std::string& Answer) { return Factors::FoldCase(Factors::TrimText(Answer)); }
+
+// The same pseudo-random numbers on every machine: mt19937 is fixed by the standard, the
+// distributions of the library are not.
+class TShuffler {
+ public:
+  explicit TShuffler(std::uint32_t Seed) : FGenerator(Seed) {}
+  void Shuffle(std::vector<int>& Items) {
+    for (size_t I = Items.size(); I > 1; --I) {
+      const size_t J = FGenerator() % I;
+      std::swap(Items[I - 1], Items[J]);
+    }
+  }
+
+ private:
+  std::mt19937 FGenerator;
+};
+
+// The example indices shuffled, with Stratified grouped by answer in order of first appearance.
+std::vector<std::vector<int>> ShuffledGroups(const std::vector<std::string>& Answers,
+                                             bool Stratified, std::uint32_t Seed) {
+  std::vector<std::vector<int>> Groups;
+  std::map<std::string, size_t> GroupOf;
+  for (int I = 0; I < static_cast<int>(Answers.size()); ++I) {
+    const std::string K = Stratified ? Key(Answers[I]) : std::string();
+    auto [It, New] = GroupOf.emplace(K, Groups.size());
+    if (New) Groups.emplace_back();
+    Groups[It->second].push_back(I);
+  }
+  TShuffler Shuffler(Seed);
+  for (std::vector<int>& Group : Groups) Shuffler.Shuffle(Group);
+  return Groups;
+}
+
+bool ParseNumber(const std::string& Text, double& Value) {
+  const std::string T = Factors::TrimText(Text);
+  if (T.empty() || !Factors::IsIntegerString(T)) return false;
+  try {
+    size_t End = 0;
+    Value = std::stod(T, &End);
+    return End == T.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool SameAnswer(const std::string& A, const std::string& B) {
+  double X = 0, Y = 0;
+  if (ParseNumber(A, X) && ParseNumber(B, Y)) return X == Y;
+  return Key(A) == Key(B);
+}
+
+// Restores the process-wide delimiter however the evaluation ends.
+class TDelimiterGuard {
+ public:
+  explicit TDelimiterGuard(char16_t Value) : FSaved(Factors::Delimiter) {
+    Factors::Delimiter = Value;
+  }
+  TDelimiterGuard(const TDelimiterGuard&) = delete;
+  TDelimiterGuard& operator=(const TDelimiterGuard&) = delete;
+  ~TDelimiterGuard() { Factors::Delimiter = FSaved; }
+
+ private:
+  char16_t FSaved;
+};
+
+// Learns a fresh engine from the learning examples and answers the test examples.
+void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>& Learning,
+                    const TEvalTable& TestTable, const std::vector<const TExample*>& Tests, int Run,
+                    const TEvalOptions& Options, TEvaluation& Result) {
+  Factors::TQuor Quor;
+  Quor.Clear();
+  if (!Table.Mask.empty())
+    Quor.ProcessMask(Table.Mask);
+  else
+    for (Factors::TFactorType Type : Table.Types) Quor.Factors().AddFactor()->SetFactorType(Type);
+  std::vector<std::string> Lines;
+  for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
+  Quor.SetValuesFromStringList(Lines);
+
+  TRunFigures Figures;
+  Figures.LearningLines = static_cast<int>(Learning.size());
+  Figures.TestLines = static_cast<int>(Tests.size());
+  const auto Start = std::chrono::steady_clock::now();
+  if (Options.Learn)
+    Options.Learn(Quor);
+  else
+    Quor.Learn();
+  Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  Figures.Partial = Quor.SearchStopped();
+  Figures.Rules = Quor.Rules().Count();
+
+  for (const TExample* Example : Tests) {
+    TPrediction Prediction;
+    Prediction.Line = Example->FileLine;
+    Prediction.Run = Run;
+    Prediction.Truth = Example->Answer;
+    Prediction.Refused = !Quor.CalculateAnswers(TestTable.Question(*Example), Prediction.Given);
+    Figures.Correct += IsCorrect(Prediction);
+    Result.Predictions.push_back(std::move(Prediction));
+  }
+  Result.LearningSeconds += Figures.Seconds;
+  Result.Partial = Result.Partial || Figures.Partial;
+  Result.Runs.push_back(Figures);
+}
+
+std::string Percent(double Share) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%g %%", Share * 100.0);
+  return Text;
+}
+
+}  // namespace
+
+std::string TEvalTable::LearningLine(const TExample& Example) const {
+  const std::string Separator = Factors::CharToUtf8(Delimiter) + (Delimiter == u' ' ? "" : " ");
+  return Example.Values.empty() ? Example.Answer : Example.Values + Separator + Example.Answer;
+}
+
+std::string TEvalTable::Question(const TExample& Example) const {
+  TExample Asked = Example;
+  Asked.Answer = "?";
+  return LearningLine(Asked);
+}
+
+Factors::TFactorType TEvalTable::AnswerType() const {
+  if (Mask.empty()) return Types.empty() ? Factors::ftUnknown : Types.back();
+  Factors::TQuor Quor;
+  Quor.ProcessMask(Mask);
+  return Quor.GetType();
+}
+
+int TEvalTable::Columns() const {
+  if (Examples.empty()) return 0;
+  return CountValues(Examples[0].Values, Delimiter) + 1;
+}
+
+TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter) {
+  const std::vector<std::string> Lines = Files.LoadFromFile(AFile).Lines;
+  TEvalTable Table;
+  Table.Source = AFile;
+  Table.Kind = "learning file";
+  Table.Delimiter = ADelimiter;
+  size_t First = 0;
+  // The mask line is written with ";"; under another delimiter only such a line is one, and a
+  // header such as "MYCT,MMIN,class" is left to the header test below.
+  if (!Lines.empty() && !Lines[0].empty() && Lines[0][0] == 'M' &&
+      (ADelimiter == u';' || Lines[0].find(';') != std::string::npos)) {
+    Table.Mask = Lines[0];
+    First = 1;
+  }
+  if (Table.Mask.empty()) {
+    std::vector<std::string> Rest;
+    size_t Header = Lines.size();
+    for (size_t I = First; I < Lines.size(); ++I) {
+      if (Factors::TrimText(Lines[I]).empty()) continue;
+      if (Header == Lines.size())
+        Header = I;
+      else
+        Rest.push_back(Lines[I]);
+    }
+    if (Header < Lines.size() && IsHeaderLine(Lines[Header], Rest, ADelimiter)) {
+      Table.Header = Factors::TrimText(Lines[Header]);
+      First = Header + 1;
+    }
+  }
+  std::vector<std::string> Data;
+  for (size_t I = First; I < Lines.size(); ++I) {
+    const std::string Text = Factors::TrimText(Lines[I]);
+    if (Text.empty()) continue;
+    TExample Example;
+    Example.FileLine = static_cast<int>(I) + 1;
+    if (!SplitAnswer(Text, ADelimiter, Example.Values, Example.Answer))
+      throw std::runtime_error(AFile + ": line " + std::to_string(I + 1) + " \"" + Text +
+                               "\" has no delimiter \"" + Factors::CharToUtf8(ADelimiter) +
+                               "\" before its answer");
+    Table.Examples.push_back(std::move(Example));
+    Data.push_back(Text);
+  }
+  CheckWidths(Table);
+  if (Table.Mask.empty()) {
+    Table.Types = ColumnTypesFromData(Data, ADelimiter);
+    Table.TypesFromData = true;
+  } else {
+    Factors::TQuor Quor;
+    Quor.ProcessMask(Table.Mask);
+    if (Quor.Factors().Count() != Table.Columns())
+      throw std::runtime_error(
+          AFile + ": the mask line names " + std::to_string(Quor.Factors().Count()) +
+          " columns, but the lines have " + std::to_string(Table.Columns()) + " values");
+  }
+  return Table;
+}
+
+TEvalTable ReadDataSetTable(IFiles& Files, const std::string& AFile) {
+  TEvalTable Table;
+  Table.Source = AFile;
+  Table.Kind = "data set";
+  Table.Delimiter = u' ';
+  const std::vector<std::string> Data = Files.LoadFromFile(AFile).Lines;
+  const std::string SolutionFile = SolutionFileName(AFile);
+  const std::vector<std::string> Solution = Files.LoadFromFile(SolutionFile).Lines;
+  const std::string Missing = Factors::CharToUtf8(Factors::MissingChar);
+  std::vector<std::string> Merged;
+  for (size_t I = 0; I < Data.size(); ++I) {
+    const std::string Values = Factors::TrimText(ReplaceAll(Data[I], "NaN", Missing));
+    if (Values.empty()) continue;
+    if (I >= Solution.size())
+      throw std::runtime_error(SolutionFile + ": the solution file has " +
+                               std::to_string(Solution.size()) + " lines, but the data file " +
+                               AFile + " has " + std::to_string(Data.size()) + "; line " +
+                               std::to_string(I + 1) + " has no solution");
+    TExample Example;
+    Example.Values = Values;
+    Example.Answer = Factors::TrimText(Solution[I]);
+    Example.FileLine = static_cast<int>(I) + 1;
+    Merged.push_back(Values + " " + Example.Answer);
+    Table.Examples.push_back(std::move(Example));
+  }
+  CheckWidths(Table);
+
+  const size_t Slash = AFile.find_last_of('/');
+  const std::string Folder =
+      Slash == std::string::npos ? std::string() : AFile.substr(0, Slash + 1);
+  const std::string TypeFile = Files.FindFirst(Folder, TypeFilePattern(AFile));
+  if (!TypeFile.empty()) {
+    for (const std::string& Line : Files.LoadFromFile(TypeFile).Lines)
+      Table.Types.push_back(Line == "Categorical" ? Factors::ftCategorical : Factors::ftNumerical);
+    if (static_cast<int>(Table.Types.size()) != Table.Columns())
+      throw std::runtime_error(
+          TypeFile + ": the column-type file names " + std::to_string(Table.Types.size()) +
+          " columns, but the data set has " + std::to_string(Table.Columns()) + " with the answer");
+  } else {
+    Table.Types = ColumnTypesFromData(Merged, u' ');
+    Table.TypesFromData = true;
+  }
+  return Table;
+}
+
+TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter) {
+  const std::vector<std::string> Lines = Files.LoadFromFile(AFile).Lines;
+  bool Learning = !Lines.empty() && !Lines[0].empty() && Lines[0][0] == 'M';
+  const std::string Delimiter = Factors::CharToUtf8(ADelimiter);
+  for (const std::string& Line : Lines)
+    if (Line.find(Delimiter) != std::string::npos) Learning = true;
+  if (!Learning) {
+    try {
+      Files.LoadFromFile(SolutionFileName(AFile));
+    } catch (const EFileError&) {
+      Learning = true;
+    }
+  }
+  return Learning ? ReadLearningTable(Files, AFile, ADelimiter) : ReadDataSetTable(Files, AFile);
+}
+
+bool IsStratified(const TEvalTable& Table) {
+  const Factors::TFactorType Type = Table.AnswerType();
+  if (Type == Factors::ftCategorical || Type == Factors::ftBoolean) return true;
+  for (const TExample& Example : Table.Examples)
+    if (Example.Answer != "0" && Example.Answer != "1") return false;
+  return !Table.Examples.empty();
+}
+
+std::vector<int> MakeFolds(const std::vector<std::string>& Answers, int K, bool Stratified,
+                           std::uint32_t Seed) {
+  std::vector<int> Folds(Answers.size(), 0);
+  int Next = 0;
+  // Dealing goes on from group to group, so the folds stay within one line of each other.
+  for (const std::vector<int>& Group : ShuffledGroups(Answers, Stratified, Seed))
+    for (int Index : Group) {
+      Folds[Index] = Next;
+      Next = (Next + 1) % K;
+    }
+  return Folds;
+}
+
+std::vector<bool> MakeHoldOut(const std::vector<std::string>& Answers, double Share,
+                              bool Stratified, std::uint32_t Seed) {
+  std::vector<bool> Test(Answers.size(), false);
+  // Every step of Share along the shuffled examples (grouped by answer when stratified) takes
+  // one: the share of each answer is kept within one line.
+  std::vector<int> Order;
+  for (const std::vector<int>& Group : ShuffledGroups(Answers, Stratified, Seed))
+    Order.insert(Order.end(), Group.begin(), Group.end());
+  int Taken = 0;
+  for (size_t P = 0; P < Order.size(); ++P) {
+    const double Before = std::floor(static_cast<double>(P) * Share + 1e-9);
+    const double After = std::floor(static_cast<double>(P + 1) * Share + 1e-9);
+    if (After > Before) {
+      Test[Order[P]] = true;
+      ++Taken;
+    }
+  }
+  if (Taken == 0 && !Order.empty()) Test[Order.back()] = true;
+  return Test;
+}
+
+std::string GivenText(const TPrediction& Prediction) {
+  if (Prediction.Given.empty()) return Factors::cUnknownAnswerText;
+  std::string Text;
+  for (const std::string& Answer : Prediction.Given) Text += (Text.empty() ? "" : ", ") + Answer;
+  return Text;
+}
+
+bool IsCorrect(const TPrediction& Prediction) {
+  return Prediction.Given.size() == 1 && SameAnswer(Prediction.Given[0], Prediction.Truth);
+}
+
+TScore ScorePredictions(const std::vector<TPrediction>& Predictions, bool Numerical) {
+  TScore Score;
+  Score.Numerical = Numerical;
+  Score.Lines = static_cast<int>(Predictions.size());
+
+  // Classes: true answers in order of first appearance, then answers only given.
+  std::map<std::string, int> ClassOf;
+  auto ClassIndex = [&](const std::string& Answer) {
+    double Number = 0;
+    const std::string K = ParseNumber(Answer, Number) ? std::to_string(Number) : Key(Answer);
+    auto [It, New] = ClassOf.emplace(K, static_cast<int>(Score.Classes.size()));
+    if (New) Score.Classes.push_back(Factors::TrimText(Answer));
+    return It->second;
+  };
+  for (const TPrediction& P : Predictions) ClassIndex(P.Truth);
+  for (const TPrediction& P : Predictions)
+    if (P.Given.size() == 1) ClassIndex(P.Given[0]);
+  const int Classes = static_cast<int>(Score.Classes.size());
+  Score.ClassesLeftOut = Classes > TScore::MaxClasses;
+
+  std::vector<std::vector<int>> Confusion(Classes, std::vector<int>(Classes + 2, 0));
+  double AbsoluteSum = 0.0, SquaredSum = 0.0;
+  for (const TPrediction& P : Predictions) {
+    const int Truth = ClassIndex(P.Truth);
+    if (P.Given.empty()) {
+      ++Score.DontKnow;
+      Score.Refused += P.Refused;
+      ++Confusion[Truth][Classes + 1];
+    } else if (P.Given.size() > 1) {
+      ++Score.Several;
+      ++Confusion[Truth][Classes];
+      for (const std::string& Answer : P.Given)
+        if (SameAnswer(Answer, P.Truth)) {
+          ++Score.SeveralWithTruth;
+          break;
+        }
+    } else {
+      const int Given = ClassIndex(P.Given[0]);
+      ++Confusion[Truth][Given];
+      if (Given == Truth)
+        ++Score.Correct;
+      else
+        ++Score.Wrong;
+      double Expected = 0, Answer = 0;
+      if (Numerical && ParseNumber(P.Truth, Expected) && ParseNumber(P.Given[0], Answer)) {
+        ++Score.Answered;
+        AbsoluteSum += std::fabs(Answer - Expected);
+        SquaredSum += (Answer - Expected) * (Answer - Expected);
+      }
+    }
+  }
+  if (Score.Answered > 0) {
+    Score.MeanAbsoluteError = AbsoluteSum / Score.Answered;
+    Score.RootMeanSquaredError = std::sqrt(SquaredSum / Score.Answered);
+  }
+  if (Score.ClassesLeftOut) {
+    Score.Classes.clear();
+    return Score;
+  }
+
+  Score.Confusion = Confusion;
+  double F1Sum = 0.0;
+  int F1Count = 0;
+  for (int C = 0; C < Classes; ++C) {
+    TClassFigures Figures;
+    Figures.Name = Score.Classes[C];
+    Figures.Hits = Confusion[C][C];
+    for (int G = 0; G < Classes + 2; ++G) Figures.Support += Confusion[C][G];
+    for (int T = 0; T < Classes; ++T) Figures.Predicted += Confusion[T][C];
+    if (Figures.Predicted > 0)
+      Figures.Precision = static_cast<double>(Figures.Hits) / Figures.Predicted;
+    if (Figures.Support > 0) Figures.Recall = static_cast<double>(Figures.Hits) / Figures.Support;
+    if (Figures.Precision && Figures.Recall) {
+      const double Sum = *Figures.Precision + *Figures.Recall;
+      Figures.F1 = Sum > 0 ? 2.0 * *Figures.Precision * *Figures.Recall / Sum : 0.0;
+    } else if (Figures.Recall) {
+      // Never given, so none of its lines was found.
+      Figures.F1 = 0.0;
+    }
+    if (Figures.F1) {
+      F1Sum += *Figures.F1;
+      ++F1Count;
+    }
+    Score.PerClass.push_back(std::move(Figures));
+  }
+  if (F1Count > 0) Score.MacroF1 = F1Sum / F1Count;
+  return Score;
+}
+
+TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
+  TDelimiterGuard Delimiter(Table.Delimiter);
+  TEvaluation Result;
+  Result.AnswerType = Table.AnswerType();
+  Result.Stratified = IsStratified(Table);
+  const int N = static_cast<int>(Table.Examples.size());
+  std::vector<std::string> Answers;
+  for (const TExample& Example : Table.Examples) Answers.push_back(Example.Answer);
+
+  std::vector<const TExample*> Learning, Tests;
+  switch (Options.Method) {
+    case TEvalOptions::emFolds: {
+      if (Options.Folds < 2)
+        throw std::invalid_argument("the number of folds must be at least 2, not " +
+                                    std::to_string(Options.Folds));
+      if (Options.Folds > N)
+        throw std::invalid_argument(Table.Source + ": " + std::to_string(Options.Folds) +
+                                    " folds need at least " + std::to_string(Options.Folds) +
+                                    " example lines, but the table has " + std::to_string(N));
+      Result.Method = std::to_string(Options.Folds) + "-fold cross-validation";
+      const std::vector<int> Folds =
+          MakeFolds(Answers, Options.Folds, Result.Stratified, Options.Seed);
+      std::vector<TPrediction> All;
+      for (int Fold = 0; Fold < Options.Folds; ++Fold) {
+        if (Options.OnRun) Options.OnRun(Fold, Options.Folds);
+        Learning.clear();
+        Tests.clear();
+        for (int I = 0; I < N; ++I)
+          (Folds[I] == Fold ? Tests : Learning).push_back(&Table.Examples[I]);
+        LearnAndAnswer(Table, Learning, Table, Tests, Fold, Options, Result);
+      }
+      // Back into the order of the table, as each line was answered once.
+      std::stable_sort(Result.Predictions.begin(), Result.Predictions.end(),
+                       [](const TPrediction& A, const TPrediction& B) { return A.Line < B.Line; });
+      break;
+    }
+    case TEvalOptions::emHoldOut: {
+      if (!(Options.HoldOutShare > 0.0 && Options.HoldOutShare < 1.0))
+        throw std::invalid_argument(
+            "the hold-out share must lie between 0 and 1 (or 0 % and "
+            "100 %), not " +
+            std::to_string(Options.HoldOutShare));
+      if (N < 2)
+        throw std::invalid_argument(Table.Source + ": a hold-out needs at least 2 example lines");
+      Result.Method = "hold-out of " + Percent(Options.HoldOutShare);
+      const std::vector<bool> Test =
+          MakeHoldOut(Answers, Options.HoldOutShare, Result.Stratified, Options.Seed);
+      for (int I = 0; I < N; ++I) (Test[I] ? Tests : Learning).push_back(&Table.Examples[I]);
+      if (Learning.empty())
+        throw std::invalid_argument(Table.Source + ": the hold-out leaves no line to learn from");
+      if (Options.OnRun) Options.OnRun(0, 1);
+      LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+      break;
+    }
+    case TEvalOptions::emTestTable: {
+      const TEvalTable& Test = *Options.TestTable;
+      if (Test.Columns() != Table.Columns())
+        throw std::invalid_argument(Test.Source + ": the test lines have " +
+                                    std::to_string(Test.Columns()) +
+                                    " values, but the learning lines of " + Table.Source +
+                                    " have " + std::to_string(Table.Columns()));
+      if (Test.Delimiter != Table.Delimiter)
+        throw std::invalid_argument(Test.Source + " is a " + Test.Kind + ", but " + Table.Source +
+                                    " is a " + Table.Kind + ": give both in the same form");
+      Result.Method = "test file " + Test.Source;
+      Result.Stratified = false;
+      for (const TExample& Example : Table.Examples) Learning.push_back(&Example);
+      for (const TExample& Example : Test.Examples) Tests.push_back(&Example);
+      if (Options.OnRun) Options.OnRun(0, 1);
+      // The test table is read with the learning table's delimiter.
+      LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+      break;
+    }
+  }
+  Result.Score = ScorePredictions(Result.Predictions, Result.AnswerType == Factors::ftNumerical);
+  return Result;
+}
+
+}  // namespace Main

@@ -1,0 +1,449 @@
+// quorvine-cli evaluate: how well what Quorvine learns from a table answers lines it has not
+// seen, by cross-validation, a hold-out share or a separate test file.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/DataSet.h"
+#include "app/Evaluation.h"
+#include "app/System.h"
+#include "cli/Cli.h"
+#include "cli/Output.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+
+namespace Cli {
+
+namespace {
+
+constexpr const char* FormatHelp = R"(
+DATA is a learning file (as for calc: an optional mask line, then one example per line, values
+separated by ";", the answer last) or a data set (as for competition: a data file of values
+separated by spaces without the answer, its .solution file and an optional .type file). A file
+whose lines hold no ";" and that has a .solution file beside it is read as a data set. Without
+a mask line or a .type file the column types come from the data: a column of integers and
+missing values is Numerical, any other Categorical. With --delimiter "," a CSV table can be
+read; a first line of column names (words above columns of numbers, or words not seen again
+in their columns) is then skipped, and the report names it.
+
+Evaluation: by default 10-fold cross-validation: the example lines are shuffled with the seed
+(default 1) and dealt to K folds; each fold is answered by rules learned from the other folds,
+so every line is answered once by rules that never saw it. For word and Boolean answers (and
+numbers that are all 0 or 1) the folds are stratified: each holds about the same share of every
+answer. --holdout P learns from a random share and answers the rest (P as 0.3 or 30%), --test
+FILE learns from all of DATA and answers the lines of FILE (a table of the same form and width).
+The same seed gives the same folds and the same figures.
+
+Report: accuracy (one answer, equal to the true one: numbers by value, words in any case), the
+share of "I don't know" and of several answers (and how often the true one was among them), the
+confusion matrix (rows: true answer; columns: given answer, then "several" and "I don't know";
+left out beyond 30 answers), per answer precision, recall and F1 (one answer counts; several
+answers and "I don't know" count as misses), for a numerical answer the mean absolute and root
+mean squared error over the lines with one answer, the learning time and whether a search was
+stopped. --json prints one object with the keys "data_file", "kind", "lines", "columns",
+"answer_type", "types_from_data", "header" (the skipped first line, or null), "method", "folds", "holdout", "test_file", "stratified",
+"seed", "runs" (each "learning_lines", "test_lines", "correct", "accuracy", "rules", "seconds",
+"partial"), "learning_seconds", "partial", "correct", "wrong", "dont_know", "refused", "several",
+"several_with_true", "accuracy", "share_dont_know", "share_several", "confusion" ("classes",
+"columns", "rows"; null when left out), "per_class" (each "class", "lines", "given", "hits",
+"precision", "recall", "f1"), "macro_f1", "answered", "mae", "rmse", "predictions_file", and
+"error" when the run failed. --predictions FILE writes one CSV line per answered example: a
+header, then the file line, the true answer, the given answer and 1 or 0 for correct.
+
+Learning options are those of calc; --time-limit applies to each learning run, and Ctrl-C stops
+the running search (the run then goes on with the rules found so far).
+
+Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
+
+Examples:
+  quorvine-cli evaluate iris.data --folds 10 --seed 1
+  quorvine-cli evaluate moves.csv --holdout 30% --json
+  quorvine-cli evaluate train.tdf --test test.tdf --predictions answers.csv
+)";
+
+std::string Fixed(double Value, int Digits) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%.*f", Digits, Value);
+  return Text;
+}
+
+std::string Percent(double Share) { return Fixed(100.0 * Share, 1) + " %"; }
+
+Json Optional(const std::optional<double>& Value) { return Value ? Json(*Value) : Json(nullptr); }
+
+// Display width of a UTF-8 text: one per character.
+size_t Width(const std::string& Text) {
+  size_t N = 0;
+  for (unsigned char C : Text) N += (C & 0xC0) != 0x80;
+  return N;
+}
+
+std::string PadLeft(const std::string& Text, size_t W) {
+  const size_t N = Width(Text);
+  return (N < W ? std::string(W - N, ' ') : std::string()) + Text;
+}
+
+std::string PadRight(const std::string& Text, size_t W) {
+  const size_t N = Width(Text);
+  return Text + (N < W ? std::string(W - N, ' ') : std::string());
+}
+
+std::string CsvField(const std::string& Text) {
+  if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
+  std::string Quoted = "\"";
+  for (char C : Text) {
+    if (C == '"') Quoted += '"';
+    Quoted += C;
+  }
+  return Quoted + "\"";
+}
+
+// Writes the predictions as CSV; the file is replaced as a whole.
+void WritePredictions(const std::string& Path, const std::vector<Main::TPrediction>& Predictions) {
+  const std::string Temporary = Path + ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
+    if (!Out)
+      throw std::runtime_error(Path +
+                               ": cannot write the predictions file: " + std::strerror(errno));
+    Out << "line,true_answer,given_answer,correct\r\n";
+    for (const Main::TPrediction& P : Predictions)
+      Out << P.Line << "," << CsvField(P.Truth) << "," << CsvField(Main::GivenText(P)) << ","
+          << (Main::IsCorrect(P) ? 1 : 0) << "\r\n";
+    Out.flush();
+    if (!Out) {
+      std::error_code Ignored;
+      std::filesystem::remove(Temporary, Ignored);
+      throw std::runtime_error(Path + ": cannot write the predictions file");
+    }
+  }
+  std::error_code Ec;
+  std::filesystem::rename(Temporary, Path, Ec);
+  if (Ec) {
+    std::filesystem::remove(Temporary, Ec);
+    throw std::runtime_error(Path + ": cannot write the predictions file");
+  }
+}
+
+// "0.3", "30%" or "30 %": a share of the lines.
+bool ParseShare(const std::string& Text, double& Share) {
+  std::string T = Factors::TrimText(Text);
+  bool Percent = false;
+  if (!T.empty() && T.back() == '%') {
+    Percent = true;
+    T = Factors::TrimText(T.substr(0, T.size() - 1));
+  }
+  try {
+    size_t End = 0;
+    Share = std::stod(T, &End);
+    if (End != T.size()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (Percent) Share /= 100.0;
+  return Share > 0.0 && Share < 1.0;
+}
+
+class TEvaluateCommand : public ICommand {
+ public:
+  void Setup(CLI::App& Sub) override {
+    Sub.add_option("DATA", FData, "Learning file or data set to evaluate")->required();
+    CLI::Option* Test = Sub.add_option("--test", FTest, "Answer the lines of this file instead");
+    CLI::Option* Folds =
+        Sub.add_option("--folds", FFolds, "Number of folds of the cross-validation")
+            ->capture_default_str()
+            ->check(CLI::Range(2, 1000000));
+    CLI::Option* HoldOut =
+        Sub.add_option("--holdout", FHoldOut, "Answer a random share of the lines (0.3 or 30%)")
+            ->check(CLI::Validator(
+                [](std::string& Text) -> std::string {
+                  double Share = 0;
+                  if (ParseShare(Text, Share)) return {};
+                  return "the hold-out share must lie between 0 and 1 (or 0% and 100%), not '" +
+                         Text + "'";
+                },
+                "P"));
+    Test->excludes(Folds)->excludes(HoldOut);
+    Folds->excludes(HoldOut);
+    Sub.add_option("--seed", FSeed, "Seed of the shuffling, for the same folds again")
+        ->capture_default_str();
+    FMaskOption = Sub.add_option("--mask", FMask,
+                                 "Mask line naming and typing the columns of a learning file");
+    Sub.add_flag("--normalize", FNormalize,
+                 "Map numerical columns onto classes before learning, as the batch run does");
+    Sub.add_option("--min-cases", FMinCases,
+                   "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
+        ->capture_default_str();
+    Sub.add_option("--probability", FProbability,
+                   "Least quality of a greedy-search rule; exactly 1 is the logic mode")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    Sub.add_option("--time-limit", FTimeLimit,
+                   "Stop each learning run's rule search after SECONDS; 0 for no limit")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    Sub.add_option("--delimiter", FDelimiter, "The one character between values of a learning file")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& Text) -> std::string {
+              if (Factors::ToUtf16(Text).size() == 1) return {};
+              return "the delimiter must be one character, not '" + Text + "'";
+            },
+            "CHAR"));
+    Sub.add_option("--predictions", FPredictions, "Write each answer to this CSV file");
+    Sub.add_flag("--json", FJson, "Print the report as one JSON object");
+    Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
+    Sub.footer(FormatHelp);
+    FHoldOutOption = HoldOut;
+    FTestOption = Test;
+  }
+
+  int Run(std::ostream& Out, std::ostream& Err) override {
+    TSettingsGuard Settings;
+    Factors::MinNumOfCasesCorrect = FMinCases;
+    FProgress = !FQuiet && &Err == &std::cerr && isatty(STDERR_FILENO) == 1;
+    Json Result = Json::object();
+    Result["data_file"] = FData;
+    try {
+      Evaluate(Out, Err, Result);
+    } catch (const std::exception& E) {
+      if (FJson) {
+        Result["error"] = E.what();
+        Out << DumpJson(Result) << "\n";
+      }
+      Err << "quorvine-cli evaluate: " << E.what() << "\n";
+      return ExitFailure;
+    }
+    return ExitOk;
+  }
+
+ private:
+  Main::TEvalTable Read(const std::string& File) {
+    Main::TDiskFiles Files;
+    Main::TEvalTable Table = Main::ReadEvalTable(Files, File, Factors::ToUtf16(FDelimiter)[0]);
+    if (FMaskOption->count() > 0 && Table.Kind == "learning file") {
+      Table.Mask = FMask;
+      Table.Types.clear();
+      Table.TypesFromData = false;
+    }
+    return Table;
+  }
+
+  void Evaluate(std::ostream& Out, std::ostream& Err, Json& Result) {
+    const Main::TEvalTable Table = Read(FData);
+    Main::TEvalTable TestTable;
+    Main::TEvalOptions Options;
+    Options.Seed = FSeed;
+    Options.Folds = FFolds;
+    if (FTestOption->count() > 0) {
+      TestTable = Read(FTest);
+      Options.Method = Main::TEvalOptions::emTestTable;
+      Options.TestTable = &TestTable;
+    } else if (FHoldOutOption->count() > 0) {
+      Options.Method = Main::TEvalOptions::emHoldOut;
+      ParseShare(FHoldOut, Options.HoldOutShare);
+    }
+    Options.Learn = [&](Factors::TQuor& Quor) {
+      Quor.SetProbability(FProbability);
+      if (FNormalize) Quor.NormalizeData();
+      LearnStoppably(Quor, FTimeLimit, Err, FProgress);
+    };
+    Options.OnRun = [&](int Run, int Runs) {
+      if (FProgress)
+        Err << "quorvine-cli evaluate: learning run " << Run + 1 << " of " << Runs << "\n"
+            << std::flush;
+    };
+    const Main::TEvaluation E = Main::Evaluate(Table, Options);
+    if (!FPredictions.empty()) WritePredictions(FPredictions, E.Predictions);
+    const Main::TScore& S = E.Score;
+
+    Result["kind"] = Table.Kind;
+    Result["lines"] = Table.Examples.size();
+    Result["columns"] = Table.Columns();
+    Result["answer_type"] = TypeText(E.AnswerType);
+    Result["types_from_data"] = Table.TypesFromData;
+    Result["header"] = Table.Header.empty() ? Json(nullptr) : Json(Table.Header);
+    Result["method"] = E.Method;
+    Result["folds"] = Options.Method == Main::TEvalOptions::emFolds ? Json(FFolds) : Json(nullptr);
+    Result["holdout"] = Options.Method == Main::TEvalOptions::emHoldOut ? Json(Options.HoldOutShare)
+                                                                        : Json(nullptr);
+    Result["test_file"] =
+        Options.Method == Main::TEvalOptions::emTestTable ? Json(FTest) : Json(nullptr);
+    Result["stratified"] = E.Stratified;
+    Result["seed"] = FSeed;
+    Result["runs"] = Json::array();
+    for (const Main::TRunFigures& R : E.Runs)
+      Result["runs"].push_back(
+          Json{{"learning_lines", R.LearningLines},
+               {"test_lines", R.TestLines},
+               {"correct", R.Correct},
+               {"accuracy", R.TestLines > 0 ? Json(static_cast<double>(R.Correct) / R.TestLines)
+                                            : Json(nullptr)},
+               {"rules", R.Rules},
+               {"seconds", R.Seconds},
+               {"partial", R.Partial}});
+    Result["learning_seconds"] = E.LearningSeconds;
+    Result["partial"] = E.Partial;
+    Result["lines_answered"] = S.Lines;
+    Result["correct"] = S.Correct;
+    Result["wrong"] = S.Wrong;
+    Result["dont_know"] = S.DontKnow;
+    Result["refused"] = S.Refused;
+    Result["several"] = S.Several;
+    Result["several_with_true"] = S.SeveralWithTruth;
+    Result["accuracy"] = S.Accuracy();
+    Result["share_dont_know"] = S.ShareDontKnow();
+    Result["share_several"] = S.ShareSeveral();
+    std::vector<std::string> Columns = S.Classes;
+    Columns.push_back("several");
+    Columns.push_back(Factors::cUnknownAnswerText);
+    if (S.ClassesLeftOut)
+      Result["confusion"] = nullptr;
+    else
+      Result["confusion"] =
+          Json{{"classes", S.Classes}, {"columns", Columns}, {"rows", S.Confusion}};
+    Result["per_class"] = Json::array();
+    for (const Main::TClassFigures& C : S.PerClass)
+      Result["per_class"].push_back(Json{{"class", C.Name},
+                                         {"lines", C.Support},
+                                         {"given", C.Predicted},
+                                         {"hits", C.Hits},
+                                         {"precision", Optional(C.Precision)},
+                                         {"recall", Optional(C.Recall)},
+                                         {"f1", Optional(C.F1)}});
+    Result["macro_f1"] = Optional(S.MacroF1);
+    Result["answered"] = S.Numerical ? Json(S.Answered) : Json(nullptr);
+    Result["mae"] = Optional(S.MeanAbsoluteError);
+    Result["rmse"] = Optional(S.RootMeanSquaredError);
+    Result["predictions_file"] = FPredictions.empty() ? Json(nullptr) : Json(FPredictions);
+    if (FJson) {
+      Out << DumpJson(Result) << "\n";
+      return;
+    }
+    PrintReport(Out, Table, E, Columns);
+  }
+
+  void PrintReport(std::ostream& Out, const Main::TEvalTable& Table, const Main::TEvaluation& E,
+                   const std::vector<std::string>& Columns) const {
+    const Main::TScore& S = E.Score;
+    Out << "Data: " << FData << " (" << Table.Kind << ", " << Table.Examples.size()
+        << " example lines, " << Table.Columns() << " columns, answer " << TypeText(E.AnswerType)
+        << ")\n";
+    if (!Table.Header.empty())
+      Out << "First line taken for column names and skipped: " << Table.Header << "\n";
+    if (Table.TypesFromData) {
+      std::vector<Factors::TFactorType> Types = Table.Types;
+      Out << (Table.Kind == "data set" ? Main::ColumnTypesNote(Types)
+                                       : "No mask line: the column types were taken from the "
+                                         "data")
+          << "\n";
+    }
+    Out << "Evaluation: " << E.Method << (E.Stratified ? ", stratified by answer" : "") << ", seed "
+        << FSeed << "\n";
+    int Stopped = 0;
+    for (const Main::TRunFigures& R : E.Runs) Stopped += R.Partial;
+    Out << "Learning: " << E.Runs.size() << (E.Runs.size() == 1 ? " run, " : " runs, ")
+        << Fixed(E.LearningSeconds, 3) << " s";
+    if (Stopped > 0) Out << ", search stopped in " << Stopped << " (partial rules)";
+    Out << "\n\n";
+
+    const auto Line = [&](const std::string& Name, int Count, const std::string& Extra) {
+      Out << PadRight(Name, 17)
+          << PadLeft(Percent(S.Lines > 0 ? static_cast<double>(Count) / S.Lines : 0.0), 8) << "  ("
+          << Count << Extra << ")\n";
+    };
+    Line("Accuracy:", S.Correct, " of " + std::to_string(S.Lines));
+    Line("Wrong:", S.Wrong, "");
+    Line("I don't know:", S.DontKnow,
+         S.Refused > 0 ? "; " + std::to_string(S.Refused) + " refused as of the wrong width" : "");
+    Line("Several answers:", S.Several,
+         "; the true answer among them " + std::to_string(S.SeveralWithTruth));
+    if (S.Numerical) {
+      if (S.MeanAbsoluteError)
+        Out << "Mean absolute error: " << Fixed(*S.MeanAbsoluteError, 3)
+            << "; root mean squared error: " << Fixed(*S.RootMeanSquaredError, 3) << " (over "
+            << S.Answered << " lines with one answer)\n";
+      else
+        Out << "Mean absolute error: none (no line has one answer)\n";
+    }
+
+    if (S.ClassesLeftOut) {
+      Out << "\nConfusion matrix and per-answer figures left out: more than "
+          << Main::TScore::MaxClasses << " different answers\n";
+    } else {
+      Out << "\nConfusion matrix (rows: true answer, columns: given answer):\n";
+      size_t First = 0;
+      for (const std::string& C : S.Classes) First = std::max(First, Width(C));
+      std::vector<size_t> W;
+      Out << std::string(First, ' ');
+      for (const std::string& C : Columns) {
+        W.push_back(std::max<size_t>(Width(C), 3));
+        Out << "  " << PadLeft(C, W.back());
+      }
+      Out << "\n";
+      for (size_t R = 0; R < S.Classes.size(); ++R) {
+        Out << PadRight(S.Classes[R], First);
+        for (size_t C = 0; C < Columns.size(); ++C)
+          Out << "  " << PadLeft(std::to_string(S.Confusion[R][C]), W[C]);
+        Out << "\n";
+      }
+
+      Out << "\n"
+          << PadRight("Per answer:", std::max<size_t>(First, 11))
+          << "  precision  recall     F1  lines\n";
+      const auto Figure = [](const std::optional<double>& V) {
+        return V ? Fixed(*V, 3) : std::string("-");
+      };
+      for (const Main::TClassFigures& C : S.PerClass)
+        Out << PadRight(C.Name, std::max<size_t>(First, 11)) << "  "
+            << PadLeft(Figure(C.Precision), 9) << "  " << PadLeft(Figure(C.Recall), 6) << "  "
+            << PadLeft(Figure(C.F1), 5) << "  " << PadLeft(std::to_string(C.Support), 5) << "\n";
+      if (S.MacroF1) Out << "Macro F1: " << Fixed(*S.MacroF1, 3) << "\n";
+    }
+
+    if (E.Runs.size() > 1) {
+      Out << "\nAccuracy per fold:";
+      for (const Main::TRunFigures& R : E.Runs)
+        Out << " " << (R.TestLines > 0 ? Fixed(100.0 * R.Correct / R.TestLines, 1) : "-");
+      Out << "\n";
+    }
+    if (!FPredictions.empty()) Out << "Predictions: " << FPredictions << "\n";
+  }
+
+  std::string FData;
+  std::string FTest;
+  int FFolds = 10;
+  std::string FHoldOut;
+  std::uint32_t FSeed = 1;
+  std::string FMask;
+  CLI::Option* FMaskOption = nullptr;
+  CLI::Option* FHoldOutOption = nullptr;
+  CLI::Option* FTestOption = nullptr;
+  bool FNormalize = false;
+  int FMinCases = 1;
+  double FProbability = 1.0;
+  double FTimeLimit = 0.0;
+  std::string FDelimiter = ";";
+  std::string FPredictions;
+  bool FJson = false;
+  bool FQuiet = false;
+  bool FProgress = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ICommand> MakeEvaluateCommand() { return std::make_unique<TEvaluateCommand>(); }
+
+}  // namespace Cli

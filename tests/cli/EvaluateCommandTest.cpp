@@ -1,0 +1,211 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/Cli.h"
+#include "engine/Settings.h"
+
+namespace Cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+
+struct TResult {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// The data sets of tests/cli/data/evaluate: iris (150 lines, numbers, a .type file) and
+// weather (14 lines, a 0/1 answer typed Numerical).
+class TEvaluateCommandTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Dir =
+        fs::temp_directory_path() / ("quorvine-evaluate-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    fs::remove_all(Dir);
+    Factors::Delimiter = u';';
+    Factors::MinNumOfCasesCorrect = 2;
+  }
+
+  static std::string Data(const std::string& Name) {
+    return (fs::path(QV_CLI_TEST_DATA) / "evaluate" / Name).string();
+  }
+
+  TResult Run(std::vector<std::string> Args) {
+    Args.insert(Args.begin(), "evaluate");
+    std::ostringstream Out, Err;
+    const int Code = RunCli(Args, Out, Err);
+    return {Code, Out.str(), Err.str()};
+  }
+
+  fs::path Dir;
+};
+
+TEST_F(TEvaluateCommandTest, JsonReportHasEveryFigureAndTheSameSeedGivesTheSameFigures) {
+  const TResult R = Run({Data("iris.data"), "--folds", "10", "--seed", "1", "--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  json J = json::parse(R.Out);
+  for (const char* Key : {"data_file",
+                          "kind",
+                          "lines",
+                          "columns",
+                          "answer_type",
+                          "types_from_data",
+                          "method",
+                          "folds",
+                          "holdout",
+                          "test_file",
+                          "stratified",
+                          "seed",
+                          "runs",
+                          "learning_seconds",
+                          "partial",
+                          "correct",
+                          "wrong",
+                          "dont_know",
+                          "refused",
+                          "several",
+                          "several_with_true",
+                          "accuracy",
+                          "share_dont_know",
+                          "share_several",
+                          "confusion",
+                          "per_class",
+                          "macro_f1",
+                          "answered",
+                          "mae",
+                          "rmse",
+                          "predictions_file"})
+    EXPECT_TRUE(J.contains(Key)) << Key;
+  EXPECT_EQ("data set", J["kind"]);
+  EXPECT_EQ(150, J["lines"]);
+  EXPECT_EQ("Categorical", J["answer_type"]);
+  EXPECT_EQ("10-fold cross-validation", J["method"]);
+  EXPECT_TRUE(J["stratified"]);
+  ASSERT_EQ(10u, J["runs"].size());
+  for (const json& Run : J["runs"]) {
+    EXPECT_EQ(15, Run["test_lines"]) << "stratified folds of 50 lines per answer";
+    EXPECT_EQ(135, Run["learning_lines"]);
+  }
+  EXPECT_EQ(150, J["correct"].get<int>() + J["wrong"].get<int>() + J["dont_know"].get<int>() +
+                     J["several"].get<int>());
+  EXPECT_GE(J["accuracy"].get<double>(), 0.8) << "iris is learned, not guessed";
+  EXPECT_EQ(J["confusion"]["classes"], json({"Iris-setosa", "Iris-versicolor", "Iris-virginica"}));
+  EXPECT_EQ(J["confusion"]["columns"].back(), "I don't know");
+  int Diagonal = 0, Total = 0;
+  for (size_t Row = 0; Row < 3; ++Row)
+    for (size_t Col = 0; Col < 5; ++Col) {
+      Total += J["confusion"]["rows"][Row][Col].get<int>();
+      if (Row == Col) Diagonal += J["confusion"]["rows"][Row][Col].get<int>();
+    }
+  EXPECT_EQ(150, Total);
+  EXPECT_EQ(J["correct"], Diagonal);
+  ASSERT_EQ(3u, J["per_class"].size());
+  EXPECT_EQ(50, J["per_class"][0]["lines"]);
+  EXPECT_TRUE(J["mae"].is_null()) << "no errors for words";
+
+  // Only the times may differ.
+  const TResult Again = Run({Data("iris.data"), "--seed", "1", "--json"});
+  json K = json::parse(Again.Out);
+  for (json* Report : {&J, &K}) {
+    Report->erase("learning_seconds");
+    for (json& Run : (*Report)["runs"]) Run.erase("seconds");
+  }
+  EXPECT_EQ(J, K);
+  const TResult Other = Run({Data("iris.data"), "--seed", "2", "--json"});
+  EXPECT_NE(J["runs"], json::parse(Other.Out)["runs"]) << "another seed, other folds";
+}
+
+TEST_F(TEvaluateCommandTest, TextReportAndPredictionsOfANumericalAnswer) {
+  const std::string Predictions = (Dir / "weather.csv").string();
+  const TResult R = Run({Data("weather.data"), "--folds", "7", "--predictions", Predictions});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_THAT(R.Out, HasSubstr("Data: " + Data("weather.data") +
+                               " (data set, 14 example lines, 5 columns, answer Numerical)\n"));
+  EXPECT_THAT(R.Out,
+              HasSubstr("Evaluation: 7-fold cross-validation, stratified by answer, seed 1"));
+  EXPECT_THAT(R.Out, HasSubstr("Confusion matrix (rows: true answer, columns: given answer):\n"
+                               "     0    1  several  I don't know\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Mean absolute error: "));
+  EXPECT_THAT(R.Out, HasSubstr("Per answer:  precision  recall     F1  lines\n"));
+
+  std::istringstream Csv(ReadAll(Predictions));
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(Csv, Line);) Lines.push_back(Line);
+  ASSERT_EQ(15u, Lines.size());
+  EXPECT_EQ("line,true_answer,given_answer,correct\r", Lines[0]);
+  for (size_t I = 1; I < Lines.size(); ++I) {
+    EXPECT_THAT(Lines[I], testing::StartsWith(std::to_string(I) + ","));
+    EXPECT_THAT(Lines[I],
+                testing::MatchesRegex(
+                    // A numerical answer may be copied from a column: "2, 0".
+                    "[0-9]+,[01],(-?[0-9]+|I don't know|\"-?[0-9]+(, -?[0-9]+)+\"),[01]\r"));
+  }
+}
+
+TEST_F(TEvaluateCommandTest, LearningFilesHoldOutAndTestFiles) {
+  const fs::path Train = Dir / "train.tdf";
+  const fs::path Test = Dir / "test.tdf";
+  std::ofstream(Train) << "M: 'x' <n>; 'colour' <c>; 'ok' <c>\n1; red; yes\n2; blue; no\n"
+                          "3; red; yes\n4; blue; no\n5; red; yes\n6; blue; no\n";
+  std::ofstream(Test) << "7; red; yes\n8; blue; yes\n";
+  TResult R = Run({Train.string(), "--test", Test.string(), "--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  json J = json::parse(R.Out);
+  EXPECT_EQ("learning file", J["kind"]);
+  EXPECT_EQ(Test.string(), J["test_file"]);
+  EXPECT_EQ(1, J["correct"]);
+  EXPECT_EQ(1, J["wrong"]);
+
+  R = Run({Train.string(), "--holdout", "50%", "--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  J = json::parse(R.Out);
+  EXPECT_EQ("hold-out of 50 %", J["method"]);
+  EXPECT_EQ(3, J["runs"][0]["test_lines"]);
+}
+
+TEST_F(TEvaluateCommandTest, BadUsageAndBadDataFailWithOneLine) {
+  const fs::path Small = Dir / "small.tdf";
+  std::ofstream(Small) << "1; a\n2; b\n";
+  const struct {
+    std::vector<std::string> Args;
+    int Code;
+    const char* Message;
+  } Cases[] = {
+      {{Small.string(), "--folds", "1"}, ExitUsage, "--folds"},
+      {{Small.string(), "--holdout", "1.5"}, ExitUsage, "hold-out share"},
+      {{Small.string(), "--folds", "3", "--holdout", "0.5"}, ExitUsage, "excludes"},
+      {{Small.string(), "--folds", "3"}, ExitFailure, "3 folds need at least 3 example lines"},
+      {{(Dir / "none.tdf").string()}, ExitFailure, "none.tdf"},
+  };
+  for (const auto& Case : Cases) {
+    const TResult R = Run(Case.Args);
+    EXPECT_EQ(Case.Code, R.Code) << Case.Message;
+    EXPECT_THAT(R.Err, HasSubstr(Case.Message));
+    EXPECT_EQ(1, std::count(R.Err.begin(), R.Err.end(), '\n') - (Case.Code == ExitUsage)) << R.Err;
+  }
+}
+
+}  // namespace
+}  // namespace Cli
