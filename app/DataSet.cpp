@@ -158,10 +158,12 @@ TCompetitionSummary RunCompetition(
     Summary.TypesNote = ColumnTypesNote(Types);
   }
   Summary.LinesLoaded = static_cast<int>(AData.size());
+  std::vector<int> HeldLines;
   // From the last line to the first, so the hold-out list is in reverse order of the file.
   for (int I = static_cast<int>(AData.size()) - 1; I >= 0; --I) {
     if (Random.Random(10) == 5) {
       HoldOut.push_back(AData[I]);
+      HeldLines.push_back(I + 1);
       AData.erase(AData.begin() + I);
     }
   }
@@ -179,11 +181,34 @@ TCompetitionSummary RunCompetition(
   TCheckErrorsOn CheckErrors(Quor);
   // The whole line goes to the engine, solution value included: answering ignores the value
   // in the answer position.
-  for (std::string& Line : HoldOut) Line = Line + " answer: " + Quor.Calculate(Line);
+  Summary.AnswerType = Quor.GetType();
+  for (size_t K = 0; K < HoldOut.size(); ++K) {
+    std::string& Line = HoldOut[K];
+    TPrediction Prediction;
+    Prediction.Line = HeldLines[K];
+    const std::string Trimmed = Factors::TrimText(Line);
+    Prediction.Truth = Trimmed.substr(Trimmed.find_last_of(' ') + 1);
+    Prediction.Refused = !Quor.CalculateAnswers(Line, Prediction.Given);
+    Summary.Predictions.push_back(std::move(Prediction));
+    Line = Line + " answer: " + Quor.Calculate(Line);
+  }
   Summary.ResultsFile = ResultsFileName(AFile);
   Files.SaveToFile(Summary.ResultsFile, TTextFile{HoldOut, TEncoding::Ansi, true});
   Summary.Results = std::move(HoldOut);
   return Summary;
+}
+
+TCompetitionReport MakeCompetitionReport(const std::string& AFile,
+                                         const TCompetitionSummary& Summary, int Rules) {
+  TCompetitionReport Report;
+  Report.DataFile = AFile;
+  Report.ResultsFile = Summary.ResultsFile;
+  Report.TypesNote = Summary.TypesNote;
+  Report.LinesLoaded = Summary.LinesLoaded;
+  Report.LinesLearned = Summary.LinesLearned;
+  Report.Rules = Rules;
+  Report.Score = ScorePredictions(Summary.Predictions, Summary.AnswerType == Factors::ftNumerical);
+  return Report;
 }
 
 }  // namespace Main

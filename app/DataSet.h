@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Evaluation.h"
 #include "app/Port.h"
 #include "engine/Settings.h"
 #include "engine/Quor.h"
@@ -59,7 +60,25 @@ struct TCompetitionSummary {
   // The held-back lines in the order written, each with " answer: " and its answer text.
   std::vector<std::string> Results;
   std::string ImportantVector;
+  // Each held-back line as answered (its file line, the solution value, the answers), in the
+  // order of Results; AnswerType is the type of the learned answer column.
+  std::vector<TPrediction> Predictions;
+  Factors::TFactorType AnswerType = Factors::ftUnknown;
 };
+
+// What the window shows after a competition run.
+struct TCompetitionReport {
+  std::string DataFile;
+  std::string ResultsFile;
+  std::string TypesNote;
+  int LinesLoaded = 0;
+  int LinesLearned = 0;
+  int Rules = 0;
+  TScore Score;  // of the held-back lines
+};
+
+TCompetitionReport MakeCompetitionReport(const std::string& AFile,
+                                         const TCompetitionSummary& Summary, int Rules);
 
 // The competition run: clears Quor, loads the data set of AFile into AData (without a
 // column-type file, or with an empty one, the columns are typed by ColumnTypesFromData as if

@@ -429,16 +429,22 @@ void TForm1::acSeriesMult2Execute() {
 void TForm1::acOpenCompetitionExecute() {
   OpenDialog1.FilterIndex = FilterData;
   if (!FPort.Dialogs.ExecuteOpen(OpenDialog1)) return;
-  TWaitCursor Wait(FPort.Screen);
-  FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
-  FLearnedKey.reset();
-  RunCompetition(
-      *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
-      [this](const std::string& ImportantVector) {
-        lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
-      },
-      [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
-  FillRules();
+  TCompetitionSummary Summary;
+  {
+    TWaitCursor Wait(FPort.Screen);
+    FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
+    FLearnedKey.reset();
+    Summary = RunCompetition(
+        *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
+        [this](const std::string& ImportantVector) {
+          lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
+        },
+        [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
+    FillRules();
+  }
+  // Besides the results file, what the run came to, once the wait cursor is gone.
+  FPort.Dialogs.ShowCompetitionSummary(
+      MakeCompetitionReport(OpenDialog1.FileName, Summary, FQuor->Rules().Count()));
 }
 
 void TForm1::LearnWithProgress(const std::function<void()>& Work) {

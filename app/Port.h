@@ -19,6 +19,8 @@ class TAboutBox;
 
 namespace Main {
 
+struct TCompetitionReport;
+
 // A colour as 0xRRGGBB.
 using TColor = std::uint32_t;
 constexpr TColor clBlack = 0x000000;
@@ -81,6 +83,8 @@ class IDialogs {
   virtual bool ExecuteSave(TFileDialog& Dialog) = 0;
   // Shows the About box modally; returns when the user closes it.
   virtual void ShowAboutBox(About::TAboutBox& AboutBox) = 0;
+  // The summary of a competition run with its confusion matrix; nothing where no window is.
+  virtual void ShowCompetitionSummary(const TCompetitionReport& /*Report*/) {}
 };
 
 // The drawing surface of the chessboard image. Every shape takes the pen and brush to use, so

@@ -21,6 +21,7 @@
 #include "app/About.h"
 #include "app/MainData.h"
 #include "gui/AboutDialog.h"
+#include "gui/CompetitionDialog.h"
 
 namespace Gui {
 
@@ -142,6 +143,12 @@ void TQtDialogs::ShowAboutBox(About::TAboutBox& AboutBox) {
   }
   FAboutDialog->Refresh();
   FAboutDialog->exec();
+}
+
+void TQtDialogs::ShowCompetitionSummary(const Main::TCompetitionReport& Report) {
+  auto* Dialog = new TCompetitionDialog(Report, FParent);
+  Dialog->setAttribute(Qt::WA_DeleteOnClose);
+  Dialog->open();
 }
 
 TQtScreen::~TQtScreen() {

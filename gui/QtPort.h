@@ -47,6 +47,9 @@ class TQtDialogs : public Main::IDialogs {
   bool ExecuteSave(Main::TFileDialog& Dialog) override;
   // Made on first use for the box it shows and kept, like the box itself.
   void ShowAboutBox(About::TAboutBox& AboutBox) override;
+  // The summary dialog "dlgCompetition" over the window; it does not wait for its OK, so the
+  // window's command ends, and it frees itself when closed.
+  void ShowCompetitionSummary(const Main::TCompetitionReport& Report) override;
 
  private:
   bool Execute(Main::TFileDialog& Dialog, bool Save);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +29,38 @@
 namespace Gui {
 
 namespace {
+
+// The iris data set (150 flowers, four sizes in millimetres) and its species, 0 to 2 in the order
+// of IrisSpecies: the competition run of the tour learns it.
+constexpr const char* IrisData =
+    "51 35 14 2\n49 30 14 2\n47 32 13 2\n46 31 15 2\n50 36 14 2\n54 39 17 4\n46 34 14 3\n"
+    "50 34 15 2\n44 29 14 2\n49 31 15 1\n54 37 15 2\n48 34 16 2\n48 30 14 1\n43 30 11 1\n"
+    "58 40 12 2\n57 44 15 4\n54 39 13 4\n51 35 14 3\n57 38 17 3\n51 38 15 3\n54 34 17 2\n"
+    "51 37 15 4\n46 36 10 2\n51 33 17 5\n48 34 19 2\n50 30 16 2\n50 34 16 4\n52 35 15 2\n"
+    "52 34 14 2\n47 32 16 2\n48 31 16 2\n54 34 15 4\n52 41 15 1\n55 42 14 2\n49 31 15 1\n"
+    "50 32 12 2\n55 35 13 2\n49 31 15 1\n44 30 13 2\n51 34 15 2\n50 35 13 3\n45 23 13 3\n"
+    "44 32 13 2\n50 35 16 6\n51 38 19 4\n48 30 14 3\n51 38 16 2\n46 32 14 2\n53 37 15 2\n"
+    "50 33 14 2\n70 32 47 14\n64 32 45 15\n69 31 49 15\n55 23 40 13\n65 28 46 15\n57 28 45 13\n"
+    "63 33 47 16\n49 24 33 10\n66 29 46 13\n52 27 39 14\n50 20 35 10\n59 30 42 15\n"
+    "60 22 40 10\n61 29 47 14\n56 29 36 13\n67 31 44 14\n56 30 45 15\n58 27 41 10\n"
+    "62 22 45 15\n56 25 39 11\n59 32 48 18\n61 28 40 13\n63 25 49 15\n61 28 47 12\n"
+    "64 29 43 13\n66 30 44 14\n68 28 48 14\n67 30 50 17\n60 29 45 15\n57 26 35 10\n"
+    "55 24 38 11\n55 24 37 10\n58 27 39 12\n60 27 51 16\n54 30 45 15\n60 34 45 16\n"
+    "67 31 47 15\n63 23 44 13\n56 30 41 13\n55 25 40 13\n55 26 44 12\n61 30 46 14\n"
+    "58 26 40 12\n50 23 33 10\n56 27 42 13\n57 30 42 12\n57 29 42 13\n62 29 43 13\n"
+    "51 25 30 11\n57 28 41 13\n63 33 60 25\n58 27 51 19\n71 30 59 21\n63 29 56 18\n"
+    "65 30 58 22\n76 30 66 21\n49 25 45 17\n73 29 63 18\n67 25 58 18\n72 36 61 25\n"
+    "65 32 51 20\n64 27 53 19\n68 30 55 21\n57 25 50 20\n58 28 51 24\n64 32 53 23\n"
+    "65 30 55 18\n77 38 67 22\n77 26 69 23\n60 22 50 15\n69 32 57 23\n56 28 49 20\n"
+    "77 28 67 20\n63 27 49 18\n67 33 57 21\n72 32 60 18\n62 28 48 18\n61 30 49 18\n"
+    "64 28 56 21\n72 30 58 16\n74 28 61 19\n79 38 64 20\n64 28 56 22\n63 28 51 15\n"
+    "61 26 56 14\n77 30 61 23\n63 34 56 24\n64 31 55 18\n60 30 48 18\n69 31 54 21\n"
+    "67 31 56 24\n69 31 51 23\n58 27 51 19\n68 32 59 23\n67 33 57 25\n67 30 52 23\n"
+    "63 25 50 19\n65 30 52 20\n62 34 54 23\n59 30 51 18\n";
+constexpr const char* IrisClasses =
+    "000000000000000000000000000000000000000000000000001111111111111111111111111"
+    "111111111111111111111111122222222222222222222222222222222222222222222222222";
+constexpr const char* IrisSpecies[] = {"Iris-setosa", "Iris-versicolor", "Iris-virginica"};
 
 // Lets the window handle what is pending for a while, so that it is laid out and painted.
 void Settle(int Milliseconds = 100) {
@@ -109,6 +142,48 @@ void ShotAbout(TMainWindow& Window, TShots& Shots, const QString& Name, bool Vis
     if (auto* Ok = Box->findChild<QPushButton*>(QStringLiteral("OKButton"))) Ok->click();
   });
   Trigger(Window, "acAbout");
+}
+
+// The competition run on iris, chosen in the run's own file dialog, and its summary dialog.
+void ShotCompetition(TMainWindow& Window, TShots& Shots) {
+  QTemporaryDir Folder;
+  const QString File = Folder.filePath(QStringLiteral("iris.data"));
+  QFile Data(File), Solution(Folder.filePath(QStringLiteral("iris.solution"))),
+      Types(Folder.filePath(QStringLiteral("iris.type")));
+  if (!Data.open(QIODevice::WriteOnly) || !Solution.open(QIODevice::WriteOnly) ||
+      !Types.open(QIODevice::WriteOnly)) {
+    Shots.Save(QPixmap(), QStringLiteral("competition.png"));
+    return;
+  }
+  Data.write(IrisData);
+  for (const char* C = IrisClasses; *C; ++C) {
+    Solution.write(IrisSpecies[*C - '0']);
+    Solution.write("\n");
+  }
+  Types.write("Numerical\nNumerical\nNumerical\nNumerical\nCategorical\n");
+  Data.close();
+  Solution.close();
+  Types.close();
+
+  QTimer Chooser;
+  QObject::connect(&Chooser, &QTimer::timeout, &Window, [&] {
+    auto* Box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!Box) return;
+    Chooser.stop();
+    Box->selectFile(File);
+    static_cast<QDialog*>(Box)->accept();  // QFileDialog keeps its accept() protected
+  });
+  Chooser.start(100);
+  Trigger(Window, "acOpenCompetition");
+  Settle(300);
+  auto* Summary = Window.findChild<QDialog*>(QStringLiteral("dlgCompetition"));
+  if (!Summary) {
+    Shots.Save(QPixmap(), QStringLiteral("competition.png"));
+    return;
+  }
+  Shots.Save(Summary->grab(), QStringLiteral("competition.png"));
+  Summary->close();
+  Settle();
 }
 
 }  // namespace
@@ -318,6 +393,9 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
     Trigger(Window, "acOpen");
     Settle(200);
   }
+
+  // Last: the run leaves the window's delimiter a space, as the data set's loader does.
+  ShotCompetition(Window, Shots);
   return Shots.Failed() ? 1 : 0;
 }
 

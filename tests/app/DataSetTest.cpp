@@ -147,6 +147,35 @@ TEST_F(CompetitionTest, HoldsBackTheDrawnLinesAndWritesTheirAnswers) {
   EXPECT_EQ("", Form.lbAnswer.Caption);
 }
 
+TEST_F(CompetitionTest, ASummaryWithTheHeldBackLinesScoredFollowsTheRun) {
+  P.Random.Script = {5, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+  ASSERT_TRUE(RunCompetition());
+  ASSERT_EQ(1u, P.Dialogs.Summaries.size());
+  const TCompetitionReport& Report = P.Dialogs.Summaries[0];
+  EXPECT_EQ("/data/weather.data", Report.DataFile);
+  EXPECT_EQ("/data/weather.dataResults.csv", Report.ResultsFile);
+  EXPECT_EQ("", Report.TypesNote);
+  EXPECT_EQ(14, Report.LinesLoaded);
+  EXPECT_EQ(12, Report.LinesLearned);
+  EXPECT_EQ(Form.Quor().Rules().Count(), Report.Rules);
+  // Lines 14 ("... 0") and 5 ("... 1") were held back; the results file says how they went.
+  const TScore& S = Report.Score;
+  EXPECT_EQ(2, S.Lines);
+  ASSERT_GE(S.Classes.size(), 2u);
+  EXPECT_EQ("0", S.Classes[0]);
+  EXPECT_EQ("1", S.Classes[1]);
+  const TTextFile Results = DecodeText(P.Files.Bytes["/data/weather.dataResults.csv"]);
+  int Correct = 0, DontKnow = 0;
+  for (const std::string& Line : Results.Lines) {
+    Correct += Line.ends_with(" 0 answer:  0") || Line.ends_with(" 1 answer:  1");
+    DontKnow += Line.ends_with("answer: I don't know");
+  }
+  EXPECT_EQ(Correct, S.Correct);
+  EXPECT_EQ(DontKnow, S.DontKnow);
+  EXPECT_EQ(2, S.Correct + S.Wrong + S.DontKnow + S.Several);
+  EXPECT_THAT(P.Screen.History, ElementsAre(crHourGlass, crDefault)) << "shown after the cursor";
+}
+
 TEST_F(CompetitionTest, NoLineHeldBackWritesAnEmptyResultsFile) {
   ASSERT_TRUE(RunCompetition());
   EXPECT_EQ("", P.Files.Bytes.at("/data/weather.dataResults.csv"));
@@ -203,6 +232,7 @@ TEST_F(CompetitionTest, AFailedLoadWritesNothingAndRestoresTheCursor) {
   EXPECT_THAT(P.Files.Writes, ElementsAre());
   EXPECT_THAT(P.Screen.History, ElementsAre(crHourGlass, crDefault));
   EXPECT_FALSE(Form.Quor().IsCheckErrors());
+  EXPECT_TRUE(P.Dialogs.Summaries.empty()) << "no summary of a failed run";
 }
 
 TEST_F(CompetitionTest, AFailedWriteLeavesErrorCheckingOff) {

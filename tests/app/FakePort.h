@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/About.h"
+#include "app/DataSet.h"
 #include "app/Port.h"
 #include "app/TextFile.h"
 
@@ -47,6 +48,9 @@ class TFakeDialogs : public IDialogs {
     AboutShown.push_back(&AboutBox);
     BuildCaptions.push_back(AboutBox.lbBuild.Caption);
   }
+  void ShowCompetitionSummary(const TCompetitionReport& Report) override {
+    Summaries.push_back(Report);
+  }
 
   std::deque<std::string> Answers;
   // The filter the user picks with each answer; none left: the dialog's own choice.
@@ -55,6 +59,7 @@ class TFakeDialogs : public IDialogs {
   std::vector<TFileDialog> SaveAsked;
   std::vector<About::TAboutBox*> AboutShown;
   std::vector<std::string> BuildCaptions;
+  std::vector<TCompetitionReport> Summaries;
 
  private:
   bool Answer(TFileDialog& Dialog, std::vector<TFileDialog>& Asked) {

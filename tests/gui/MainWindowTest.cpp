@@ -17,7 +17,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTextDocument>
@@ -26,6 +28,7 @@
 
 #include "app/MainData.h"
 #include "gui/BoardImage.h"
+#include "gui/CompetitionDialog.h"
 #include "tests/gui/FakeDesktop.h"
 
 namespace Gui {
@@ -61,6 +64,7 @@ class TMainWindowTest : public QObject {
   void ErrorOfACommandIsShownAndTheWindowStaysUsable();
   void SeriesMenuRunsThePresets();
   void RulesPanelMarksTheRulesThatAnswered();
+  void CompetitionRunShowsItsSummary();
 
  private:
   template <typename T>
@@ -490,6 +494,62 @@ void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
   QTest::mouseClick(Show, Qt::LeftButton);
   QVERIFY(Panel->isVisible());
   QVERIFY(Child<QWidget>("pnlChess")->isVisible());
+}
+
+// 200 lines whose answer is the word of their second column: the run holds back about 20 and
+// answers them; the summary dialog shows the figures and the coloured confusion matrix.
+void TMainWindowTest::CompetitionRunShowsItsSummary() {
+  const char* Colours[] = {"red", "green", "blue"};
+  QByteArray Data, Solution;
+  for (int I = 0; I < 200; ++I) {
+    Data += QByteArray::number(I) + " " + Colours[I % 3] + "\n";
+    Solution += QByteArray(Colours[I % 3]) + "\n";
+  }
+  const QString File = FFolder->filePath(QStringLiteral("colours.data"));
+  for (const auto& [Name, Bytes] : {std::pair{File, Data},
+                                    std::pair{FFolder->filePath(QStringLiteral("colours.solution")),
+                                              Solution}}) {
+    QFile Out(Name);
+    QVERIFY(Out.open(QIODevice::WriteOnly));
+    Out.write(Bytes);
+  }
+  FDialogs->Names.push_back(File.toStdString());
+  Action("acOpenCompetition")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+
+  QDialog* Dialog = nullptr;
+  for (QWidget* Widget : QApplication::topLevelWidgets())
+    if (Widget->objectName() == QStringLiteral("dlgCompetition") && Widget->isVisible())
+      Dialog = qobject_cast<QDialog*>(Widget);
+  QVERIFY(Dialog);
+  const QString Summary = Dialog->findChild<QLabel*>(QStringLiteral("lbCompetitionSummary"))->text();
+  QVERIFY2(Summary.contains(QStringLiteral("Lines: 200 (learned ")), qPrintable(Summary));
+  QVERIFY2(Summary.contains(QStringLiteral("No column-type file")), qPrintable(Summary));
+
+  QFile Results(File + QStringLiteral("Results.csv"));
+  QVERIFY(Results.open(QIODevice::ReadOnly));
+  const int HeldBack = Results.readAll().count('\n');
+  QVERIFY(HeldBack > 0);
+  auto* Matrix = Dialog->findChild<QTableWidget*>(QStringLiteral("tbConfusion"));
+  QVERIFY(Matrix);
+  QCOMPARE(Matrix->columnCount(), Matrix->rowCount() + 2);
+  QCOMPARE(Matrix->horizontalHeaderItem(Matrix->columnCount() - 1)->text(),
+           QStringLiteral("I don't know"));
+  int Total = 0;
+  for (int R = 0; R < Matrix->rowCount(); ++R) {
+    int RowTotal = 0;
+    for (int C = 0; C < Matrix->columnCount(); ++C) RowTotal += Matrix->item(R, C)->text().toInt();
+    Total += RowTotal;
+    const int Hits = Matrix->item(R, R)->text().toInt();
+    QCOMPARE(Matrix->item(R, R)->background().color(),
+             TCompetitionDialog::CellColour(TCompetitionDialog::ckHit, Hits, RowTotal));
+  }
+  QCOMPARE(Total, HeldBack);
+  QVERIFY(Dialog->findChild<QTableWidget*>(QStringLiteral("tbPerClass")));
+  const QPointer<QDialog> Shown(Dialog);
+  QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btCompetitionOk")),
+                    Qt::LeftButton);
+  QTRY_VERIFY(Shown.isNull() || !Shown->isVisible());
 }
 
 }  // namespace Gui

@@ -1,0 +1,30 @@
+#pragma once
+
+// The dialog the window shows after a competition run: how many lines were learned and held
+// back, how many of those were answered correctly, "I don't know" or with several answers, and
+// the confusion matrix as a small table whose cells are coloured by their share of the row
+// (green on the diagonal, red elsewhere), with the per-answer precision, recall and F1 below.
+
+#include <QColor>
+#include <QDialog>
+
+#include "app/DataSet.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace Gui {
+
+class TCompetitionDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  TCompetitionDialog(const Main::TCompetitionReport& Report, QWidget* Parent = nullptr);
+
+  // The colour of a confusion cell: Count of RowTotal lines, on the diagonal or not, or in the
+  // "several" and "I don't know" columns.
+  enum TCellKind { ckHit, ckMiss, ckSeveral, ckDontKnow };
+  static QColor CellColour(TCellKind Kind, int Count, int RowTotal);
+};
+
+}  // namespace Gui
