@@ -151,9 +151,24 @@ std::vector<std::vector<int>> ShuffledGroups(const std::vector<std::string>& Ans
   return Groups;
 }
 
+// An integer, or a decimal of an imported table in the user's units ("-1.25").
+bool IsNumberText(const std::string& T) {
+  size_t I = T.size() > 1 && T[0] == '-' ? 1 : 0;
+  size_t Digits = 0, Points = 0;
+  for (; I < T.size(); ++I) {
+    if (T[I] >= '0' && T[I] <= '9')
+      ++Digits;
+    else if (T[I] == '.' && Points == 0)
+      ++Points;
+    else
+      return false;
+  }
+  return Digits > 0;
+}
+
 bool ParseNumber(const std::string& Text, double& Value) {
   const std::string T = Factors::TrimText(Text);
-  if (T.empty() || !Factors::IsIntegerString(T)) return false;
+  if (T.empty() || !(Factors::IsIntegerString(T) || IsNumberText(T))) return false;
   try {
     size_t End = 0;
     Value = std::stod(T, &End);
@@ -168,20 +183,6 @@ bool SameAnswer(const std::string& A, const std::string& B) {
   if (ParseNumber(A, X) && ParseNumber(B, Y)) return X == Y;
   return Key(A) == Key(B);
 }
-
-// Restores the process-wide delimiter however the evaluation ends.
-class TDelimiterGuard {
- public:
-  explicit TDelimiterGuard(char16_t Value) : FSaved(Factors::Delimiter) {
-    Factors::Delimiter = Value;
-  }
-  TDelimiterGuard(const TDelimiterGuard&) = delete;
-  TDelimiterGuard& operator=(const TDelimiterGuard&) = delete;
-  ~TDelimiterGuard() { Factors::Delimiter = FSaved; }
-
- private:
-  char16_t FSaved;
-};
 
 // Learns a fresh engine from the learning examples and answers the test examples.
 void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>& Learning,
@@ -198,6 +199,7 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
   Quor.SetValuesFromStringList(Lines);
 
   TRunFigures Figures;
+  Figures.MergedLines = Quor.MergedLines();
   Figures.LearningLines = static_cast<int>(Learning.size());
   Figures.TestLines = static_cast<int>(Tests.size());
   const auto Start = std::chrono::steady_clock::now();
@@ -207,14 +209,17 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     Quor.Learn();
   Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Figures.Partial = Quor.SearchStopped();
-  Figures.Rules = Quor.Rules().Count();
+  Figures.BudgetSpent = Quor.Robust().Learned() && Quor.Robust().BudgetSpent();
+  Figures.Rules = Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
+                                          : Quor.Rules().Count();
 
   for (const TExample* Example : Tests) {
     TPrediction Prediction;
     Prediction.Line = Example->FileLine;
     Prediction.Run = Run;
-    Prediction.Truth = Example->Answer;
+    Prediction.Truth = TestTable.UserAnswer(Example->Answer);
     Prediction.Refused = !Quor.CalculateAnswers(TestTable.Question(*Example), Prediction.Given);
+    for (std::string& Given : Prediction.Given) Given = Table.UserAnswer(Given);
     Figures.Correct += IsCorrect(Prediction);
     Result.Predictions.push_back(std::move(Prediction));
   }
@@ -234,6 +239,10 @@ std::string Percent(double Share) {
 std::string TEvalTable::LearningLine(const TExample& Example) const {
   const std::string Separator = Factors::CharToUtf8(Delimiter) + (Delimiter == u' ' ? "" : " ");
   return Example.Values.empty() ? Example.Answer : Example.Values + Separator + Example.Answer;
+}
+
+std::string TEvalTable::UserAnswer(const std::string& Answer) const {
+  return Imported ? Factors::TrimText(Imported->AnswerToUser(Answer)) : Answer;
 }
 
 std::string TEvalTable::Question(const TExample& Example) const {
@@ -370,6 +379,45 @@ TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADeli
     }
   }
   return Learning ? ReadLearningTable(Files, AFile, ADelimiter) : ReadDataSetTable(Files, AFile);
+}
+
+TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile) {
+  TEvalTable Table;
+  Table.Source = AFile;
+  Table.Kind = Imported.Format == Import::tfArff ? "ARFF table" : "CSV table";
+  Table.Mask = Imported.Mask;
+  Table.Delimiter = u';';
+  for (size_t I = 0; I < Imported.Lines.size(); ++I) {
+    TExample Example;
+    Example.FileLine =
+        I < Imported.SourceLines.size() ? Imported.SourceLines[I] : static_cast<int>(I) + 1;
+    if (!SplitAnswer(Imported.Lines[I], u';', Example.Values, Example.Answer))
+      Example.Answer = Factors::TrimText(Imported.Lines[I]);
+    Table.Examples.push_back(std::move(Example));
+  }
+  if (Table.Examples.empty()) throw std::runtime_error(AFile + ": holds no example line");
+  Table.Imported = std::move(Imported);
+  return Table;
+}
+
+TEvalTable TestTableInUnitsOf(const TEvalTable& Learning, TEvalTable Test) {
+  if (!Learning.Imported || !Test.Imported) return Test;
+  // Each row in the user's units, answer included, scaled and spelled as the learning table's.
+  for (size_t I = 0; I < Test.Examples.size(); ++I) {
+    TExample& Example = Test.Examples[I];
+    std::string Line;
+    try {
+      Line = Learning.Imported->QuestionToLearning(Test.Imported->UserLines.at(I));
+    } catch (const std::exception& E) {
+      throw std::runtime_error(Test.Source + ": line " + std::to_string(Example.FileLine) + ": " +
+                               E.what());
+    }
+    if (!SplitAnswer(Line, u';', Example.Values, Example.Answer))
+      Example.Answer = Factors::TrimText(Line);
+  }
+  Test.Mask = Learning.Mask;
+  Test.Imported = Learning.Imported;
+  return Test;
 }
 
 bool IsStratified(const TEvalTable& Table) {
@@ -515,13 +563,27 @@ TScore ScorePredictions(const std::vector<TPrediction>& Predictions, bool Numeri
 }
 
 TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
-  TDelimiterGuard Delimiter(Table.Delimiter);
+  Factors::TReaderSettingsGuard Settings;
+  Factors::Delimiter = Table.Delimiter;
   TEvaluation Result;
   Result.AnswerType = Table.AnswerType();
   Result.Stratified = IsStratified(Table);
   const int N = static_cast<int>(Table.Examples.size());
   std::vector<std::string> Answers;
   for (const TExample& Example : Table.Examples) Answers.push_back(Example.Answer);
+
+  {
+    // What reading the whole table drops; each run reads a part of it.
+    Factors::TQuor Quor;
+    if (!Table.Mask.empty())
+      Quor.ProcessMask(Table.Mask);
+    else
+      for (Factors::TFactorType Type : Table.Types) Quor.Factors().AddFactor()->SetFactorType(Type);
+    std::vector<std::string> Lines;
+    for (const TExample& Example : Table.Examples) Lines.push_back(Table.LearningLine(Example));
+    Quor.SetValuesFromStringList(Lines);
+    Result.MergedLines = Quor.MergedLines();
+  }
 
   std::vector<const TExample*> Learning, Tests;
   switch (Options.Method) {
@@ -575,7 +637,8 @@ TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
                                     std::to_string(Test.Columns()) +
                                     " values, but the learning lines of " + Table.Source +
                                     " have " + std::to_string(Table.Columns()));
-      if (Test.Delimiter != Table.Delimiter)
+      if (Test.Delimiter != Table.Delimiter ||
+          Test.Imported.has_value() != Table.Imported.has_value())
         throw std::invalid_argument(Test.Source + " is a " + Test.Kind + ", but " + Table.Source +
                                     " is a " + Table.Kind + ": give both in the same form");
       Result.Method = "test file " + Test.Source;

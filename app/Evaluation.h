@@ -16,6 +16,7 @@
 
 #include "app/Port.h"
 #include "engine/Quor.h"
+#include "import/Import.h"
 
 namespace Main {
 
@@ -38,6 +39,12 @@ struct TEvalTable {
   bool TypesFromData = false;  // Types were taken from the values (no mask, no .type file)
   char16_t Delimiter = u';';
   std::vector<TExample> Examples;
+  // The CSV or ARFF table the examples were converted from: answers are compared and shown in
+  // its units ("1.8", not the scaled "18"); none for a learning file or data set.
+  std::optional<Import::TTable> Imported;
+
+  // An answer of the engine (or an example's answer) in the user's units.
+  std::string UserAnswer(const std::string& Answer) const;
 
   // The example as a learning line, and as a question with "?" in the answer place.
   std::string LearningLine(const TExample& Example) const;
@@ -65,6 +72,16 @@ TEvalTable ReadDataSetTable(IFiles& Files, const std::string& AFile);
 // A data set when the file's lines hold no ADelimiter, do not begin with a mask and a solution
 // file lies beside it; a learning file otherwise.
 TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter);
+
+// A CSV or ARFF table converted by import/: its learning lines are the examples (each with
+// the file line of its row), its mask types the columns, and answers are shown in its units.
+TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile);
+
+// A test table of the same kind as Learning in Learning's units: the rows of an imported test
+// table are scaled and spelled as the learning table's (its own scales may differ). Tables that
+// were not imported come back as they are. Throws std::runtime_error naming the line of a value
+// out of range.
+TEvalTable TestTableInUnitsOf(const TEvalTable& Learning, TEvalTable Test);
 
 // Whether folds and hold-out keep the share of each answer: for word and Boolean answers, and
 // for numbers that are all 0 or 1.
@@ -159,6 +176,8 @@ struct TRunFigures {
   int Rules = 0;
   double Seconds = 0.0;  // learning time
   bool Partial = false;  // the rule search was stopped
+  int MergedLines = 0;   // learning lines dropped as another line's key (TQuor::MergedLines)
+  bool BudgetSpent = false;  // robust learning spent its work budget
 };
 
 struct TEvaluation {
@@ -170,12 +189,15 @@ struct TEvaluation {
   TScore Score;
   double LearningSeconds = 0.0;
   bool Partial = false;
+  // Lines of the whole table that reading drops as the key of a different line read before;
+  // each learning run drops those of its own lines (TRunFigures::MergedLines).
+  int MergedLines = 0;
 };
 
 // Runs the evaluation. Throws std::invalid_argument for folds or a share the table cannot
 // give (fewer examples than folds, a share outside 0 .. 1) and for a test table of another
-// width; errors of reading lines reach the caller. The process-wide delimiter is the table's
-// while it runs and is restored afterwards.
+// width; errors of reading lines reach the caller. The process-wide reader settings are the
+// table's while it runs and are restored afterwards.
 TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options);
 
 }  // namespace Main

@@ -443,8 +443,10 @@ void TForm1::acOpenCompetitionExecute() {
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
-  FPort.Dialogs.ShowCompetitionSummary(
-      MakeCompetitionReport(OpenDialog1.FileName, Summary, FQuor->Rules().Count()));
+  FPort.Dialogs.ShowCompetitionSummary(MakeCompetitionReport(
+      OpenDialog1.FileName, Summary,
+      FQuor->Robust().Learned() ? static_cast<int>(FQuor->Robust().Rules().size())
+                                : FQuor->Rules().Count()));
 }
 
 void TForm1::LearnWithProgress(const std::function<void()>& Work) {

@@ -141,35 +141,15 @@ class TCalcCommand : public ICommand {
                    "'quorvine-cli answer --model MODEL'");
     Sub.add_flag("--explain", FExplain,
                  "Say for each question which rules matched it and which made the answer");
-    Sub.add_flag("--normalize", FNormalize,
-                 "Map numerical columns but the answer onto classes before learning, as the "
-                 "batch run does");
+    FLearning.Add(Sub,
+                  "Stop the rule search after SECONDS and go on with the rules found so far; "
+                  "0 for no limit");
     Sub.add_flag("--check-errors", FCheckErrors,
                  "Report important columns that are missing or out of the learned values");
-    Sub.add_option("--min-cases", FMinCases,
-                   "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
-        ->capture_default_str()
-        ->check(AtLeastCheck("the least number of correct lines", 1));
-    Sub.add_option("--probability", FProbability,
-                   "Least quality of a greedy-search rule; exactly 1 is the logic mode, which "
-                   "uses no greedy search")
-        ->capture_default_str()
-        ->check(ProbabilityCheck("the probability"));
-    Sub.add_option("--time-limit", FTimeLimit,
-                   "Stop the rule search after SECONDS and go on with the rules found so far; "
-                   "0 for no limit")
-        ->capture_default_str()
-        ->check(TimeLimitCheck());
-    FLearnMode.Add(Sub);
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter,
                        "The one character between values (of a CSV table: detected when omitted)");
-    FDelimiterOption->capture_default_str()->check(CLI::Validator(
-        [](std::string& Text) -> std::string {
-          if (Factors::ToUtf16(Text).size() == 1) return {};
-          return "the delimiter must be one character, not '" + Printable(Text) + "'";
-        },
-        "CHAR"));
+    FDelimiterOption->capture_default_str()->check(DelimiterCheck());
     FTableOptions.Add(Sub);
     Sub.footer(std::string(FormatHelp) + TableHelp);
   }
@@ -177,7 +157,7 @@ class TCalcCommand : public ICommand {
   int Run(std::ostream& Out, std::ostream& Err) override {
     TSettingsGuard Settings;
     Factors::Delimiter = Factors::ToUtf16(FDelimiter)[0];
-    Factors::MinNumOfCasesCorrect = FMinCases;
+    Factors::MinNumOfCasesCorrect = FLearning.MinCases;
 
     Json Result = Json::object();
     bool Answered = true;
@@ -207,7 +187,8 @@ class TCalcCommand : public ICommand {
 
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.
   void LearnStoppably(std::ostream& Err) {
-    Cli::LearnStoppably(FQuor, FTimeLimit, Err, &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
+    Cli::LearnStoppably(FQuor, FLearning.TimeLimit, Err,
+                        &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
   }
 
   // Reads the input and learns as the Calculate command does.
@@ -252,8 +233,7 @@ class TCalcCommand : public ICommand {
 
     try {
       FQuor.SetIsCheckErrors(FCheckErrors);
-      FQuor.SetProbability(FProbability);
-      FLearnMode.Apply(FQuor);
+      FLearning.Apply(FQuor);
       FQuor.Clear();
       FQuor.ProcessMask(Mask);
       const int MaskColumns = FQuor.Factors().Count();
@@ -264,7 +244,7 @@ class TCalcCommand : public ICommand {
         throw std::runtime_error("the mask describes " + std::to_string(MaskColumns) +
                                  " columns, but the learning lines have " +
                                  std::to_string(FQuor.GetSpace()) + " values");
-      if (FNormalize) FQuor.NormalizeData();
+      if (FLearning.Normalize) FQuor.NormalizeData();
       LearnStoppably(Err);
     } catch (const std::exception& E) {
       throw EInputError(Source, E);
@@ -392,7 +372,7 @@ class TCalcCommand : public ICommand {
     Settings.Probability = FQuor.Probability();
     Settings.NormalizeCount = FQuor.NormalizeCount();
     Settings.MaxQualityInCluster = FQuor.MaxQualityInCluster();
-    Settings.Normalize = FNormalize;
+    Settings.Normalize = FLearning.Normalize;
     Settings.CheckErrors = FCheckErrors;
     Settings.SearchStopped = FQuor.SearchStopped();
     Settings.MergedLines = FQuor.MergedLines();
@@ -412,12 +392,8 @@ class TCalcCommand : public ICommand {
   bool FJson = false;
   bool FExplain = false;
   std::string FModelFile;
-  bool FNormalize = false;
   bool FCheckErrors = false;
-  int FMinCases = 1;
-  double FProbability = 1.0;
-  double FTimeLimit = 0.0;
-  TLearnModeOptions FLearnMode;
+  TLearningOptions FLearning;
   std::string FDelimiter = ";";
   CLI::Option* FDelimiterOption = nullptr;
   TTableOptions FTableOptions;

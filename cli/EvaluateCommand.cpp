@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/TableOptions.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 
@@ -30,13 +32,15 @@ namespace {
 
 constexpr const char* FormatHelp = R"(
 DATA is a learning file (as for calc: an optional mask line, then one example per line, values
-separated by ";", the answer last) or a data set (as for competition: a data file of values
-separated by spaces without the answer, its .solution file and an optional .type file). A file
-whose lines hold no ";" and that has a .solution file beside it is read as a data set. Without
-a mask line or a .type file the column types come from the data: a column of integers and
-missing values is Numerical, any other Categorical. With --delimiter "," a CSV table can be
-read; a first line of column names (words above columns of numbers, or words not seen again
-in their columns) is then skipped, and the report names it.
+separated by ";", the answer last), a CSV or ARFF table (read as calc reads it: see "Tables"
+below), or a data set (as for competition: a data file of values separated by spaces without
+the answer, its .solution file and an optional .type file). A learning text whose lines hold no
+";" and that has a .solution file beside it is read as a data set. Without a mask line or a
+.type file the column types come from the data: a column of integers and missing values is
+Numerical, any other Categorical. Read as a learning text (--format learning) with another
+--delimiter, a first line of column names (words above columns of numbers, or words not seen
+again in their columns) is skipped, and the report names it. The answers of a table are
+compared and shown in its units: a scaled answer column gives "1.8", not "18".
 
 Evaluation: by default 10-fold cross-validation: the example lines are shuffled with the seed
 (default 1) and dealt to K folds; each fold is answered by rules learned from the other folds,
@@ -53,23 +57,30 @@ left out beyond 30 answers), per answer precision, recall and F1 (one answer cou
 answers and "I don't know" count as misses), for a numerical answer the mean absolute and root
 mean squared error over the lines with one answer, the learning time and whether a search was
 stopped. --json prints one object with the keys "data_file", "kind", "lines", "columns",
-"answer_type", "types_from_data", "header" (the skipped first line, or null), "method", "folds", "holdout", "test_file", "stratified",
-"seed", "runs" (each "learning_lines", "test_lines", "correct", "accuracy", "rules", "seconds",
-"partial"), "learning_seconds", "partial", "correct", "wrong", "dont_know", "refused", "several",
+"answer_type", "types_from_data", "header" (the skipped first line, or null), "format", "mask"
+(of a table, else null), "method", "folds", "holdout", "test_file", "stratified", "seed",
+"mode", "budget", "merged_lines", "runs" (each "learning_lines", "test_lines", "correct",
+"accuracy", "rules", "seconds", "partial", "merged_lines", "budget_spent"),
+"learning_seconds", "partial", "correct", "wrong", "dont_know", "refused", "several",
 "several_with_true", "accuracy", "share_dont_know", "share_several", "confusion" ("classes",
 "columns", "rows"; null when left out), "per_class" (each "class", "lines", "given", "hits",
 "precision", "recall", "f1"), "macro_f1", "answered", "mae", "rmse", "predictions_file", and
 "error" when the run failed. --predictions FILE writes one CSV line per answered example: a
 header, then the file line, the true answer, the given answer and 1 or 0 for correct.
 
-Learning options are those of calc; --time-limit applies to each learning run, and Ctrl-C stops
-the running search (the run then goes on with the rules found so far).
+Learning options are those of calc (--normalize, --min-cases, --probability, --time-limit,
+--mode, --budget); --time-limit applies to each learning run, and Ctrl-C stops the running
+search (the run then goes on with the rules found so far). --mode robust learns each run within
+--budget units of work and gives every line one answer. Lines whose key equals that of a
+different line read before are learned as that line: stderr says how many of the table's lines
+are dropped so, and the JSON has "merged_lines" (each run's too).
 
 Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
 
 Examples:
   quorvine-cli evaluate iris.data --folds 10 --seed 1
-  quorvine-cli evaluate moves.csv --holdout 30% --json
+  quorvine-cli evaluate iris.arff --mode robust
+  quorvine-cli evaluate labor.csv --class duration --holdout 30% --json
   quorvine-cli evaluate train.tdf --test test.tdf --predictions answers.csv
 )";
 
@@ -159,7 +170,8 @@ bool ParseShare(const std::string& Text, double& Share) {
 class TEvaluateCommand : public ICommand {
  public:
   void Setup(CLI::App& Sub) override {
-    Sub.add_option("DATA", FData, "Learning file or data set to evaluate")->required();
+    Sub.add_option("DATA", FData, "Learning file, CSV or ARFF table, or data set to evaluate")
+        ->required();
     CLI::Option* Test = Sub.add_option("--test", FTest, "Answer the lines of this file instead");
     CLI::Option* Folds =
         Sub.add_option("--folds", FFolds, "Number of folds of the cross-validation")
@@ -179,40 +191,25 @@ class TEvaluateCommand : public ICommand {
     Folds->excludes(HoldOut);
     Sub.add_option("--seed", FSeed, "Seed of the shuffling, for the same folds again")
         ->capture_default_str();
-    FMaskOption = Sub.add_option("--mask", FMask,
-                                 "Mask line naming and typing the columns of a learning file");
-    Sub.add_flag("--normalize", FNormalize,
-                 "Map numerical columns onto classes before learning, as the batch run does");
-    Sub.add_option("--min-cases", FMinCases,
-                   "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
-        ->capture_default_str();
-    Sub.add_option("--probability", FProbability,
-                   "Least quality of a greedy-search rule; exactly 1 is the logic mode")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    Sub.add_option("--time-limit", FTimeLimit,
-                   "Stop each learning run's rule search after SECONDS; 0 for no limit")
-        ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
-    Sub.add_option("--delimiter", FDelimiter, "The one character between values of a learning file")
-        ->capture_default_str()
-        ->check(CLI::Validator(
-            [](std::string& Text) -> std::string {
-              if (Factors::ToUtf16(Text).size() == 1) return {};
-              return "the delimiter must be one character, not '" + Text + "'";
-            },
-            "CHAR"));
+    FMaskOption = Sub.add_option(
+        "--mask", FMask, "Mask line naming and typing the columns of a learning file or table");
+    FLearning.Add(Sub, "Stop each learning run's rule search after SECONDS; 0 for no limit");
+    FDelimiterOption = Sub.add_option(
+        "--delimiter", FDelimiter,
+        "The one character between values of a learning file (of a CSV table: detected when "
+        "omitted)");
+    FDelimiterOption->capture_default_str()->check(DelimiterCheck());
+    FTableOptions.Add(Sub);
     Sub.add_option("--predictions", FPredictions, "Write each answer to this CSV file");
     Sub.add_flag("--json", FJson, "Print the report as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
-    Sub.footer(FormatHelp);
+    Sub.footer(std::string(FormatHelp) + TableHelp);
     FHoldOutOption = HoldOut;
     FTestOption = Test;
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
     TSettingsGuard Settings;
-    Factors::MinNumOfCasesCorrect = FMinCases;
     FProgress = !FQuiet && &Err == &std::cerr && isatty(STDERR_FILENO) == 1;
     Json Result = Json::object();
     Result["data_file"] = FData;
@@ -230,10 +227,25 @@ class TEvaluateCommand : public ICommand {
   }
 
  private:
-  Main::TEvalTable Read(const std::string& File) {
-    Main::TDiskFiles Files;
-    Main::TEvalTable Table = Main::ReadEvalTable(Files, File, Factors::ToUtf16(FDelimiter)[0]);
-    if (FMaskOption->count() > 0 && Table.Kind == "learning file") {
+  // A CSV or ARFF table through import/ (the format by --format or the content), else a
+  // learning file or a data set.
+  Main::TEvalTable Read(const std::string& File, std::ostream& Err) {
+    const std::optional<std::string> Delimiter =
+        FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt;
+    TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
+    Main::TEvalTable Table;
+    if (Input.Table) {
+      for (const Import::TColumn& Column : Input.Table->Columns)
+        if (Column.Rounded)
+          Err << "quorvine-cli evaluate: " << File << ": column " << Column.Name
+              << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
+              << Import::MaxDecimals << "\n";
+      Table = Main::EvalTableFromImport(std::move(*Input.Table), File);
+    } else {
+      Main::TDiskFiles Files;
+      Table = Main::ReadEvalTable(Files, File, Factors::ToUtf16(FDelimiter)[0]);
+    }
+    if (FMaskOption->count() > 0 && Table.Kind != "data set") {
       Table.Mask = FMask;
       Table.Types.clear();
       Table.TypesFromData = false;
@@ -242,13 +254,13 @@ class TEvaluateCommand : public ICommand {
   }
 
   void Evaluate(std::ostream& Out, std::ostream& Err, Json& Result) {
-    const Main::TEvalTable Table = Read(FData);
+    const Main::TEvalTable Table = Read(FData, Err);
     Main::TEvalTable TestTable;
     Main::TEvalOptions Options;
     Options.Seed = FSeed;
     Options.Folds = FFolds;
     if (FTestOption->count() > 0) {
-      TestTable = Read(FTest);
+      TestTable = Main::TestTableInUnitsOf(Table, Read(FTest, Err));
       Options.Method = Main::TEvalOptions::emTestTable;
       Options.TestTable = &TestTable;
     } else if (FHoldOutOption->count() > 0) {
@@ -256,9 +268,9 @@ class TEvaluateCommand : public ICommand {
       ParseShare(FHoldOut, Options.HoldOutShare);
     }
     Options.Learn = [&](Factors::TQuor& Quor) {
-      Quor.SetProbability(FProbability);
-      if (FNormalize) Quor.NormalizeData();
-      LearnStoppably(Quor, FTimeLimit, Err, FProgress);
+      FLearning.Apply(Quor);
+      if (FLearning.Normalize) Quor.NormalizeData();
+      LearnStoppably(Quor, FLearning.TimeLimit, Err, FProgress);
     };
     Options.OnRun = [&](int Run, int Runs) {
       if (FProgress)
@@ -267,6 +279,15 @@ class TEvaluateCommand : public ICommand {
     };
     const Main::TEvaluation E = Main::Evaluate(Table, Options);
     if (!FPredictions.empty()) WritePredictions(FPredictions, E.Predictions);
+    if (E.MergedLines > 0)
+      Err << "quorvine-cli evaluate: " << FData << ": " << Factors::MergedLinesText(E.MergedLines)
+          << "\n";
+    int Spent = 0;
+    for (const Main::TRunFigures& R : E.Runs) Spent += R.BudgetSpent;
+    if (Spent > 0)
+      Err << "quorvine-cli evaluate: the work budget of " << FLearning.Mode.Budget
+          << " units was spent in " << Spent << " of " << E.Runs.size()
+          << " learning runs; their rules are those found within it (see --budget)\n";
     const Main::TScore& S = E.Score;
 
     Result["kind"] = Table.Kind;
@@ -275,6 +296,10 @@ class TEvaluateCommand : public ICommand {
     Result["answer_type"] = TypeText(E.AnswerType);
     Result["types_from_data"] = Table.TypesFromData;
     Result["header"] = Table.Header.empty() ? Json(nullptr) : Json(Table.Header);
+    Result["format"] = Table.Imported             ? Import::FormatName(Table.Imported->Format)
+                       : Table.Kind == "data set" ? "data set"
+                                                  : "learning";
+    Result["mask"] = Table.Imported ? Json(Table.Mask) : Json(nullptr);
     Result["method"] = E.Method;
     Result["folds"] = Options.Method == Main::TEvalOptions::emFolds ? Json(FFolds) : Json(nullptr);
     Result["holdout"] = Options.Method == Main::TEvalOptions::emHoldOut ? Json(Options.HoldOutShare)
@@ -283,6 +308,9 @@ class TEvaluateCommand : public ICommand {
         Options.Method == Main::TEvalOptions::emTestTable ? Json(FTest) : Json(nullptr);
     Result["stratified"] = E.Stratified;
     Result["seed"] = FSeed;
+    Result["mode"] = FLearning.Mode.Mode;
+    Result["budget"] = FLearning.Mode.Robust() ? Json(FLearning.Mode.Budget) : Json(nullptr);
+    Result["merged_lines"] = E.MergedLines;
     Result["runs"] = Json::array();
     for (const Main::TRunFigures& R : E.Runs)
       Result["runs"].push_back(
@@ -293,7 +321,9 @@ class TEvaluateCommand : public ICommand {
                                             : Json(nullptr)},
                {"rules", R.Rules},
                {"seconds", R.Seconds},
-               {"partial", R.Partial}});
+               {"partial", R.Partial},
+               {"merged_lines", R.MergedLines},
+               {"budget_spent", R.BudgetSpent}});
     Result["learning_seconds"] = E.LearningSeconds;
     Result["partial"] = E.Partial;
     Result["lines_answered"] = S.Lines;
@@ -341,6 +371,7 @@ class TEvaluateCommand : public ICommand {
     Out << "Data: " << FData << " (" << Table.Kind << ", " << Table.Examples.size()
         << " example lines, " << Table.Columns() << " columns, answer " << TypeText(E.AnswerType)
         << ")\n";
+    if (Table.Imported) Out << "Mask: " << Table.Mask << "\n";
     if (!Table.Header.empty())
       Out << "First line taken for column names and skipped: " << Table.Header << "\n";
     if (Table.TypesFromData) {
@@ -354,8 +385,8 @@ class TEvaluateCommand : public ICommand {
         << FSeed << "\n";
     int Stopped = 0;
     for (const Main::TRunFigures& R : E.Runs) Stopped += R.Partial;
-    Out << "Learning: " << E.Runs.size() << (E.Runs.size() == 1 ? " run, " : " runs, ")
-        << Fixed(E.LearningSeconds, 3) << " s";
+    Out << "Learning: " << (FLearning.Mode.Robust() ? "robust, " : "") << E.Runs.size()
+        << (E.Runs.size() == 1 ? " run, " : " runs, ") << Fixed(E.LearningSeconds, 3) << " s";
     if (Stopped > 0) Out << ", search stopped in " << Stopped << " (partial rules)";
     Out << "\n\n";
 
@@ -431,11 +462,10 @@ class TEvaluateCommand : public ICommand {
   CLI::Option* FMaskOption = nullptr;
   CLI::Option* FHoldOutOption = nullptr;
   CLI::Option* FTestOption = nullptr;
-  bool FNormalize = false;
-  int FMinCases = 1;
-  double FProbability = 1.0;
-  double FTimeLimit = 0.0;
+  TLearningOptions FLearning;
   std::string FDelimiter = ";";
+  CLI::Option* FDelimiterOption = nullptr;
+  TTableOptions FTableOptions;
   std::string FPredictions;
   bool FJson = false;
   bool FQuiet = false;

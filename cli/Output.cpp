@@ -1,24 +1,24 @@
 #include "cli/Output.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdint>
-#include <optional>
 #include <csignal>
+#include <cstdint>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <ostream>
+#include <signal.h>
 #include <sstream>
+#include <unistd.h>
 
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
+#include "engine/Text.h"
 
 namespace Cli {
 
@@ -270,6 +270,31 @@ void TLearnModeOptions::Apply(Factors::TQuor& Quor) const {
   Quor.SetWorkBudget(Budget);
 }
 
+void TLearningOptions::Add(CLI::App& Sub, const std::string& TimeLimitHelp) {
+  Sub.add_flag("--normalize", Normalize,
+               "Map numerical columns but the answer onto classes before learning, as the "
+               "batch run does");
+  Sub.add_option("--min-cases", MinCases,
+                 "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
+      ->capture_default_str()
+      ->check(AtLeastCheck("the least number of correct lines", 1));
+  Sub.add_option("--probability", Probability,
+                 "Least quality of a greedy-search rule; exactly 1 is the logic mode, which "
+                 "uses no greedy search")
+      ->capture_default_str()
+      ->check(ProbabilityCheck("the probability"));
+  Sub.add_option("--time-limit", TimeLimit, TimeLimitHelp)
+      ->capture_default_str()
+      ->check(TimeLimitCheck());
+  Mode.Add(Sub);
+}
+
+void TLearningOptions::Apply(Factors::TQuor& Quor) const {
+  Factors::MinNumOfCasesCorrect = MinCases;
+  Quor.SetProbability(Probability);
+  Mode.Apply(Quor);
+}
+
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
   const Factors::TRobustLearner& Robust = Quor.Robust();
   Result["mode"] = "robust";
@@ -413,6 +438,15 @@ CLI::Validator ProbabilityCheck(const std::string& What) {
         return What + " must be a number above 0 and at most 1, not '" + Printable(Text) + "'";
       },
       "0 < P <= 1");
+}
+
+CLI::Validator DelimiterCheck() {
+  return CLI::Validator(
+      [](std::string& Text) -> std::string {
+        if (Factors::ToUtf16(Text).size() == 1) return {};
+        return "the delimiter must be one character, not '" + Printable(Text) + "'";
+      },
+      "CHAR");
 }
 
 CLI::Validator AtLeastCheck(const std::string& What, long long Least) {

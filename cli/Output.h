@@ -75,6 +75,22 @@ struct TLearnModeOptions {
   bool Robust() const { return Mode == "robust"; }
 };
 
+// The learning options of calc and evaluate, declared once: --normalize, --min-cases,
+// --probability, --time-limit, --mode and --budget, with the checks of their values.
+struct TLearningOptions {
+  bool Normalize = false;
+  int MinCases = 1;
+  double Probability = 1.0;
+  double TimeLimit = 0.0;  // seconds, 0: no limit
+  TLearnModeOptions Mode;
+
+  // TimeLimitHelp says what the time limit stops (calc: the rule search; evaluate: each run's).
+  void Add(CLI::App& Sub, const std::string& TimeLimitHelp);
+  // Sets MinNumOfCasesCorrect, a process-wide reader setting (keep a TSettingsGuard while it
+  // holds), and the engine's probability and learning mode.
+  void Apply(Factors::TQuor& Quor) const;
+};
+
 // After a robust learning pass: "mode", "budget", "work", "budget_spent", "fallback" and
 // "robust_rules" (each with "text", "answer", "full", "correct", "quality") in Result.
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
@@ -119,6 +135,8 @@ std::string Printable(std::string_view Text);
 CLI::Validator TimeLimitCheck();
 // A probability: above 0 and at most 1.
 CLI::Validator ProbabilityCheck(const std::string& What);
+// A delimiter: exactly one character.
+CLI::Validator DelimiterCheck();
 // A whole number of at least Least.
 CLI::Validator AtLeastCheck(const std::string& What, long long Least);
 

@@ -230,6 +230,16 @@ void TQuor::RestoreCategoryCounts(const TCategoryCounts& Counts) {
 bool TQuor::CalculateAnswers(const std::string& S, std::vector<std::string>& AAnswers) {
   std::unique_ptr<TLine> Question(StringToLine(S));
   if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return false;
+  // The robust rules read the columns as they are (normalised when the batch run did) and
+  // always give one answer.
+  if (FRobust.Learned()) {
+    for (int P = 0; P < FFactors.Count(); ++P)
+      Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
+    const TRobustAnswer Answer = FRobust.Answer(*Question);
+    AAnswers.clear();
+    if (Answer.Value != cMissing) AAnswers.push_back(AnswerText(Answer.Value));
+    return true;
+  }
   CalculateKoefs(*Question, false);
   for (int P = 0; P < FFactors.Count(); ++P)
     Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));

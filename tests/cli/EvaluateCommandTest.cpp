@@ -185,9 +185,92 @@ TEST_F(TEvaluateCommandTest, LearningFilesHoldOutAndTestFiles) {
   EXPECT_EQ(3, J["runs"][0]["test_lines"]);
 }
 
+std::vector<std::string> CsvLines(const std::string& Text) {
+  std::istringstream In(Text);
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
+  return Lines;
+}
+
+// prices.csv: 30 rows of a decimal size, a word and a price with two decimals (1.5, 3.25 or
+// 0.75 by size); 5 of its rows share a key with a different row. The table is read through the
+// import, learned robustly, and answered and scored in its own units.
+TEST_F(TEvaluateCommandTest, CsvTableIsScoredInItsOwnUnits) {
+  const std::string Predictions = (Dir / "prices-answers.csv").string();
+  TResult R = Run({Data("prices.csv"), "--mode", "robust", "--json", "--predictions", Predictions});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  json J = json::parse(R.Out);
+  EXPECT_EQ("CSV table", J["kind"]);
+  EXPECT_EQ("csv", J["format"]);
+  EXPECT_EQ("M: <n>'size×10'; <c>'kind'; <n>'price×100'", J["mask"]);
+  EXPECT_EQ("Numerical", J["answer_type"]);
+  EXPECT_EQ("robust", J["mode"]);
+  EXPECT_TRUE(J["budget"].is_number());
+  EXPECT_EQ(30, J["lines"]);
+  EXPECT_EQ(5, J["merged_lines"]);
+  EXPECT_THAT(R.Err, HasSubstr("prices.csv: 5 learning lines were dropped"));
+  for (const json& Run : J["runs"]) {
+    EXPECT_TRUE(Run.contains("merged_lines"));
+    EXPECT_EQ(false, Run["budget_spent"]);
+  }
+  EXPECT_EQ(0, J["dont_know"]) << "robust learning answers every line";
+  EXPECT_EQ(0, J["several"]);
+  EXPECT_EQ(J["confusion"]["classes"], json({"1.5", "3.25", "0.75"}));
+  EXPECT_GE(J["accuracy"].get<double>(), 0.8);
+  // In price units: the scaled answers would give errors a hundred times as large.
+  EXPECT_LT(J["mae"].get<double>(), 0.5);
+  const std::vector<std::string> Lines = CsvLines(ReadAll(Predictions));
+  ASSERT_EQ(31u, Lines.size());
+  for (size_t I = 1; I < Lines.size(); ++I)
+    EXPECT_THAT(Lines[I], testing::MatchesRegex("[0-9]+,(1\\.5|3\\.25|0\\.75),"
+                                                "(1\\.5|3\\.25|0\\.75),[01]\r"));
+  EXPECT_THAT(Lines[1], testing::StartsWith("2,")) << "file lines, the header being line 1";
+
+  // A test table with two decimals in its sizes is read in the learning table's units.
+  R = Run({Data("prices.csv"), "--mode", "robust", "--test", Data("prices-test.csv"), "--json"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  J = json::parse(R.Out);
+  EXPECT_EQ(4, J["lines_answered"]);
+  EXPECT_EQ(4, J["correct"]);
+
+  R = Run({Data("prices.csv"), "--mode", "robust", "--folds", "3"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_THAT(R.Out, HasSubstr("(CSV table, 30 example lines, 3 columns, answer Numerical)\n"
+                               "Mask: M: <n>'size×10'; <c>'kind'; <n>'price×100'\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Learning: robust, 3 runs, "));
+  EXPECT_THAT(R.Out, HasSubstr("      1.5  3.25  0.75  several  I don't know\n"));
+}
+
+// The same iris table as ARFF and as CSV: the same folds and figures; robust learning gives
+// every line one answer.
+TEST_F(TEvaluateCommandTest, ArffAndCsvOfOneTableGiveTheSameFigures) {
+  json Reports[2];
+  int I = 0;
+  for (const char* File : {"iris.arff", "iris.csv"}) {
+    const TResult R =
+        Run({(fs::path(QV_DATA_DIR) / "real" / File).string(), "--mode", "robust", "--json"});
+    ASSERT_EQ(ExitOk, R.Code) << R.Err;
+    json& J = Reports[I++];
+    J = json::parse(R.Out);
+    EXPECT_EQ(150, J["lines"]) << File;
+    EXPECT_EQ(0, J["dont_know"]) << File;
+    EXPECT_EQ(0, J["several"]) << File;
+    EXPECT_GE(J["accuracy"].get<double>(), 0.9) << File;
+    J.erase("data_file");
+    J.erase("kind");
+    J.erase("format");
+    J.erase("learning_seconds");
+    for (json& Run : J["runs"]) Run.erase("seconds");
+  }
+  EXPECT_EQ("Iris-setosa", Reports[0]["confusion"]["classes"][0]);
+  EXPECT_EQ(Reports[0], Reports[1]);
+}
+
 TEST_F(TEvaluateCommandTest, BadUsageAndBadDataFailWithOneLine) {
   const fs::path Small = Dir / "small.tdf";
   std::ofstream(Small) << "1; a\n2; b\n";
+  const fs::path Ragged = Dir / "ragged.csv";
+  std::ofstream(Ragged) << "a,b,c\n1,2,x\n4,5\n";
   const struct {
     std::vector<std::string> Args;
     int Code;
@@ -198,6 +281,17 @@ TEST_F(TEvaluateCommandTest, BadUsageAndBadDataFailWithOneLine) {
       {{Small.string(), "--folds", "3", "--holdout", "0.5"}, ExitUsage, "excludes"},
       {{Small.string(), "--folds", "3"}, ExitFailure, "3 folds need at least 3 example lines"},
       {{(Dir / "none.tdf").string()}, ExitFailure, "none.tdf"},
+      // The checks of calc's learning options.
+      {{Small.string(), "--probability", "nan"}, ExitUsage, "the probability must be a number"},
+      {{Small.string(), "--time-limit", "-1"}, ExitUsage, "the time limit must be a number"},
+      {{Small.string(), "--min-cases", "0"}, ExitUsage, "least number of correct lines"},
+      {{Small.string(), "--mode", "fast"}, ExitUsage, "--mode"},
+      {{Small.string(), "--budget", "0"}, ExitUsage, "--budget"},
+      {{Small.string(), "--format", "xml"}, ExitUsage, "--format"},
+      {{Small.string(), "--delimiter", "ab"}, ExitUsage, "the delimiter must be one character"},
+      // Table options and bad tables.
+      {{Small.string(), "--class", "b"}, ExitFailure, "apply to CSV and ARFF tables"},
+      {{Ragged.string()}, ExitFailure, "ragged.csv: line 3, column 3: the row has 2 values"},
   };
   for (const auto& Case : Cases) {
     const TResult R = Run(Case.Args);

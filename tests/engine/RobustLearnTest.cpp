@@ -186,6 +186,24 @@ TEST_F(TRobustLearnTest, QuestionsNoRuleMatchesGetTheFallback) {
   EXPECT_EQ("no rule matched: the median of the learning answers", Reason);
 }
 
+// The answers apart, as evaluation scores them: one, the same as Calculate's, never "I don't
+// know"; a question of another width is refused.
+TEST_F(TRobustLearnTest, CalculateAnswersGivesTheRobustAnswer) {
+  TQuor Quor;
+  LearnRobust(Quor, "M: 'sky' <c>; 'wind' <c>; 'play' <c>",
+              {"sun; calm; yes", "sun; calm; yes", "sun; strong; yes", "rain; calm; no",
+               "rain; strong; no", "fog; strong; no", "rain; calm; no", "fog; calm; no"});
+  for (const char* Question : {"sun; calm; ?", "rain; strong; ?", "snow; strong; ?"}) {
+    std::vector<std::string> Answers;
+    ASSERT_TRUE(Quor.CalculateAnswers(Question, Answers)) << Question;
+    ASSERT_EQ(1u, Answers.size()) << Question;
+    EXPECT_EQ(Quor.Calculate(Question), " " + Answers[0]) << Question;
+  }
+  std::vector<std::string> Answers = {"untouched"};
+  EXPECT_FALSE(Quor.CalculateAnswers("sun; ?", Answers));
+  EXPECT_EQ(std::vector<std::string>{"untouched"}, Answers);
+}
+
 TEST_F(TRobustLearnTest, ASpentBudgetStillAnswersEveryQuestionTheSameWay) {
   const std::vector<std::string> Lines = NoisyLines(2000, 0.05, 4);
   TQuor Small, Again;
