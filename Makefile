@@ -21,7 +21,7 @@ CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 endif
 
 FUZZ_BUILD ?= build-fuzz
-FUZZERS = learn mask kernel series dataset text
+FUZZERS = learn mask kernel series dataset text csv arff
 
 .PHONY: all deps configure build programs test run bench screenshots fuzz clean
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the CSV and ARFF targets share: a table that was read is converted, its learning text is
+// read back by the engine, learned when it is small, and its last row is asked in the user's
+// units, as the window's Open and calc do. The engine must read every mask and line the import
+// writes: an error there is a fault of the import, reported as a crash.
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/Errors.h"
+#include "fuzz/FuzzSupport.h"
+#include "import/Import.h"
+#include "import/RawTable.h"
+
+namespace Fuzz {
+
+// Rows beyond this are read and converted but not learned.
+inline constexpr std::size_t MaxLearnedRows = 12;
+
+inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::uint8_t Mode) {
+  Import::TImportOptions Options;
+  // Now and then the first column is the answer, moved last.
+  if ((Mode & 0x40) && !Raw.Columns.empty()) Options.ClassName = Raw.Columns[0].Name;
+  Import::TTable Table;
+  try {
+    Table = Import::ConvertTable(Raw, Format, "fuzz", Options);
+  } catch (const Import::EImportError&) {
+    return;
+  }
+  for (size_t I = 0; I < Table.Lines.size(); ++I) Table.LineToUser(I);
+  Factors::TReaderSettingsGuard Settings;
+  Factors::MinNumOfCasesCorrect = 1;
+  Factors::TQuor Quor;
+  Prepare(Quor);
+  Quor.SetProbability(Mode & 0x80 ? 1.0 : 0.7);
+  try {
+    Quor.ProcessMask(Table.Mask);
+    Quor.SetValuesFromStringList(Table.Lines);
+  } catch (const std::exception&) {
+    // The import wrote a mask or a line that the engine refuses.
+    std::abort();
+  }
+  if (Table.Lines.size() > MaxLearnedRows) return;
+  std::string Question;
+  try {
+    Question = Table.QuestionToLearning(Table.LastRowQuestion());
+  } catch (const Import::EImportError&) {
+    return;
+  }
+  try {
+    Quor.Learn();
+    Table.AnswerToUser(Quor.Calculate(Question));
+  } catch (const Factors::EListError&) {
+  } catch (const Factors::EConvertError&) {
+  } catch (const Factors::EDataError&) {
+  } catch (const Factors::ELimitError&) {
+  }
+}
+
+}  // namespace Fuzz
