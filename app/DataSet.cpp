@@ -198,6 +198,65 @@ TCompetitionSummary RunCompetition(
   return Summary;
 }
 
+TCompetitionSummary RunTableCompetition(
+    Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const Import::TTable& Table,
+    const std::string& AFile,
+    const std::function<void(const std::string& ImportantVector)>& OnLearned,
+    const std::function<void(Factors::TQuor& Quor)>& Learn) {
+  // The learning lines of a table are separated by ";".
+  Factors::Delimiter = u';';
+  Quor.Clear();
+  Quor.ProcessMask(Table.Mask);
+  TCompetitionSummary Summary;
+  const int Rows = static_cast<int>(Table.Lines.size());
+  Summary.LinesLoaded = Rows;
+  std::vector<bool> Held(Rows, false);
+  std::vector<int> HeldRows;
+  // From the last row to the first, as the data set's run draws.
+  for (int I = Rows - 1; I >= 0; --I)
+    if (Random.Random(10) == 5) {
+      Held[I] = true;
+      HeldRows.push_back(I);
+    }
+  std::vector<std::string> Learning;
+  for (int I = 0; I < Rows; ++I)
+    if (!Held[I]) Learning.push_back(Table.Lines[I]);
+  Summary.LinesLearned = static_cast<int>(Learning.size());
+
+  Quor.SetValuesFromStringList(Learning);
+  Quor.NormalizeData();
+  if (Learn)
+    Learn(Quor);
+  else
+    Quor.Learn();
+  Summary.ImportantVector = Quor.GetImportantVector();
+  if (OnLearned) OnLearned(Summary.ImportantVector);
+
+  TCheckErrorsOn CheckErrors(Quor);
+  Summary.AnswerType = Quor.GetType();
+  const auto User = [&Table](const std::string& Answer) {
+    return Factors::TrimText(Table.AnswerToUser(Answer));
+  };
+  for (int I : HeldRows) {
+    const std::string& Line = Table.Lines[I];
+    const size_t Last = Line.rfind(';');
+    const std::string Question =
+        Last == std::string::npos ? std::string("?") : Line.substr(0, Last) + "; ?";
+    TPrediction Prediction;
+    Prediction.Line = I < static_cast<int>(Table.SourceLines.size()) ? Table.SourceLines[I] : I + 1;
+    Prediction.Truth =
+        User(Last == std::string::npos ? Line : Factors::TrimText(Line.substr(Last + 1)));
+    Prediction.Refused = !Quor.CalculateAnswers(Question, Prediction.Given);
+    for (std::string& Given : Prediction.Given) Given = User(Given);
+    Summary.Predictions.push_back(std::move(Prediction));
+    Summary.Results.push_back(Table.UserLines.at(I) +
+                              " answer: " + Table.AnswerToUser(Quor.Calculate(Question)));
+  }
+  Summary.ResultsFile = ResultsFileName(AFile);
+  Files.SaveToFile(Summary.ResultsFile, TTextFile{Summary.Results, TEncoding::Ansi, true});
+  return Summary;
+}
+
 TCompetitionReport MakeCompetitionReport(const std::string& AFile,
                                          const TCompetitionSummary& Summary, int Rules) {
   TCompetitionReport Report;

@@ -95,4 +95,18 @@ TCompetitionSummary RunCompetition(
     const std::function<void(const std::string& ImportantVector)>& OnLearned = nullptr,
     const std::function<void(Factors::TQuor& Quor)>& Learn = nullptr);
 
+// The competition run on a CSV or ARFF table converted by import/ (its mask types the columns,
+// its learning lines are the examples): clears Quor, holds back each row (from the last to the
+// first) for which Random draws 5 of 0..9, learns the rest with normalisation (once; the answer
+// column keeps its values), answers each held-back row with its answer hidden and error checking
+// on, and writes ResultsFileName(AFile) with CR LF: the row in the table's units (values
+// separated by "; "), " answer: " and the answer text in those units. The predictions' true and
+// given answers are in the table's units too. Delimiter becomes ";" for the rest of the process,
+// as the table's learning lines need. Learn and OnLearned as for RunCompetition.
+TCompetitionSummary RunTableCompetition(
+    Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const Import::TTable& Table,
+    const std::string& AFile,
+    const std::function<void(const std::string& ImportantVector)>& OnLearned = nullptr,
+    const std::function<void(Factors::TQuor& Quor)>& Learn = nullptr);
+
 }  // namespace Main

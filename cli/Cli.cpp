@@ -47,17 +47,19 @@ Files (each subcommand's --help has the details):
     (one answer per line) and an optional ".type" file ("Numerical" or "Categorical" per
     column); the results go to DATAFILE's name followed by "Results.csv".
       iris.data: 5 3 1 NaN     iris.solution: setosa     iris.type: Numerical
+    DATAFILE may also be a CSV or ARFF table (see Tables below).
   import FILE: a CSV or ARFF table, written out as the learning text that calc learns from.
       quorvine-cli import iris.csv -o iris.tdf
   evaluate DATA: a learning file as for calc, a CSV or ARFF table, or a data set as for
     competition; its lines are learned and answered fold by fold (10-fold cross-validation by
     default).
 
-Tables: calc, evaluate and import also read CSV and ARFF tables. The format of a file follows
-from its content, never from its extension alone: a file that begins (after blank lines and "%"
-comment lines) with @relation or @attribute is ARFF; a file whose first ten non-blank lines hold
-no ";" and whose first non-blank line holds a comma or a tab is a CSV table; everything else is a
-learning text. --format csv|arff|learning overrides the rule; see 'calc --help'.
+Tables: calc, competition, evaluate and import also read CSV and ARFF tables. The format of a
+file follows from its content, never from its extension alone: a file that begins (after blank
+lines and "%" comment lines) with @relation or @attribute is ARFF; a file whose first ten
+non-blank lines hold no ";" and whose first non-blank line holds a comma or a tab is a CSV
+table; everything else is a learning text (for competition: a data set). --format
+csv|arff|learning overrides the rule; see 'calc --help'.
 
 Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
 )");

@@ -17,6 +17,7 @@
 #include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/TableOptions.h"
 #include "engine/Errors.h"
 #include "engine/Text.h"
 
@@ -60,6 +61,17 @@ equal the solution value (one answer, the same number or the same word in any ca
 "merged_lines" (learning lines dropped because their key equals that of a different line;
 stderr says so too), and "error" when the run failed.
 
+Tables: DATAFILE may also be a CSV table or an ARFF file, told from a data set by its content
+as calc tells a table from a learning text (see calc --help): a file that begins with @relation
+or @attribute is ARFF, a file whose first lines hold commas or tabs and no ";" is CSV;
+--format csv|arff forces a table, --format learning a data set. --delimiter, --header,
+--no-header and --class read the table as calc reads it. Its rows and column types come from
+the table (decimals scaled as calc scales them); the rows are held back, learned and answered as
+the lines of a data set, and the results file gets each held-back row in the table's units
+(values separated by "; "), " answer: " and the answer in those units:
+    6.3; 3.3; 6; 2.5; Iris-virginica answer:  Iris-virginica
+The summary then names the table's format, and --json adds "format" and "mask".
+
 Learning mode: --mode robust learns rules that tolerate noise within --budget units of work
 and gives every held-back line one answer (see calc --help).
 
@@ -74,6 +86,7 @@ and the line), 2 bad usage.
 Examples:
   quorvine-cli competition iris.data
   quorvine-cli competition iris.data --seed 7 --output /tmp/iris.csv --json
+  quorvine-cli competition iris.arff --seed 1 --mode robust
 )";
 
 // Files on disk, with the results file of the run written under another name.
@@ -162,6 +175,11 @@ class TCompetitionCommand : public ICommand {
         ->capture_default_str()
         ->check(TimeLimitCheck());
     FLearnMode.Add(Sub);
+    FDelimiterOption =
+        Sub.add_option("--delimiter", FDelimiter,
+                       "CSV tables: the one character between values (detected when omitted)");
+    FDelimiterOption->check(DelimiterCheck());
+    FTableOptions.Add(Sub);
     Sub.footer(FormatHelp);
   }
 
@@ -183,21 +201,29 @@ class TCompetitionCommand : public ICommand {
     Main::TCompetitionSummary Summary;
     Factors::TQuor Quor;
     FLearnMode.Apply(Quor);
+    std::optional<Import::TTable> Table;
     try {
       Stage(Err, "loading " + FDataFile);
-      RefuseOutputOverInput();
-      Validate();
+      Table = ReadTable(Err);
+      RefuseOutputOverInput(Table.has_value());
+      if (!Table) Validate();
       Stage(Err, "learning");
       TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
       Main::TClockRandom Random;
       Random.SetSeed(Seed);
-      std::vector<std::string> Data;
-      Summary = Main::RunCompetition(
-          Quor, Files, Random, FDataFile, Data,
-          [&](const std::string&) { Stage(Err, "answering"); },
-          [&](Factors::TQuor& Learning) {
-            LearnStoppably(Learning, FTimeLimit, Err, FProgress);
-          });
+      const auto OnLearned = [&](const std::string&) { Stage(Err, "answering"); };
+      const auto Learn = [&](Factors::TQuor& Learning) {
+        LearnStoppably(Learning, FTimeLimit, Err, FProgress);
+      };
+      if (Table) {
+        Summary =
+            Main::RunTableCompetition(Quor, Files, Random, *Table, FDataFile, OnLearned, Learn);
+      } else {
+        std::vector<std::string> Data;
+        Summary = Main::RunCompetition(Quor, Files, Random, FDataFile, Data, OnLearned, Learn);
+      }
+    } catch (const Import::EImportError& E) {
+      return Fail(Out, Err, Result, E.what());
     } catch (const EDataSetError& E) {
       return Fail(Out, Err, Result, E.what());
     } catch (const Main::EFileError& E) {
@@ -209,11 +235,20 @@ class TCompetitionCommand : public ICommand {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 
     int Correct = 0, DontKnow = 0, Several = 0;
-    for (const std::string& Line : Summary.Results) {
-      const TVerdict Verdict = Judge(Line);
-      Correct += Verdict.Correct;
-      DontKnow += Verdict.DontKnow;
-      Several += Verdict.Several;
+    if (Table) {
+      // A table's words may hold spaces: its answers are judged as they were given.
+      for (const Main::TPrediction& P : Summary.Predictions) {
+        Correct += Main::IsCorrect(P);
+        DontKnow += P.Given.empty() && !P.Refused;
+        Several += P.Given.size() > 1;
+      }
+    } else {
+      for (const std::string& Line : Summary.Results) {
+        const TVerdict Verdict = Judge(Line);
+        Correct += Verdict.Correct;
+        DontKnow += Verdict.DontKnow;
+        Several += Verdict.Several;
+      }
     }
     const int HeldBack = static_cast<int>(Summary.Results.size());
     Result["lines"] = Summary.LinesLoaded;
@@ -229,6 +264,10 @@ class TCompetitionCommand : public ICommand {
     Result["important"] = Summary.ImportantVector;
     Result["types_from_data"] = !Summary.TypesNote.empty();
     Result["merged_lines"] = Quor.MergedLines();
+    if (Table) {
+      Result["format"] = Import::FormatName(Table->Format);
+      Result["mask"] = Table->Mask;
+    }
     ReportStoppedSearch(Quor, "competition", Err, Result);
     if (Quor.MergedLines() > 0)
       Err << "quorvine-cli competition: " << Factors::MergedLinesText(Quor.MergedLines()) << "\n";
@@ -244,6 +283,10 @@ class TCompetitionCommand : public ICommand {
     Out << "Data file: " << FDataFile << "\n";
     Out << "Results file: " << Result["results_file"].get<std::string>() << "\n";
     Out << "Seed: " << Seed << "\n";
+    if (Table)
+      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Lines.size()
+          << " rows, " << Table->Columns.size() << " columns, answer column "
+          << Table->Columns.back().Name << "\n";
     if (!Summary.TypesNote.empty()) Out << Summary.TypesNote << "\n";
     Out << "Lines: " << Summary.LinesLoaded << " (learned " << Summary.LinesLearned
         << ", held back " << HeldBack << ")\n";
@@ -270,15 +313,48 @@ class TCompetitionCommand : public ICommand {
     return ExitFailure;
   }
 
-  // The results file replaces whatever has its name: never one of the data set's own files.
-  void RefuseOutputOverInput() const {
+  // A CSV or ARFF table converted, by --format or by the file's content; none for a data set
+  // (a file that cannot be read is left to the data set's loader, which names it).
+  std::optional<Import::TTable> ReadTable(std::ostream& Err) const {
+    std::optional<Import::TFormat> Format = FTableOptions.Forced();
+    if (!Format) {
+      try {
+        Format = Import::DetectFormat(ReadLearningFile(FDataFile).Lines);
+      } catch (const std::exception&) {
+        Format = Import::tfLearning;
+      }
+    }
+    if (*Format == Import::tfLearning) {
+      if (FTableOptions.TableOnlyGiven() || FDelimiterOption->count() > 0)
+        throw EDataSetError(FDataFile +
+                            ": --delimiter, --header, --no-header and --class apply to CSV and "
+                            "ARFF tables, and this file reads as a data set (see --format)");
+      return std::nullopt;
+    }
+    TInput Input =
+        ReadInput(FDataFile, FTableOptions,
+                  FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt, u';');
+    for (const Import::TColumn& Column : Input.Table->Columns)
+      if (Column.Rounded)
+        Err << "quorvine-cli competition: " << FDataFile << ": column " << Column.Name
+            << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
+            << Import::MaxDecimals << "\n";
+    return std::move(Input.Table);
+  }
+
+  // The results file replaces whatever has its name: never one of the data set's own files, nor
+  // the table.
+  void RefuseOutputOverInput(bool IsTable) const {
     const std::string Output = FOutput.empty() ? Main::ResultsFileName(FDataFile) : FOutput;
     Main::TDiskFiles Files;
-    std::vector<std::string> Inputs = {FDataFile, Main::SolutionFileName(FDataFile)};
+    std::vector<std::string> Inputs = {FDataFile};
+    if (!IsTable) Inputs.push_back(Main::SolutionFileName(FDataFile));
     const size_t Slash = FDataFile.find_last_of('/');
-    const std::string TypeFile = Files.FindFirst(
-        Slash == std::string::npos ? std::string() : FDataFile.substr(0, Slash + 1),
-        Main::TypeFilePattern(FDataFile));
+    const std::string TypeFile =
+        IsTable ? std::string()
+                : Files.FindFirst(
+                      Slash == std::string::npos ? std::string() : FDataFile.substr(0, Slash + 1),
+                      Main::TypeFilePattern(FDataFile));
     if (!TypeFile.empty()) Inputs.push_back(TypeFile);
     for (const std::string& Input : Inputs) {
       std::error_code Ec, OutputEc, InputEc;
@@ -341,6 +417,9 @@ class TCompetitionCommand : public ICommand {
   bool FProgress = false;
   double FTimeLimit = 0.0;
   TLearnModeOptions FLearnMode;
+  std::string FDelimiter;
+  CLI::Option* FDelimiterOption = nullptr;
+  TTableOptions FTableOptions;
 };
 
 }  // namespace

@@ -336,6 +336,66 @@ TEST_F(TCompetitionCommandTest, OutputThatASaveWouldDestroyIsRefused) {
     EXPECT_EQ(std::string::npos, Entry.path().string().find(".tmp")) << Entry.path();
 }
 
+// tables/parcels.csv and tables/parcels.arff hold the same 40 rows (a decimal size, a weight, a
+// price with two decimals, the kind: small below size 2.4). Each is read through the import:
+// the same rows are held back as the lines of a data set would be, and the results file shows
+// them and their answers in the table's units.
+TEST_F(TCompetitionCommandTest, CsvAndArffTablesAreRunInTheirOwnUnits) {
+  std::vector<std::string> Rows = ReadLines(Dir / "tables" / "parcels.csv");
+  Rows.erase(Rows.begin());  // the header
+  for (std::string& Row : Rows)
+    for (size_t At = Row.find(','); At != std::string::npos; At = Row.find(',', At))
+      Row.replace(At, 1, "; ");
+  const std::vector<std::string> Held = HeldBack(Rows, 4);
+  ASSERT_EQ(4u, Held.size());
+  std::vector<std::string> Results[2];
+  int I = 0;
+  for (const char* File : {"tables/parcels.csv", "tables/parcels.arff"}) {
+    const TResult R = Run("'" + Path(File) + "' --seed 4 --json");
+    ASSERT_EQ(0, R.Code) << R.Err;
+    const json J = json::parse(R.Out);
+    EXPECT_EQ(File == std::string("tables/parcels.csv") ? "csv" : "arff", J["format"]);
+    EXPECT_EQ("M: <n>'size×10'; <n>'weight'; <n>'price×100'; <c>'kind'", J["mask"]);
+    EXPECT_EQ(40, J["lines"]);
+    EXPECT_EQ(4, J["held_back"]);
+    EXPECT_EQ(4, J["correct"]) << "the kind follows from the size";
+    EXPECT_EQ(2, J["merged_lines"]);
+    EXPECT_THAT(R.Err, HasSubstr("2 learning lines were dropped"));
+    Results[I] = ReadLines(Path(std::string(File) + "Results.csv"));
+    ASSERT_EQ(Held.size(), Results[I].size()) << File;
+    for (size_t K = 0; K < Held.size(); ++K) {
+      EXPECT_THAT(Results[I][K], StartsWith(Held[K] + " answer:  ")) << File;
+      EXPECT_THAT(Results[I][K], testing::EndsWith(Held[K].substr(Held[K].rfind(' ')) + "\r"))
+          << File;
+    }
+    ++I;
+  }
+  EXPECT_EQ(Results[0], Results[1]) << "the same rows, answers and units";
+
+  // The price (held times 100) as the answer: answered and judged in its own units.
+  const TResult R =
+      Run("'" + Path("tables/parcels.csv") + "' --seed 4 --class price --mode robust");
+  ASSERT_EQ(0, R.Code) << R.Err;
+  EXPECT_THAT(R.Out, HasSubstr("Table: csv, 40 rows, 4 columns, answer column price\n"));
+  EXPECT_THAT(R.Out, HasSubstr("Correct: 4 of 4 (100.0%)\n"));
+  const std::vector<std::string> Lines = ReadLines(Path("tables/parcels.csvResults.csv"));
+  ASSERT_EQ(4u, Lines.size());
+  EXPECT_EQ("4.2; 9; large; 2.5 answer:  2.5\r", Lines[0]);
+  EXPECT_EQ("1.4; 11; small; 1.25 answer:  1.25\r", Lines[3]);
+}
+
+// A data set gets none of a table's keys, and the table options are refused for it.
+TEST_F(TCompetitionCommandTest, TableOptionsAreRefusedForADataSet) {
+  TResult R = Run("'" + Path("numeric/sizes.data") + "' --seed 1 --json");
+  ASSERT_EQ(0, R.Code) << R.Err;
+  const json J = json::parse(R.Out);
+  EXPECT_FALSE(J.contains("format"));
+  EXPECT_FALSE(J.contains("mask"));
+  R = Run("'" + Path("numeric/sizes.data") + "' --seed 1 --header");
+  EXPECT_EQ(1, R.Code);
+  EXPECT_THAT(R.Err, HasSubstr("apply to CSV and ARFF tables, and this file reads as a data set"));
+}
+
 TEST_F(TCompetitionCommandTest, HelpExplainsTheFiles) {
   const TResult R = Run("--help");
   EXPECT_EQ(0, R.Code);
