@@ -4,12 +4,14 @@
 // public tables beside the exact mode. Each learning run has a process of its own, so that its
 // peak memory is its own. Prints Markdown tables.
 //
-//   quorvine_robust_bench [--data DIR] [--cli PATH] [--quick]
+//   quorvine_robust_bench [--data DIR] [--cli PATH] [--quick] [--cv-only]
+// DIR (the repository's data/ by default) holds real/*.arff and the sample data sets.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -265,7 +267,10 @@ const std::vector<TReference>& References() {
       {"real/cpu.arff", "MAE 31.3 (M5Rules)"},
       {"iris/iris.tdf", "-"},
       {"lenses/lenses.tdf", "-"},
-      {"weather/weather.tdf", "-"}};
+      {"weather/weather.tdf", "-"},
+      {"iris/iris.data", "-"},
+      {"lenses/lenses.data", "-"},
+      {"weather/weather.data", "-"}};
   return Files;
 }
 
@@ -305,18 +310,29 @@ std::string EvaluateCell(const std::string& Cli, const std::string& File, const 
     };
     const double Accuracy = Number("accuracy");
     const double Mae = Number("mae");
-    if (!std::isnan(Mae))
+    // Answers of 0 and 1 are scored as classes (stratified); other numbers by their error.
+    const bool Classes = J.value("stratified", false);
+    if (!std::isnan(Mae) && !Classes)
       Cell = "MAE " + Fixed(Mae, 1);
     else if (!std::isnan(Accuracy))
       Cell = Fixed(100.0 * Accuracy, 1) + " %";
     else
       Cell = "?";
+    if (!std::isnan(Mae) && !Classes && J.contains("answered") && J["answered"].is_number() &&
+        J.contains("lines_answered") && J["lines_answered"].is_number())
+      Cell += ", " + std::to_string(J["answered"].get<int>()) + " of " +
+              std::to_string(J["lines_answered"].get<int>()) + " answered";
     const double DontKnow = Number("dont_know");
     const double Several = Number("several");
     if (!std::isnan(DontKnow) && DontKnow > 0) Cell += ", " + Fixed(DontKnow, 0) + " I don't know";
     if (!std::isnan(Several) && Several > 0) Cell += ", " + Fixed(Several, 0) + " several";
     if (J.value("partial", false)) Cell += ", stopped";
-    return Cell + " (" + Fixed(Seconds, 1) + " s)";
+    double Longest = 0.0;
+    if (J.contains("runs") && J["runs"].is_array())
+      for (const nlohmann::json& Run : J["runs"])
+        if (Run.contains("seconds") && Run["seconds"].is_number())
+          Longest = std::max(Longest, Run["seconds"].get<double>());
+    return Cell + ", longest run " + Fixed(Longest, 2) + " s (all " + Fixed(Seconds, 1) + " s)";
   } catch (const std::exception&) {
     return Status == 0 ? "unreadable output" : "failed (exit " + std::to_string(Status) + ")";
   }
@@ -517,8 +533,8 @@ void CrossValidation(const std::string& Cli, const std::string& Data) {
   }
   const std::vector<TReference>& Files = References();
   std::cout << "`quorvine-cli evaluate FILE --folds 10 --seed 1 --mode robust` (default budget) "
-               "beside `--mode exact --time-limit 10`; the time is that of the whole evaluation "
-               "(ten learning runs).\n\n";
+               "beside `--mode exact --time-limit 10`; \"longest run\" is the longest of the ten "
+               "learning runs, \"all\" the whole evaluation in its own process.\n\n";
   std::cout << "| file | robust | exact | JRip |\n|---|---|---|---|\n";
   for (const TReference& F : Files) {
     const std::string Path = Data + "/" + F.File;
@@ -537,6 +553,7 @@ int main(int Argc, char** Argv) {
   std::string Data = QV_SAMPLE_DATA;
   std::string Cli = QV_CLI_PATH;
   bool Quick = false;
+  bool CvOnly = false;  // the cross-validation table alone
   for (int I = 1; I < Argc; ++I) {
     const std::string A = Argv[I];
     if (A == "--data" && I + 1 < Argc)
@@ -545,12 +562,14 @@ int main(int Argc, char** Argv) {
       Cli = Argv[++I];
     else if (A == "--quick")
       Quick = true;
+    else if (A == "--cv-only")
+      CvOnly = true;
     else {
       std::cerr << "quorvine_robust_bench: unknown option " << A << "\n";
       return 2;
     }
   }
-  GeneratedTables(Quick);
+  if (!CvOnly) GeneratedTables(Quick);
   CrossValidation(Cli, Data);
   return 0;
 }
