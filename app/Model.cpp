@@ -19,9 +19,14 @@ const char* const OperationNames[] = {"none",   "difference", "abs_difference",
                                       "sum",    "product",    "quotient",
                                       "square", "successor",  "distance"};
 
+const char* const LearnModeNames[] = {"exact", "robust"};
+const char* const RobustOperationNames[] = {"=", "<>", "<=", ">"};
+const char* const TableFormatNames[] = {"learning", "csv", "arff"};
+const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
+
 // FNV-1a over the content: a model changed by hand no longer matches its checksum.
-std::string Checksum(const Json& Settings, const Json& Engine) {
-  const std::string Text = Json{{"settings", Settings}, {"engine", Engine}}.dump(
+std::string Checksum(const Json& Settings, const Json& Engine, const Json& Table) {
+  const std::string Text = Json{{"settings", Settings}, {"engine", Engine}, {"table", Table}}.dump(
       -1, ' ', false, Json::error_handler_t::strict);
   std::uint64_t H = 14695981039346656037ull;
   for (unsigned char C : Text) {
@@ -45,10 +50,39 @@ Json SettingsJson(const TModelSettings& S) {
          {"normalize", S.Normalize},
          {"check_errors", S.CheckErrors},
          {"search_stopped", S.SearchStopped},
-         {"merged_lines", S.MergedLines}};
+         {"merged_lines", S.MergedLines},
+         {"learn_mode", LearnModeNames[S.LearnMode == Factors::lmRobust ? 1 : 0]},
+         {"work_budget", S.WorkBudget}};
   for (const auto& Item : S.Extra.items())
     if (!J.contains(Item.key())) J[Item.key()] = Item.value();
   return J;
+}
+
+// Robust rules, their fallback answer and the figures of the pass that learned them; null
+// after exact learning.
+Json RobustJson(const Factors::TRobustLearner& Robust) {
+  if (!Robust.Learned()) return nullptr;
+  Json Rules = Json::array();
+  for (const Factors::TRobustRule& R : Robust.Rules()) {
+    Json Conditions = Json::array();
+    for (const Factors::TRobustCondition& C : R.Conditions)
+      Conditions.push_back(Json{{"position", C.Position},
+                                {"op", RobustOperationNames[C.Operation <= Factors::roAbove
+                                                                ? C.Operation
+                                                                : 0]},
+                                {"value", C.Value}});
+    Rules.push_back(Json{{"conditions", std::move(Conditions)},
+                         {"answer", R.Answer},
+                         {"full", R.Full},
+                         {"correct", R.Correct},
+                         {"quality", R.Quality}});
+  }
+  return Json{{"rules", std::move(Rules)},
+              {"fallback", Robust.Fallback()},
+              {"numeric_answer", Robust.NumericAnswer()},
+              {"work", Robust.Work()},
+              {"budget_spent", Robust.BudgetSpent()},
+              {"stopped", Robust.Stopped()}};
 }
 
 Json EngineJson(const Factors::TQuor& Quor) {
@@ -100,7 +134,26 @@ Json EngineJson(const Factors::TQuor& Quor) {
               {"lines", std::move(Lines)},
               {"line_keys", std::move(LineKeys)},
               {"rules", std::move(Rules)},
-              {"important_vector", Quor.ImportantVector().Elements()}};
+              {"important_vector", Quor.ImportantVector().Elements()},
+              {"robust", RobustJson(Quor.Robust())}};
+}
+
+// The table without its lines: what reading questions and showing answers in its units needs.
+Json TableJson(const TModelSettings& S) {
+  if (!S.Table) return nullptr;
+  const Import::TTable& T = *S.Table;
+  Json Columns = Json::array();
+  for (const Import::TColumn& C : T.Columns)
+    Columns.push_back(Json{{"name", C.Name},
+                           {"type", ColumnTypeNames[C.Type <= Import::ctCategorical ? C.Type : 0]},
+                           {"decimals", C.Decimals},
+                           {"rounded", C.Rounded}});
+  return Json{{"format", TableFormatNames[T.Format <= Import::tfArff ? T.Format : 0]},
+              {"columns", std::move(Columns)},
+              {"mask", T.Mask},
+              {"delimiter", std::string(1, T.Delimiter)},
+              {"decimal_comma", T.DecimalComma},
+              {"rows", S.TableRows}};
 }
 
 [[noreturn]] void Refuse(const std::string& Why) { throw EModelError(Why); }
@@ -129,6 +182,12 @@ char16_t OneChar(const Json& Settings, const char* Key) {
   return Text[0];
 }
 
+int IndexOfName(const char* const* Names, int Count, const std::string& Name) {
+  for (int I = 0; I < Count; ++I)
+    if (Name == Names[I]) return I;
+  return -1;
+}
+
 TModelSettings ReadSettings(const Json& J) {
   if (!J.is_object()) Refuse("the model is damaged: its settings are not an object");
   TModelSettings S;
@@ -142,15 +201,49 @@ TModelSettings ReadSettings(const Json& J) {
   S.CheckErrors = Get<bool>(J, "check_errors", "the settings");
   S.SearchStopped = Get<bool>(J, "search_stopped", "the settings");
   S.MergedLines = Get<int>(J, "merged_lines", "the settings");
+  const int Mode = IndexOfName(LearnModeNames, 2, Get<std::string>(J, "learn_mode", "the settings"));
+  if (Mode < 0) Refuse("the model is damaged: its learning mode is unknown");
+  S.LearnMode = Mode == 1 ? Factors::lmRobust : Factors::lmExact;
+  S.WorkBudget = Get<std::int64_t>(J, "work_budget", "the settings");
   for (const auto& Item : J.items())
     if (!SettingsJson(TModelSettings{}).contains(Item.key())) S.Extra[Item.key()] = Item.value();
   return S;
 }
 
-int IndexOfName(const char* const* Names, int Count, const std::string& Name) {
-  for (int I = 0; I < Count; ++I)
-    if (Name == Names[I]) return I;
-  return -1;
+void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
+  const int Width = Quor.Factors().Count();
+  const Json& Rules = Field(J, "rules", "the robust rules");
+  if (!Rules.is_array()) Refuse("the model is damaged: the robust rules are not a list");
+  std::vector<Factors::TRobustRule> Restored;
+  for (size_t I = 0; I < Rules.size(); ++I) {
+    const std::string Where = "robust rule " + std::to_string(I);
+    Factors::TRobustRule R;
+    const Json& Conditions = Field(Rules[I], "conditions", Where);
+    if (!Conditions.is_array()) Refuse("the model is damaged: " + Where + " has no conditions list");
+    for (const Json& JC : Conditions) {
+      Factors::TRobustCondition C;
+      C.Position = Get<int>(JC, "position", Where);
+      if (C.Position < 0 || C.Position >= Width - 1)
+        Refuse("the model is damaged: " + Where + " tests a column that is missing");
+      const int Operation =
+          IndexOfName(RobustOperationNames, 4, Get<std::string>(JC, "op", Where));
+      if (Operation < 0) Refuse("the model is damaged: " + Where + " has an unknown test");
+      C.Operation = static_cast<Factors::TRobustOperation>(Operation);
+      C.Value = Get<std::int32_t>(JC, "value", Where);
+      R.Conditions.push_back(C);
+    }
+    R.Answer = Get<std::int32_t>(Rules[I], "answer", Where);
+    R.Full = Get<int>(Rules[I], "full", Where);
+    R.Correct = Get<int>(Rules[I], "correct", Where);
+    R.Quality = Get<double>(Rules[I], "quality", Where);
+    Restored.push_back(std::move(R));
+  }
+  Factors::TRobustLearner& Robust = Quor.Robust();
+  Robust.Assign(std::move(Restored), Get<std::int32_t>(J, "fallback", "the robust rules"),
+                Get<bool>(J, "numeric_answer", "the robust rules"));
+  Robust.AssignFigures(Get<std::int64_t>(J, "work", "the robust rules"),
+                       Get<bool>(J, "budget_spent", "the robust rules"),
+                       Get<bool>(J, "stopped", "the robust rules"));
 }
 
 void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
@@ -259,6 +352,42 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
   if (!Important.empty() && static_cast<int>(Important.size()) != Space)
     Refuse("the model is damaged: the important vector does not fit the factors");
   Quor.SetImportantVector(Important);
+
+  const Json& Robust = Field(J, "robust", "the engine");
+  if (!Robust.is_null()) RestoreRobust(Robust, Quor);
+}
+
+Import::TTable ReadTable(const Json& J) {
+  if (!J.is_object()) Refuse("the model is damaged: its table is not an object");
+  Import::TTable T;
+  const int Format =
+      IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
+  if (Format != Import::tfCsv && Format != Import::tfArff)
+    Refuse("the model is damaged: its table is neither CSV nor ARFF");
+  T.Format = static_cast<Import::TFormat>(Format);
+  const Json& Columns = Field(J, "columns", "the table");
+  if (!Columns.is_array() || Columns.empty())
+    Refuse("the model is damaged: its table has no columns");
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    const std::string Where = "table column " + std::to_string(I);
+    Import::TColumn C;
+    C.Name = Get<std::string>(Columns[I], "name", Where);
+    const int Type = IndexOfName(ColumnTypeNames, 3, Get<std::string>(Columns[I], "type", Where));
+    if (Type < 0) Refuse("the model is damaged: " + Where + " has an unknown type");
+    C.Type = static_cast<Import::TColumnType>(Type);
+    C.Decimals = Get<int>(Columns[I], "decimals", Where);
+    if (C.Decimals < 0 || C.Decimals > Import::MaxDecimals)
+      Refuse("the model is damaged: " + Where + " has " + std::to_string(C.Decimals) +
+             " decimals");
+    C.Rounded = Get<bool>(Columns[I], "rounded", Where);
+    T.Columns.push_back(std::move(C));
+  }
+  T.Mask = Get<std::string>(J, "mask", "the table");
+  const std::string Delimiter = Get<std::string>(J, "delimiter", "the table");
+  if (Delimiter.size() != 1) Refuse("the model is damaged: the table's delimiter is not one character");
+  T.Delimiter = Delimiter[0];
+  T.DecimalComma = Get<bool>(J, "decimal_comma", "the table");
+  return T;
 }
 
 }  // namespace
@@ -267,10 +396,12 @@ std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings
                       const std::string& ProgramVersion) {
   Json Settings_ = SettingsJson(Settings);
   Json Engine = EngineJson(Quor);
-  const std::string Sum = Checksum(Settings_, Engine);
+  Json Table = TableJson(Settings);
+  const std::string Sum = Checksum(Settings_, Engine, Table);
   Json Model{{"format", ModelFormatName},         {"format_version", ModelFormatVersion},
              {"program_version", ProgramVersion}, {"settings", std::move(Settings_)},
-             {"engine", std::move(Engine)},       {"checksum", Sum}};
+             {"engine", std::move(Engine)},       {"table", std::move(Table)},
+             {"checksum", Sum}};
   return Model.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -290,16 +421,29 @@ TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor) {
            std::to_string(ModelFormatVersion) + " (save the model again with this program)");
   const Json& Settings = Field(Model, "settings", "the model");
   const Json& Engine = Field(Model, "engine", "the model");
-  if (Get<std::string>(Model, "checksum", "the model") != Checksum(Settings, Engine))
+  const Json& Table = Field(Model, "table", "the model");
+  if (Get<std::string>(Model, "checksum", "the model") != Checksum(Settings, Engine, Table))
     Refuse("the model was changed after it was saved: its checksum does not match its content");
 
   TModelSettings Result = ReadSettings(Settings);
+  if (!Table.is_null()) {
+    Result.Table = ReadTable(Table);
+    Result.TableRows = Get<int>(Table, "rows", "the table");
+  }
   try {
     RestoreEngine(Engine, Quor);
   } catch (...) {
     Quor.Clear();
     throw;
   }
+  const int Columns = Quor.Factors().Count() - Quor.Factors().KoefsNumber();
+  if (Result.Table && static_cast<int>(Result.Table->Columns.size()) != Columns) {
+    Quor.Clear();
+    Refuse("the model is damaged: its table has " + std::to_string(Result.Table->Columns.size()) +
+           " columns and its learning lines " + std::to_string(Columns));
+  }
+  Quor.SetLearnMode(Result.LearnMode);
+  Quor.SetWorkBudget(Result.WorkBudget);
   Quor.SetProbability(Result.Probability);
   Quor.SetNormalizeCount(Result.NormalizeCount);
   Quor.SetMaxQualityInCluster(Result.MaxQualityInCluster);

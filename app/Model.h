@@ -3,29 +3,34 @@
 // Saved models: a learned engine written as JSON, so that questions can be answered later
 // without learning again. The file holds the factors (types, names, category words, cut points
 // and the formulas of the derived positions), the learning lines, the clusters, the rules in
-// answering order and the important vector, with the settings learning used, the format
-// version and the version of the program that wrote it. A checksum over the content tells a
+// answering order and the important vector (or, after robust learning, the robust rules and
+// their fallback answer), with the settings learning used, the table a CSV or ARFF file was
+// read as (its columns' scales, so that questions and answers stay in the table's units), the
+// format version and the version of the program that wrote it. A checksum over the content tells a
 // model changed by hand from one this program wrote: such a model, a damaged one or one of
 // another format version is refused with a message that says why, never used.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/Port.h"
 #include "engine/Quor.h"
+#include "import/Import.h"
 
 namespace Main {
 
 // The version of the model format this program writes and reads. Raise it whenever the
-// meaning of a stored field changes.
-inline constexpr int ModelFormatVersion = 1;
+// meaning of a stored field changes. Version 2 added the learning mode, the robust rules and
+// the table.
+inline constexpr int ModelFormatVersion = 2;
 inline constexpr const char* ModelFormatName = "quorvine-model";
 
 // The settings a learning pass read, kept with its model. Answering reads questions with
-// Delimiter and MissingChar; the others say how the rules were learned. Other learning modes
-// add their settings to Extra, which a model keeps as it was read.
+// Delimiter and MissingChar; the others say how the rules were learned. Settings of later
+// versions go to Extra, which a model keeps as it was read.
 struct TModelSettings {
   char16_t Delimiter = u';';
   char16_t MissingChar = u'N';
@@ -37,6 +42,12 @@ struct TModelSettings {
   bool CheckErrors = false;    // answers list important columns missing or out of range
   bool SearchStopped = false;  // the rule search was stopped: the rules are partial
   int MergedLines = 0;  // learning lines dropped for the key of a different line
+  Factors::TLearnMode LearnMode = Factors::lmExact;
+  std::int64_t WorkBudget = Factors::cDefaultWorkBudget;  // of robust learning
+  // The CSV or ARFF table the learning lines came from: its format, columns (names, types,
+  // scales), mask, delimiter and decimal mark, without its lines; and how many rows it had.
+  std::optional<Import::TTable> Table;
+  int TableRows = 0;
   nlohmann::ordered_json Extra = nlohmann::ordered_json::object();
 };
 

@@ -14,6 +14,7 @@
 #include "app/Model.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/TableOptions.h"
 #include "engine/Factors.h"
 
 namespace Cli {
@@ -25,13 +26,17 @@ MODEL is a file that 'quorvine-cli calc FILE --save-model MODEL' wrote. The ques
 with the delimiter and missing-value character the model was learned with, and answered by its
 rules exactly as calc answers them; the output has calc's form (--rules, --explain and --json
 as there). --check-errors, or a model saved with it, lists the important columns that are
-missing or out of the learned values.
+missing or out of the learned values. A model of robust learning (--mode robust) answers with
+its robust rules and names the rule that gave each answer. A model of a CSV or ARFF table
+takes questions and shows answers in the table's units, as calc does ("5.9,3.0,5.1,?").
   A model of another format version, a damaged one or one changed after it was saved is
 refused with a message that says why (exit status 1); save it again with calc.
 
 Examples:
   quorvine-cli calc moves.csv --save-model moves.model.json
   quorvine-cli answer --model moves.model.json -q "Rook; 1; 1; 8; 1; ?" --explain
+  quorvine-cli calc iris.csv --mode robust --save-model iris.model.json
+  quorvine-cli answer --model iris.model.json -q "5.9,3.0,5.1,1.8,?"
 )";
 
 std::string ReadWholeFile(const std::string& Path) {
@@ -80,13 +85,25 @@ class TAnswerCommand : public ICommand {
         Cause = E.what();
         throw std::runtime_error(FModel + ": " + E.what());
       }
+      // The same fields in the same order as calc's.
       AddLearnedJson(FQuor, Result);
+      if (FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
       Result["merged_lines"] = Model.MergedLines;
-      if (!FJson) {
-        Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
-        if (FShowRules) PrintRules(Out, FQuor);
+      const Import::TTable* Table = Model.Table ? &*Model.Table : nullptr;
+      if (Table) {
+        Result["format"] = Import::FormatName(Table->Format);
+        Result["mask"] = Table->Mask;
       }
-      Answered = AnswerQuestions(FQuor, FQuestions, FJson, FExplain, Out, Err, "answer", Result);
+      if (!FJson) {
+        if (Table) Out << TableSummary(*Table, Model.TableRows) << "\n";
+        Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
+        if (FShowRules && FQuor.Robust().Learned())
+          PrintRobustRules(Out, FQuor);
+        else if (FShowRules)
+          PrintRules(Out, FQuor);
+      }
+      Answered =
+          AnswerQuestions(FQuor, FQuestions, FJson, FExplain, Out, Err, "answer", Result, Table);
     } catch (const EQuestionError& E) {
       return Fail(Out, Err, Result, E.what(), E.Cause());
     } catch (const std::exception& E) {

@@ -106,10 +106,11 @@ Limits: a table whose derived values or value records would exceed what learning
 message saying how many it needs.
 
 Saved models: --save-model MODEL writes the learning (factors with their cut points and
-formulas, learning lines, clusters, rules, important vector), the settings it used, the
-model format version and the program version as one JSON object, replacing MODEL only once
+formulas, learning lines, clusters, rules, important vector; the robust rules after --mode
+robust), the settings it used, for a CSV or ARFF table its columns' names, types and scales,
+the model format version and the program version as one JSON object, replacing MODEL only once
 the new file is complete. 'quorvine-cli answer --model MODEL -q ...' answers from it without
-learning, with the same answers as calc.
+learning, with the same answers as calc, in the table's units for a table.
 
 Exit status: 0 success, 1 unreadable file, bad data (the message names the input) or a
 question of the wrong width, 2 bad usage.
@@ -266,10 +267,7 @@ class TCalcCommand : public ICommand {
     if (FQuor.Robust().Learned()) Result["reasons"] = Json::array();
 
     if (FJson) return;
-    if (FTable)
-      Out << "Table: " << Import::FormatName(FTable->Format) << ", " << FTable->Lines.size()
-          << " rows, " << FTable->Columns.size() << " columns, answer column "
-          << FTable->Columns.back().Name << "\n";
+    if (FTable) Out << TableSummary(*FTable, FTable->Lines.size()) << "\n";
     Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
     if (!FShowRules) return;
     if (FQuor.Robust().Learned())
@@ -357,14 +355,6 @@ class TCalcCommand : public ICommand {
   }
 
   void SaveModelFile() {
-    // The model holds the exact learning; robust rules have no place in it yet.
-    if (FQuor.Robust().Learned())
-      throw std::runtime_error("--save-model: a model of robust learning cannot be saved yet");
-    // A table's questions and answers are converted to and from its units, which the model
-    // does not hold.
-    if (FTable)
-      throw std::runtime_error("--save-model: a model of a CSV or ARFF table cannot be saved yet; "
-                               "import it to a learning file first");
     Main::TModelSettings Settings;
     Settings.Delimiter = Factors::Delimiter;
     Settings.MissingChar = Factors::MissingChar;
@@ -376,6 +366,16 @@ class TCalcCommand : public ICommand {
     Settings.CheckErrors = FCheckErrors;
     Settings.SearchStopped = FQuor.SearchStopped();
     Settings.MergedLines = FQuor.MergedLines();
+    Settings.LearnMode = FQuor.LearnMode();
+    Settings.WorkBudget = FQuor.WorkBudget();
+    if (FTable) {
+      // The table's units without its lines, which the engine's learning lines stand for.
+      Settings.Table = *FTable;
+      Settings.Table->Lines.clear();
+      Settings.Table->SourceLines.clear();
+      Settings.Table->UserLines.clear();
+      Settings.TableRows = static_cast<int>(FTable->Lines.size());
+    }
     Main::TDiskFiles Files;
     Main::SaveModel(Files, FModelFile, Main::ModelText(FQuor, Settings, Main::BuiltVersionText()));
   }

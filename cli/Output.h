@@ -23,6 +23,10 @@ namespace CLI {
 class App;
 }
 
+namespace Import {
+class TTable;
+}
+
 namespace Cli {
 
 using Json = nlohmann::ordered_json;
@@ -111,13 +115,15 @@ class EQuestionError : public std::runtime_error {
 
 // Answers each question from the learned Quor as a learning pass of its own would: the words
 // a question adds to the categories go again before the next one. Result gets "answers",
-// "results" and, with Explain, "explanations"; without AsJson each question and its answer
-// (and with Explain its reasons) go to Out, and the engine's English note on a question to Err
-// after "quorvine-cli COMMAND: ". False when a question had the wrong width. Throws
-// EQuestionError.
+// "results", after robust learning "reasons", and with Explain "explanations"; without AsJson
+// each question and its answer (and the robust rule that gave it, or with Explain the reasons)
+// go to Out, and the engine's English note on a question to Err after "quorvine-cli COMMAND: ".
+// With Table, questions are read and answers shown in the table's units. False when a question
+// had the wrong width. Throws EQuestionError.
 bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
                      bool Explain, std::ostream& Out, std::ostream& Err,
-                     const std::string& Command, Json& Result);
+                     const std::string& Command, Json& Result,
+                     const Import::TTable* Table = nullptr);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);

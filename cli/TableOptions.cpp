@@ -59,6 +59,12 @@ Import::TImportOptions TTableOptions::ImportOptions(
 
 bool TTableOptions::TableOnlyGiven() const { return FHeader || FNoHeader || !FClass.empty(); }
 
+std::string TableSummary(const Import::TTable& Table, size_t Rows) {
+  return "Table: " + std::string(Import::FormatName(Table.Format)) + ", " + std::to_string(Rows) +
+         " rows, " + std::to_string(Table.Columns.size()) + " columns, answer column " +
+         (Table.Columns.empty() ? std::string() : Table.Columns.back().Name);
+}
+
 TInput ReadInput(const std::string& Path, const TTableOptions& Options,
                  const std::optional<std::string>& Delimiter, char16_t LearningDelimiter) {
   TInput Input;

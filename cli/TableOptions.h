@@ -50,6 +50,10 @@ struct TInput {
   std::optional<Import::TTable> Table;
 };
 
+// "Table: csv, 150 rows, 5 columns, answer column class": what calc and answer say first about a
+// table of Rows rows.
+std::string TableSummary(const Import::TTable& Table, size_t Rows);
+
 // Reads Path, decides its format (the options' --format, else the content) and converts a
 // table. Throws std::runtime_error naming the file when it cannot be read,
 // Import::EImportError for a bad table, and std::runtime_error when a table-only option is

@@ -234,6 +234,8 @@ class TQuor {
   std::int64_t WorkBudget() const { return FWorkBudget; }
   void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
   const TRobustLearner& Robust() const { return FRobust; }
+  // For robust rules restored from a saved model (TRobustLearner::Assign).
+  TRobustLearner& Robust() { return FRobust; }
   // After a robust learning pass: the answer text of a question as Calculate gives it, and in
   // AReason which rule gave it ("rule 2: if petalwidth <= 17 then Iris-versicolor") or that
   // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate

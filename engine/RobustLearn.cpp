@@ -572,6 +572,12 @@ void TRobustLearner::Assign(std::vector<TRobustRule> ARules, std::int32_t AFallb
   FLearned = true;
 }
 
+void TRobustLearner::AssignFigures(std::int64_t AWork, bool ABudgetSpent, bool AStopped) {
+  FWork = AWork;
+  FBudgetSpent = ABudgetSpent;
+  FStopped = AStopped;
+}
+
 TRobustAnswer TRobustLearner::Answer(const TRule& ALine) const {
   TRobustAnswer Result;
   Result.Value = FFallback;

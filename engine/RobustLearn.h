@@ -99,6 +99,8 @@ class TRobustLearner {
   // Takes rules learned before (a saved model) in place of learning: afterwards Answer works
   // as after the Learn that made them.
   void Assign(std::vector<TRobustRule> ARules, std::int32_t AFallback, bool ANumericAnswer);
+  // With Assign, the figures of the learning pass that made the rules, as a model keeps them.
+  void AssignFigures(std::int64_t AWork, bool ABudgetSpent, bool AStopped);
 
   // One answer for every line: the best matching rule's, else the fallback; cMissing only when
   // nothing was learned.

@@ -221,6 +221,63 @@ TEST_F(TExplainModelTest, AnswerFromASavedModelIsByteForByteThatOfCalc) {
   }
 }
 
+// Robust rules and a table's units are kept in the model: a CSV table whose answer column is
+// scaled (petalwidth holds tenths) is asked and answers in its own units, exact and robust.
+TEST_F(TExplainModelTest, ModelsOfRobustLearningAndOfTablesAnswerAsCalc) {
+  const std::string Csv = Write("iris.csv",
+                                "sepallength,sepalwidth,petallength,petalwidth,class\n"
+                                "5.1,3.5,1.4,0.2,Iris-setosa\n5.4,3.7,1.5,0.2,Iris-setosa\n"
+                                "5.4,3.4,1.7,0.2,Iris-setosa\n4.8,3.1,1.6,0.2,Iris-setosa\n"
+                                "5.0,3.5,1.3,0.3,Iris-setosa\n7.0,3.2,4.7,1.4,Iris-versicolor\n"
+                                "5.0,2.0,3.5,1.0,Iris-versicolor\n5.9,3.2,4.8,1.8,Iris-versicolor\n"
+                                "5.5,2.4,3.8,1.1,Iris-versicolor\n5.5,2.6,4.4,1.2,Iris-versicolor\n"
+                                "6.3,3.3,6.0,2.5,Iris-virginica\n6.5,3.2,5.1,2.0,Iris-virginica\n"
+                                "6.9,3.2,5.7,2.3,Iris-virginica\n7.4,2.8,6.1,1.9,Iris-virginica\n"
+                                "6.7,3.1,5.6,2.4,Iris-virginica\n");
+  std::vector<std::string> TableQuestions;
+  for (const char* Q : {"5.1,3.5,1.4,Iris-setosa,?", "6.9; 3.2; 5.7; Iris-virginica; ?",
+                        "5.95,3.2,4.8,Iris-versicolor,?", "7.9,3.8,6.4,Iris-virginica,?",
+                        "5.5,?,3.8,Iris-versicolor,?", "1,2"})
+    TableQuestions.insert(TableQuestions.end(), {"-q", Q});
+  const struct {
+    std::vector<std::string> Learn;
+    std::vector<std::string> Questions;
+    const char* Shown;  // in calc's text output
+  } Cases[] = {
+      {{"calc", Input("weather.tdf"), "--mode", "robust"}, QuestionArgs(Input("weather.tdf")),
+       "Rule: "},
+      {{"calc", Input("iris.tdf"), "--mode", "robust", "--budget", "20000"},
+       QuestionArgs(Input("iris.tdf")), "Rule: "},
+      {{"calc", Csv, "--class", "petalwidth"}, TableQuestions, "Answer: 2.3"},
+      {{"calc", Csv, "--class", "petalwidth", "--mode", "robust"}, TableQuestions, "Answer: 1.2"},
+  };
+  int Number = 0;
+  for (const auto& Case : Cases) {
+    const std::string Model = (Dir / ("model" + std::to_string(++Number) + ".json")).string();
+    for (const std::vector<std::string>& Options :
+         {std::vector<std::string>{"--explain", "--rules"},
+          {"--json", "--explain"},
+          {"--check-errors"}}) {
+      std::vector<std::string> CalcArgs = Case.Learn;
+      CalcArgs.insert(CalcArgs.end(), Case.Questions.begin(), Case.Questions.end());
+      CalcArgs.insert(CalcArgs.end(), Options.begin(), Options.end());
+      std::vector<std::string> AnswerArgs = {"answer", "--model", Model};
+      AnswerArgs.insert(AnswerArgs.end(), Case.Questions.begin(), Case.Questions.end());
+      AnswerArgs.insert(AnswerArgs.end(), Options.begin(), Options.end());
+      CalcArgs.insert(CalcArgs.end(), {"--save-model", Model});
+
+      const TResult Learned = Run(CalcArgs);
+      ASSERT_TRUE(fs::exists(Model)) << Case.Learn[1] << ": " << Learned.Err;
+      const TResult Answered = Run(AnswerArgs);
+      EXPECT_EQ(Learned.Code, Answered.Code) << Case.Learn[1] << ": " << Answered.Err;
+      EXPECT_EQ(Learned.Out, Answered.Out) << Case.Learn[1] << " " << Options[0];
+      if (Options[0] == "--explain") {
+        EXPECT_THAT(Learned.Out, HasSubstr(Case.Shown)) << Number;
+      }
+    }
+  }
+}
+
 TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
   const std::string Model = (Dir / "m.json").string();
   ASSERT_EQ(ExitOk, Run({"calc", Input("weather.tdf"), "--delimiter", ";", "--min-cases", "2",
@@ -231,7 +288,7 @@ TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
   EXPECT_EQ('\n', Bytes.back());
   const json J = json::parse(Bytes);
   EXPECT_EQ("quorvine-model", J["format"]);
-  EXPECT_EQ(1, J["format_version"]);
+  EXPECT_EQ(2, J["format_version"]);
   EXPECT_THAT(J["program_version"].get<std::string>(),
               testing::MatchesRegex("2\\.0\\.[0-9]+\\.[0-9]+"));
   EXPECT_EQ(2, J["settings"]["min_num_of_cases_correct"]);
@@ -264,8 +321,8 @@ TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
       {"damaged.json", Bytes.substr(0, Bytes.size() / 2), "not a model file, or a damaged one"},
       {"empty.json", "", "not a model file, or a damaged one"},
       {"other.json", "{\"rules\": []}", "not a Quorvine model"},
-      {"version.json", Replaced("\"format_version\":1", "\"format_version\":2"),
-       "the model has format version 2; this program reads version 1"},
+      {"version.json", Replaced("\"format_version\":2", "\"format_version\":1"),
+       "the model has format version 1; this program reads version 2"},
       {"edited.json", Replaced("\"rank\":572", "\"rank\":900"),
        "the model was changed after it was saved"},
       {"settings.json", Replaced("\"delimiter\":\";\"", "\"delimiter\":\",\""),
