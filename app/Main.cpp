@@ -293,6 +293,31 @@ void TForm1::FillRules() {
   // A list of many thousands of rules is no reading matter; the first ones answer first.
   constexpr int MaxRows = 1000;
   lvRules.Rows.clear();
+  lvRules.More = 0;
+  lbAnswer.Hint.clear();
+  // Robust rules have no rank; the answer when none matches comes last as "otherwise".
+  const Factors::TRobustLearner& Robust = FQuor->Robust();
+  if (Robust.Learned()) {
+    const int Count = static_cast<int>(Robust.Rules().size());
+    const int Listed = std::min(Count, MaxRows);
+    for (int I = 0; I < Listed; ++I) {
+      const Factors::TRobustRule& Rule = Robust.Rules()[I];
+      TRuleRow Row;
+      Row.Number = I + 1;
+      Row.Full = std::to_string(Rule.Full);
+      Row.Correct = std::to_string(Rule.Correct);
+      Row.Text = FQuor->RobustRuleText(Rule);
+      lvRules.Rows.push_back(std::move(Row));
+    }
+    if (Robust.Fallback() != Factors::cMissing) {
+      TRuleRow Row;
+      Row.Number = Listed + 1;
+      Row.Text = "otherwise " + FQuor->AnswerText(Robust.Fallback());
+      lvRules.Rows.push_back(std::move(Row));
+    }
+    lvRules.More = Count - Listed;
+    return;
+  }
   const auto& Rules = FQuor->Rules().Items();
   const int Shown = std::min(static_cast<int>(Rules.size()), MaxRows);
   for (int I = 0; I < Shown; ++I) {
@@ -308,7 +333,6 @@ void TForm1::FillRules() {
     lvRules.Rows.push_back(std::move(Row));
   }
   lvRules.More = static_cast<int>(Rules.size()) - Shown;
-  lbAnswer.Hint.clear();
 }
 
 std::string TForm1::Answer(const std::string& Question) {
@@ -324,8 +348,14 @@ std::string TForm1::Answer(const std::string& Question) {
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
-  // A robust answer's hint is the rule that gave it, in its own words.
+  // A robust answer's hint is the rule that gave it, in its own words; the row marked is that
+  // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
+    const int Rows = static_cast<int>(lvRules.Rows.size());
+    const int RuleRows = Rows - (FQuor->Robust().Fallback() != Factors::cMissing ? 1 : 0);
+    const int Rule = FLastExplanation.RobustRule;
+    const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
+    if (Row >= 0) lvRules.Rows[Row].Answered = true;
     lbAnswer.Hint = FLastExplanation.Reason;
     return FLastExplanation.Text;
   }

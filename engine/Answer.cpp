@@ -126,7 +126,13 @@ TExplanation TQuor::Explain(const std::string& S) {
   FAnswerExplanation.clear();
   // Robust rules give their own reason; the exact rule list is empty then.
   if (FRobust.Learned()) {
-    E.Text = CalculateExplained(S, E.Reason);
+    E.Text = CalculateExplained(S, E.Reason, &E.RobustRule);
+    if (E.Text == cDimensionMismatchText) {
+      const std::unique_ptr<TLine> Question(StringToLine(S));
+      E.WidthMismatch = true;
+      E.QuestionValues = Question->Count();
+      E.ExpectedValues = FFactors.Count() - FFactors.KoefsNumber();
+    }
     return E;
   }
   std::unique_ptr<TLine> Question(StringToLine(S));

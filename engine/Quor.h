@@ -115,8 +115,11 @@ struct TExplanation {
   // -1 without rules) and the line positions of its failed conditions.
   int Closest = -1;
   std::vector<int> Failed;
-  // After robust learning: the rule that gave the answer in words; nothing else is filled.
+  // After robust learning: the rule that gave the answer in words, and its index in
+  // Robust().Rules() (-1 for the fallback answer); the width fields are filled as above, the
+  // exact rules' fields are not.
   std::string Reason;
+  int RobustRule = -1;
 };
 
 // The category words of every factor, counted, so that words a question added can go again.
@@ -240,7 +243,9 @@ class TQuor {
   // AReason which rule gave it ("rule 2: if petalwidth <= 17 then Iris-versicolor") or that
   // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate
   // and an empty reason.
-  std::string CalculateExplained(const std::string& S, std::string& AReason);
+  // ARule, when given, gets the index of the rule that answered, -1 for the fallback or none.
+  std::string CalculateExplained(const std::string& S, std::string& AReason,
+                                 int* ARule = nullptr);
   // A robust rule in words, conditions with the columns' names and words:
   // "if petallength <= 24 then Iris-setosa".
   std::string RobustRuleText(const TRobustRule& ARule) const;

@@ -83,8 +83,9 @@ std::string TQuor::RobustRuleText(const TRobustRule& ARule) const {
   return Conditions.empty() ? "always " + Answer : "if " + Conditions + " then " + Answer;
 }
 
-std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason) {
+std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason, int* ARule) {
   AReason.clear();
+  if (ARule != nullptr) *ARule = -1;
   if (!FRobust.Learned()) return Calculate(S);
   FAnswerExplanation.clear();
   std::unique_ptr<TLine> Question(StringToLine(S));
@@ -122,6 +123,7 @@ std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason
     return Text;
   }
   const TRobustRule& Rule = Rules[Answer.Rule];
+  if (ARule != nullptr) *ARule = Answer.Rule;
   AReason = "rule " + std::to_string(Answer.Rule + 1) + " of " + std::to_string(Rules.size()) +
             ": " + RobustRuleText(Rule);
   char Figures[96];

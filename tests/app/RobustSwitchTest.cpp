@@ -36,18 +36,35 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("rule 1 of 1: if sky = sun then yes"));
   EXPECT_EQ(0, Form.Quor().Rules().Count());
   EXPECT_TRUE(Form.Quor().Robust().Learned());
+  // The Rules panel lists the robust rules and the fallback, the answering one marked.
+  using TRow = TRuleRow;
+  EXPECT_EQ((std::vector<TRow>{{1, "", "2", "2", "if sky = sun then yes", true},
+                               {2, "", "", "", "otherwise no", false}}),
+            Form.lvRules.Rows);
 
   Form.edQuestion.Text = "snow; calm; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ(" no", Form.lbAnswer.Caption);
   EXPECT_EQ("no rule matched: the most frequent answer", Form.lbAnswer.Hint);
+  ASSERT_EQ(2u, Form.lvRules.Rows.size());
+  EXPECT_FALSE(Form.lvRules.Rows[0].Answered);
+  EXPECT_TRUE(Form.lvRules.Rows[1].Answered);
 
+  // A question of the wrong width marks no rule and says why.
+  Form.edQuestion.Text = "sun; ?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ("the question has 2 values, the learning lines 3", Form.lbAnswer.Hint);
+  EXPECT_FALSE(Form.lvRules.Rows[0].Answered);
+  EXPECT_FALSE(Form.lvRules.Rows[1].Answered);
+
+  Form.edQuestion.Text = "snow; calm; ?";
   ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
   EXPECT_FALSE(Form.acRobust.Checked);
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ("I don't know", Form.lbAnswer.Caption);
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("no rule matches"));
   EXPECT_FALSE(Form.Quor().Robust().Learned());
+  EXPECT_EQ(static_cast<size_t>(Form.Quor().Rules().Count()), Form.lvRules.Rows.size());
 }
 
 }  // namespace

@@ -273,6 +273,8 @@ TEST_F(TExplainModelTest, ModelsOfRobustLearningAndOfTablesAnswerAsCalc) {
       EXPECT_EQ(Learned.Out, Answered.Out) << Case.Learn[1] << " " << Options[0];
       if (Options[0] == "--explain") {
         EXPECT_THAT(Learned.Out, HasSubstr(Case.Shown)) << Number;
+        // A question of the wrong width is called so, also after robust learning.
+        EXPECT_THAT(Learned.Out, testing::Not(HasSubstr("nothing was learned"))) << Number;
       }
     }
   }
