@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/Errors.h"
 #include "engine/SearchMemo.h"
 #include "engine/SearchWorker.h"
 
@@ -44,6 +45,157 @@ void SweepStartRecords(const TSearchIndex& Index, double Elapsed,
   for (TFoundRule& Rule : Swept) Offer(std::move(Rule));
 }
 
+// One thread per start record at a time, up to Options.Threads threads (the calling one
+// included): the start records' searches are independent. Each thread takes the next start
+// record and keeps its rules apart; they are offered start record by start record at the
+// end, which gives the one-thread order: a thread leaves out only rules whose key it kept
+// for the same or an earlier start record, and its memo skips a state only when it was
+// searched to its end for the same or an earlier start record (its tag), so whatever is left
+// out comes earlier in the order anyway. Each thread has a memo of its own: shared, its locks
+// cost more than the states other threads' starts would save.
+class TSearchPool {
+ public:
+  TSearchPool(const TSearchIndex& Index, TSearchControl& Control, const TSearchOptions& Options,
+              TSearchStatistics* Statistics)
+      : FIndex(Index),
+        FControl(Control),
+        FOptions(Options),
+        FStatistics(Statistics),
+        FStarts(Index.RecordCount()),
+        FThreads(std::clamp(Options.Threads, 1, std::max(FStarts, 1))),
+        FFound(FStarts),
+        FRuleBytes(static_cast<size_t>(Index.Space()) * sizeof(std::int32_t) + 160) {}
+
+  // Searches every start record with the threads; rethrows the error of the earliest start
+  // record that failed, else of the progress report.
+  void Search() {
+    // Threads cost more than a small search: in the automatic mode they join only a search
+    // that is still running after a moment.
+    const auto Begin = TSearchControl::TClock::now();
+    FHelpersStarted = FThreads > 1 && FOptions.ParallelAfter <= 0;
+    if (FHelpersStarted) StartHelpers();
+    {
+      // The calling thread searches too, and reports the progress.
+      TSearchMemo Memo(FOptions.MemoBytes / FThreads, FStarts);
+      TSearchWorker Worker(FIndex, FControl, Memo, [&] {
+        FControl.Tick(false);
+        if (!FHelpersStarted && FThreads > 1 &&
+            std::chrono::duration<double>(TSearchControl::TClock::now() - Begin).count() >=
+                FOptions.ParallelAfter) {
+          FHelpersStarted = true;
+          StartHelpers();
+        }
+      });
+      Work(Worker, Memo);
+    }
+    std::exception_ptr TickError = WaitForHelpers();
+    for (std::thread& T : FHelpers) T.join();
+    if (FError) std::rethrow_exception(FError);
+    if (TickError) std::rethrow_exception(TickError);
+  }
+
+  // The rules found, start record by start record.
+  void OfferInOrder(const std::function<void(TFoundRule&&)>& Offer) {
+    for (std::vector<TFoundRule>& Rules : FFound)
+      for (TFoundRule& Rule : Rules) Offer(std::move(Rule));
+  }
+
+ private:
+  // Takes start records until none is left or the search stops.
+  void Work(TSearchWorker& Worker, const TSearchMemo& Memo) {
+    int S = -1;
+    // Rules found, handed to the shared count in batches.
+    std::int64_t Counted = 0;
+    std::int64_t Uncounted = 0;
+    auto Count = [&](std::int64_t Batch) {
+      if (Uncounted < Batch) return;
+      Counted = FControl.RulesFound.fetch_add(Uncounted, std::memory_order_relaxed) + Uncounted;
+      Uncounted = 0;
+      if (static_cast<size_t>(Counted) * FRuleBytes > FOptions.RuleBytes) FControl.StopForRoom();
+    };
+    try {
+      for (;;) {
+        S = FNext.fetch_add(1);
+        if (S >= FStarts || FControl.StopNow()) break;
+        if (FOptions.StartsReversed) S = FStarts - 1 - S;
+        std::vector<TFoundRule>& Out = FFound[S];
+        const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
+          ++Uncounted;
+          Count(64);
+          Out.push_back(std::move(Rule));
+        };
+        if (!Worker.Run(nullptr, -1, S, S, Keep)) break;
+        FControl.StartsDone.fetch_add(1, std::memory_order_relaxed);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> Guard(FLock);
+      if (S < FErrorStart) {
+        FError = std::current_exception();
+        FErrorStart = S;
+      }
+      FControl.Stop();
+    }
+    Count(1);
+    Worker.Flush();
+    std::lock_guard<std::mutex> Guard(FLock);
+    AddStatistics(FStatistics, Worker.Statistics());
+    if (FStatistics != nullptr) FStatistics->MemoBytes += Memo.PeakBytes();
+  }
+
+  void StartHelpers() {
+    for (int I = 1; I < FThreads; ++I) {
+      {
+        std::lock_guard<std::mutex> Guard(FLock);
+        ++FRunning;
+      }
+      FHelpers.emplace_back([&] {
+        TSearchMemo Memo(FOptions.MemoBytes / FThreads, FStarts);
+        TSearchWorker Worker(FIndex, FControl, Memo, nullptr);
+        Work(Worker, Memo);
+        std::lock_guard<std::mutex> Guard(FLock);
+        --FRunning;
+        FFinished.notify_all();
+      });
+    }
+  }
+
+  // Reports the progress until the helpers have ended; the error of a report, if any.
+  std::exception_ptr WaitForHelpers() {
+    std::exception_ptr TickError;
+    std::unique_lock<std::mutex> Guard(FLock);
+    while (FRunning > 0) {
+      FFinished.wait_for(Guard, std::chrono::milliseconds(20));
+      if (FRunning == 0) break;
+      Guard.unlock();
+      try {
+        if (!TickError) FControl.Tick(false);
+      } catch (...) {
+        TickError = std::current_exception();
+        FControl.Stop();
+      }
+      Guard.lock();
+    }
+    return TickError;
+  }
+
+  const TSearchIndex& FIndex;
+  TSearchControl& FControl;
+  const TSearchOptions& FOptions;
+  TSearchStatistics* FStatistics;
+  const int FStarts;
+  const int FThreads;
+  std::vector<std::vector<TFoundRule>> FFound;  // per start record
+  const size_t FRuleBytes;  // what one rule will take in the rule list
+  std::atomic<int> FNext{0};
+  bool FHelpersStarted = false;
+  std::vector<std::thread> FHelpers;
+  std::mutex FLock;  // guards what follows, and the statistics
+  std::condition_variable FFinished;
+  int FRunning = 0;
+  std::exception_ptr FError;
+  int FErrorStart = INT_MAX;
+};
+
 }  // namespace
 
 bool RunExtendRule(const TSearchIndex& Index, TSearchControl& Control,
@@ -62,128 +214,12 @@ bool RunExtendRule(const TSearchIndex& Index, TSearchControl& Control,
 bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
                    const TSearchOptions& Options, const std::function<void(TFoundRule&&)>& Offer,
                    TSearchStatistics* Statistics) {
-  const int Starts = Index.RecordCount();
-  Control.StartsTotal = Starts;
+  Control.StartsTotal = Index.RecordCount();
   Control.SearchBegins();
   Control.Tick(true);
-  const int Threads = std::clamp(Options.Threads, 1, std::max(Starts, 1));
-
-  // Both cores: the start records' searches are independent. Each thread takes the next start
-  // record and keeps its rules apart; they are offered start record by start record at the
-  // end, which gives the one-thread order: a thread leaves out only rules whose key it kept
-  // for the same or an earlier start record, and its memo skips a state only when it was
-  // searched to its end for the same or an earlier start record (its tag), so whatever is left
-  // out comes earlier in the order anyway. Each thread has a memo of its own: shared, its locks
-  // cost more than the states other threads' starts would save.
-  std::vector<std::vector<TFoundRule>> Found(Starts);
-  // What one rule will take in the rule list: its elements and the rule around them.
-  const size_t RuleBytes = static_cast<size_t>(Index.Space()) * sizeof(std::int32_t) + 160;
-  std::atomic<int> Next{0};
-  std::mutex Lock;
-  std::condition_variable Finished;
-  int Running = 0;
-  std::exception_ptr Error;
-  int ErrorStart = INT_MAX;
-
-  auto Work = [&](TSearchWorker& Worker, const TSearchMemo& Memo) {
-    int S = -1;
-    // Rules found, handed to the shared count in batches.
-    std::int64_t Counted = 0;
-    std::int64_t Uncounted = 0;
-    auto Count = [&](std::int64_t Batch) {
-      if (Uncounted < Batch) return;
-      Counted = Control.RulesFound.fetch_add(Uncounted, std::memory_order_relaxed) + Uncounted;
-      Uncounted = 0;
-      if (static_cast<size_t>(Counted) * RuleBytes > Options.RuleBytes) Control.StopForRoom();
-    };
-    try {
-      for (;;) {
-        S = Next.fetch_add(1);
-        if (S >= Starts || Control.StopNow()) break;
-        if (Options.StartsReversed) S = Starts - 1 - S;
-        std::vector<TFoundRule>& Out = Found[S];
-        const std::function<void(TFoundRule &&)> Keep = [&](TFoundRule&& Rule) {
-          ++Uncounted;
-          Count(64);
-          Out.push_back(std::move(Rule));
-        };
-        if (!Worker.Run(nullptr, -1, S, S, Keep)) break;
-        Control.StartsDone.fetch_add(1, std::memory_order_relaxed);
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> Guard(Lock);
-      if (S < ErrorStart) {
-        Error = std::current_exception();
-        ErrorStart = S;
-      }
-      Control.Stop();
-    }
-    Count(1);
-    Worker.Flush();
-    std::lock_guard<std::mutex> Guard(Lock);
-    AddStatistics(Statistics, Worker.Statistics());
-    if (Statistics != nullptr) Statistics->MemoBytes += Memo.PeakBytes();
-  };
-
-  std::vector<std::thread> Helpers;
-  auto StartHelpers = [&] {
-    for (int I = 1; I < Threads; ++I) {
-      {
-        std::lock_guard<std::mutex> Guard(Lock);
-        ++Running;
-      }
-      Helpers.emplace_back([&] {
-        TSearchMemo Memo(Options.MemoBytes / Threads, Starts);
-        TSearchWorker Worker(Index, Control, Memo, nullptr);
-        Work(Worker, Memo);
-        std::lock_guard<std::mutex> Guard(Lock);
-        --Running;
-        Finished.notify_all();
-      });
-    }
-  };
-  // Threads cost more than a small search: in the automatic mode they join only a search that
-  // is still running after a moment.
-  const auto Begin = TSearchControl::TClock::now();
-  bool HelpersStarted = Threads > 1 && Options.ParallelAfter <= 0;
-  if (HelpersStarted) StartHelpers();
-
-  {
-    // The calling thread searches too, and reports the progress.
-    TSearchMemo Memo(Options.MemoBytes / Threads, Starts);
-    TSearchWorker Worker(Index, Control, Memo, [&] {
-      Control.Tick(false);
-      if (!HelpersStarted && Threads > 1 &&
-          std::chrono::duration<double>(TSearchControl::TClock::now() - Begin).count() >=
-              Options.ParallelAfter) {
-        HelpersStarted = true;
-        StartHelpers();
-      }
-    });
-    Work(Worker, Memo);
-  }
-  std::exception_ptr TickError;
-  {
-    std::unique_lock<std::mutex> Guard(Lock);
-    while (Running > 0) {
-      Finished.wait_for(Guard, std::chrono::milliseconds(20));
-      if (Running == 0) break;
-      Guard.unlock();
-      try {
-        if (!TickError) Control.Tick(false);
-      } catch (...) {
-        TickError = std::current_exception();
-        Control.Stop();
-      }
-      Guard.lock();
-    }
-  }
-  for (std::thread& T : Helpers) T.join();
-  if (Error) std::rethrow_exception(Error);
-  if (TickError) std::rethrow_exception(TickError);
-
-  for (std::vector<TFoundRule>& Rules : Found)
-    for (TFoundRule& Rule : Rules) Offer(std::move(Rule));
+  TSearchPool Pool(Index, Control, Options, Statistics);
+  Pool.Search();
+  Pool.OfferInOrder(Offer);
   const bool Stopped = Control.StopNow();
   if (Stopped) SweepStartRecords(Index, Control.Snapshot().Seconds, Offer);
   Control.SearchEnds();

@@ -10,6 +10,28 @@
 // ExtendRule from the value record at index j. A correct C is offered to the rule list and ends
 // its branch; any other C goes on with every later record that shares a learning line with
 // record j. The rule list is the key-deduplicated concatenation of the offers in search order.
+//
+// ExtendRule(ARule, AIndex), with R the value record at AIndex, in the steps the code cites:
+//   1. When ARule has an answer column (SameAnswerColumn is not -1) and R's value is
+//      cSameAsColumn, nothing: a rule has at most one answer column.
+//   2. The candidate C is a copy of ARule (its elements and SameAnswerColumn), or with no
+//      ARule a rule of cAny elements as long as the lines.
+//   3. C's element at R's column becomes R's value.
+//   4. While C has no answer column, its answer is that of the first learning line of R.
+//   5. With a numerical answer, when C has no answer column and its element at R's column is
+//      cSameAsColumn, that column becomes C's answer column and its answer cSameAsColumn.
+//   6. CheckRule(C): the learning lines in C's class, and how many of them C answers.
+//   7. A correct C is offered to the rule list (which refuses a key it holds) and its branch
+//      ends there.
+//   8. Otherwise ExtendRule(C, j) for every later record j, in order, that shares a learning
+//      line with R (HaveCommonLine).
+// The search runs ExtendRule(none, i) for every record i in order; there is no other limit on
+// the depth or the count.
+//
+// Files: SearchIndex (the lines and records laid out for matching), SearchMemo.h (the states
+// searched to their end), KeyTable.h (the keys a thread has offered), SearchWorker (one thread's
+// depth-first walk), SearchControl.cpp (stopping and progress), RuleSearch.cpp (the threads and
+// the merging of their rules in order).
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -22,19 +22,44 @@ constexpr std::int64_t NeighboursBudget = std::int64_t{16} << 20;
 
 }  // namespace
 
+void TSearchIndex::TBuildCheck::operator()() {
+  if (Control == nullptr || ++Steps % 4096 != 0) return;
+  Control->Tick(false);
+  if (Control->StopNow()) throw ESearchStopped();
+}
+
 TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
                            const TClusters& Clusters, bool NumericalAnswer, bool CategoricalAnswer,
                            bool Bits, TSearchControl* Control)
     : FNumericalAnswer(NumericalAnswer),
       FCategoricalAnswer(CategoricalAnswer),
       FNeighboursBudget(NeighboursBudget) {
-  // Every few thousand steps of the longer loops below.
-  int Steps = 0;
-  auto Check = [&] {
-    if (Control == nullptr || ++Steps % 4096 != 0) return;
-    Control->Tick(false);
-    if (Control->StopNow()) throw ESearchStopped();
-  };
+  TBuildCheck Check{Control};
+  CopyLines(Lines);
+  const int Conditions = std::max(FSpace - 1, 0);
+  LinkRecords(ReadRecords(Values, Conditions, Check), Check);
+  FindLastWriters(Conditions, Check);
+  const int RecordCount = this->RecordCount();
+
+  if (FCategoricalAnswer)
+    for (int I = 0; I < Clusters.Count(); ++I)
+      FClusterCases.emplace(Clusters.Get(I)->Value(), Clusters.Get(I)->NumOfCases());
+
+  FPostingsOnce = std::make_unique<TOnce[]>(Conditions);
+  FPostings.resize(Conditions);
+  FNeighboursOnce = std::make_unique<TOnce[]>(RecordCount);
+  FNeighbours.resize(RecordCount);
+  FNeighboursKept = std::make_unique<char[]>(RecordCount);
+
+  if (!Bits || FLineCount == 0 || FLineCount > MaxBitLines) return;
+  MakeBitSets(Check);
+  FRevivalOnce = std::make_unique<TOnce[]>(Conditions);
+  FRevival.resize(Conditions);
+  MakeSameAfter();
+  MakeFacts();
+}
+
+void TSearchIndex::CopyLines(const TInitialData& Lines) {
   const std::vector<TRule*>& Items = Lines.Items();
   FLineCount = static_cast<int>(Items.size());
   FSpace = FLineCount > 0 ? Items[0]->Count() : 0;
@@ -45,10 +70,13 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
     if (Line->Count() != FSpace) throw EListError(std::min(Line->Count(), FSpace));
     FData.insert(FData.end(), Line->Elements().begin(), Line->Elements().end());
   }
-  const int Conditions = std::max(FSpace - 1, 0);
+}
 
+// The records' columns, values, lines and first answers. Returns how many records each line
+// has, line L's count at L + 1.
+std::vector<int> TSearchIndex::ReadRecords(const TValues& Values, int Conditions,
+                                           TBuildCheck& Check) {
   const std::vector<TValue*>& Records = Values.Items();
-  const int RecordCount = static_cast<int>(Records.size());
   FRecordLineStart.push_back(0);
   std::vector<int> PerLine(FLineCount + 1, 0);
   for (const TValue* R : Records) {
@@ -65,7 +93,13 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
     FRecordLineStart.push_back(static_cast<int>(FRecordLines.size()));
     FFirstAnswer.push_back(RecordLines.empty() ? cMissing : Line(RecordLines[0])[FSpace - 1]);
   }
-  // The records of each line (line-major), for the neighbour lists.
+  return PerLine;
+}
+
+// The records of each line (line-major), for the neighbour lists, and each record's last
+// neighbour.
+void TSearchIndex::LinkRecords(std::vector<int> PerLine, TBuildCheck& Check) {
+  const int RecordCount = this->RecordCount();
   for (int L = 0; L < FLineCount; ++L) PerLine[L + 1] += PerLine[L];
   FRecordOf.assign(PerLine.back(), 0);
   FLineRecordStart = PerLine;
@@ -83,10 +117,13 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
         FLastNeighbour[R] = std::max(FLastNeighbour[R], FRecordOf[FLineRecordStart[L + 1] - 1]);
     }
   }
+}
 
-  // The highest record index per (position, value), for the revival test.
+// The highest record index per (position, value), for the revival test.
+void TSearchIndex::FindLastWriters(int Conditions, TBuildCheck& Check) {
+  const int RecordCount = this->RecordCount();
   std::unordered_map<std::uint64_t, int> Highest;
-  Highest.reserve(Records.size());
+  Highest.reserve(RecordCount);
   FLastAny.assign(Conditions, -1);
   FLastSame.assign(Conditions, -1);
   for (int R = 0; R < RecordCount; ++R) {
@@ -105,18 +142,10 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
       auto It = Highest.find(PairKey(P, Line(L)[P]));
       if (It != Highest.end()) FLastOwnValue[static_cast<size_t>(L) * Conditions + P] = It->second;
     }
+}
 
-  if (FCategoricalAnswer)
-    for (int I = 0; I < Clusters.Count(); ++I)
-      FClusterCases.emplace(Clusters.Get(I)->Value(), Clusters.Get(I)->NumOfCases());
-
-  FPostingsOnce = std::make_unique<TOnce[]>(Conditions);
-  FPostings.resize(Conditions);
-  FNeighboursOnce = std::make_unique<TOnce[]>(RecordCount);
-  FNeighbours.resize(RecordCount);
-  FNeighboursKept = std::make_unique<char[]>(RecordCount);
-
-  if (!Bits || FLineCount == 0 || FLineCount > MaxBitLines) return;
+void TSearchIndex::MakeBitSets(TBuildCheck& Check) {
+  const int RecordCount = this->RecordCount();
   FWords = (FLineCount + 63) / 64;
   auto Set = [&](std::vector<std::uint64_t>& Sets, size_t Index, int L) {
     Sets[Index * FWords + L / 64] |= std::uint64_t{1} << (L % 64);
@@ -139,9 +168,11 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   for (int P = 0; P < FSpace; ++P)
     for (int L = 0; L < FLineCount; ++L)
       if (Line(L)[P] == Line(L)[FSpace - 1]) Set(FSameAnswerBits, P, L);
-  FRevivalOnce = std::make_unique<TOnce[]>(Conditions);
-  FRevival.resize(Conditions);
-  // The cSameAsColumn records in order, each with the lines its later candidates can answer.
+}
+
+// The cSameAsColumn records in order, each with the lines its later candidates can answer.
+void TSearchIndex::MakeSameAfter() {
+  const int RecordCount = this->RecordCount();
   std::vector<int> SameRecords;
   if (FNumericalAnswer)
     for (int R = 0; R < RecordCount; ++R)
@@ -156,6 +187,10 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
     while (K < static_cast<int>(SameRecords.size()) && SameRecords[K] <= J) ++K;
     FSameAfterStart[J + 1] = K;
   }
+}
+
+void TSearchIndex::MakeFacts() {
+  const int RecordCount = this->RecordCount();
   FFacts.resize(RecordCount);
   for (int R = 0; R < RecordCount; ++R) {
     TFacts& F = FFacts[R];

@@ -77,7 +77,8 @@ class TSearchIndex {
   int Column(int R) const { return FColumn[R]; }
   std::int32_t Value(int R) const { return FValue[R]; }
   bool HasLines(int R) const { return FRecordLineStart[R + 1] > FRecordLineStart[R]; }
-  // The answer of the first learning line of record R (the candidate's answer after step 4).
+  // The answer of the first learning line of record R (the candidate's answer after step 4;
+  // the steps of ExtendRule are listed in RuleSearch.h).
   std::int32_t FirstAnswer(int R) const { return FFirstAnswer[R]; }
   // The highest index of a record that shares a line with record R (R itself at least).
   int LastNeighbour(int R) const { return FLastNeighbour[R]; }
@@ -143,6 +144,22 @@ class TSearchIndex {
     std::unordered_map<std::int32_t, std::pair<int, int>> Groups;  // value: start, count
   };
   const TPostings& PostingsOf(int Position) const;
+
+  // Asks Control, when given, every few thousand steps of the building; throws
+  // ESearchStopped when it is to stop.
+  struct TBuildCheck {
+    TSearchControl* Control = nullptr;
+    int Steps = 0;
+    void operator()();
+  };
+  // The parts of the constructor, in this order.
+  void CopyLines(const TInitialData& Lines);
+  std::vector<int> ReadRecords(const TValues& Values, int Conditions, TBuildCheck& Check);
+  void LinkRecords(std::vector<int> PerLine, TBuildCheck& Check);
+  void FindLastWriters(int Conditions, TBuildCheck& Check);
+  void MakeBitSets(TBuildCheck& Check);
+  void MakeSameAfter();
+  void MakeFacts();
 
   int FLineCount = 0;
   int FSpace = 0;

@@ -25,26 +25,26 @@ class TLineSetWorker {
  public:
   TLineSetWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
                 std::function<void()> InlineTick)
-      : X(Index),
+      : FIndex(Index),
         FControl(Control),
         FMemo(Memo),
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
         FWords(Index.Words()),
-        FStamp(Index.RecordCount(), 0) {}
+        FNeighbourStamp(Index.RecordCount(), 0) {}
 
   // ExtendRule(Rule, AIndex) to the end of its subtree; false when stopped. Tag is the start
   // record whose search this is (for the memo).
   bool Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex, int Tag,
            const std::function<void(TFoundRule&&)>& Offer) {
-    FTag = Tag;
+    FStartTag = Tag;
     FOffer = &Offer;
     FStack.clear();
-    FMatch.clear();
-    FNonAny.assign((FSpace + 63) / 64, 0);
-    FHash = 0;
+    FLineSets.clear();
+    FNonAnyBits.assign((FSpace + 63) / 64, 0);
+    FStateHash = 0;
     FElements.assign(FSpace, cAny);
-    FSetBy.assign(FSpace, -1);
+    FWrittenBy.assign(FSpace, -1);
     FSameAnswerColumn = -1;
     if (Rule != nullptr) {
       FSameAnswerColumn = RuleSameAnswerColumn;
@@ -63,8 +63,8 @@ class TLineSetWorker {
       }
       // Every child of this state has been searched to its end. Small subtrees are not worth
       // their room in the memo: searching them again costs little.
-      if (Statistics.States - F.StatesBefore >= FMemoSubtree) {
-        FMemo.Store(KeyHash(F.Index), Key(F.Index), FTag);
+      if (Statistics.States - F.StatesBefore >= FMemoMinSubtree) {
+        FMemo.Store(KeyHash(F.Index), Key(F.Index), FStartTag);
         AdaptMemo();
       }
       Undo(F);
@@ -83,8 +83,8 @@ class TLineSetWorker {
 
   // Hands the candidates not yet counted to the shared figures.
   void Flush() {
-    FControl.Candidates.fetch_add(FUncounted, std::memory_order_relaxed);
-    FUncounted = 0;
+    FControl.Candidates.fetch_add(FUncountedCandidates, std::memory_order_relaxed);
+    FUncountedCandidates = 0;
   }
 
   TSearchStatistics Statistics;
@@ -96,14 +96,14 @@ class TLineSetWorker {
   // halves (down to 8 states; a store costs about as much as searching a few) while more than
   // 1 in 4 was.
   void AdaptMemo() {
-    if (++FStores < 1024) return;
-    const std::int64_t Hits = Statistics.MemoSkips - FSkipsBefore;
-    if (Hits * 64 < FStores)
-      FMemoSubtree = std::min<std::int64_t>(FMemoSubtree * 4, 1 << 16);
-    else if (Hits * 4 > FStores)
-      FMemoSubtree = std::max<std::int64_t>(FMemoSubtree / 2, 8);
-    FStores = 0;
-    FSkipsBefore = Statistics.MemoSkips;
+    if (++FStoresSinceAdapt < 1024) return;
+    const std::int64_t Hits = Statistics.MemoSkips - FSkipsAtAdapt;
+    if (Hits * 64 < FStoresSinceAdapt)
+      FMemoMinSubtree = std::min<std::int64_t>(FMemoMinSubtree * 4, 1 << 16);
+    else if (Hits * 4 > FStoresSinceAdapt)
+      FMemoMinSubtree = std::max<std::int64_t>(FMemoMinSubtree / 2, 8);
+    FStoresSinceAdapt = 0;
+    FSkipsAtAdapt = Statistics.MemoSkips;
   }
 
   struct TFrame {
@@ -112,10 +112,10 @@ class TLineSetWorker {
     std::int32_t OldElement;
     std::int32_t OldAnswer;
     int OldSameAnswerColumn;
-    int OldSetBy;
-    size_t MatchMark;  // FMatch's size before this state
-    // The state's lines: FMatch[MatchStart .. + MatchCount) as a list, or the bit set at
-    // FMatch[MatchStart] with MatchCount 1 when it holds a line, 0 when it holds none.
+    int OldWrittenBy;
+    size_t MatchMark;  // FLineSets's size before this state
+    // The state's lines: FLineSets[MatchStart .. + MatchCount) as a list, or the bit set at
+    // FLineSets[MatchStart] with MatchCount 1 when it holds a line, 0 when it holds none.
     int MatchStart;
     int MatchCount;
     const std::vector<int>* Neighbours;
@@ -131,12 +131,12 @@ class TLineSetWorker {
     FElements[P] = V;
     if (P == FSpace - 1) return;
     if (Old != cAny) {
-      FHash ^= ElementHash(P, Old);
-      FNonAny[P / 64] &= ~(std::uint64_t{1} << (P % 64));
+      FStateHash ^= ElementHash(P, Old);
+      FNonAnyBits[P / 64] &= ~(std::uint64_t{1} << (P % 64));
     }
     if (V != cAny) {
-      FHash ^= ElementHash(P, V);
-      FNonAny[P / 64] |= std::uint64_t{1} << (P % 64);
+      FStateHash ^= ElementHash(P, V);
+      FNonAnyBits[P / 64] |= std::uint64_t{1} << (P % 64);
     }
   }
 
@@ -144,8 +144,8 @@ class TLineSetWorker {
     FSameAnswerColumn = F.OldSameAnswerColumn;
     FElements[FSpace - 1] = F.OldAnswer;
     SetElement(F.Position, F.OldElement);
-    FSetBy[F.Position] = F.OldSetBy;
-    FMatch.resize(F.MatchMark);
+    FWrittenBy[F.Position] = F.OldWrittenBy;
+    FLineSets.resize(F.MatchMark);
   }
 
   // The state after a candidate is made: everything its subtree depends on. The answer is left
@@ -154,22 +154,22 @@ class TLineSetWorker {
   // for good, so the children, and so the whole subtree below the candidate, are the same for
   // any answer.
   std::vector<std::int32_t>& Key(int Index) {
-    FKey.clear();
-    FKey.push_back(Index);
-    FKey.push_back(FSameAnswerColumn);
+    FStateKey.clear();
+    FStateKey.push_back(Index);
+    FStateKey.push_back(FSameAnswerColumn);
     ForNonAny([&](int P) {
-      FKey.push_back(P);
-      FKey.push_back(FElements[P]);
+      FStateKey.push_back(P);
+      FStateKey.push_back(FElements[P]);
     });
-    return FKey;
+    return FStateKey;
   }
   std::uint64_t KeyHash(int Index) const {
-    return FHash ^ Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(Index)) << 32) ^
+    return FStateHash ^ Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(Index)) << 32) ^
                        static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
   }
 
   void Poll() {
-    if (++FUncounted < 256) return;
+    if (++FUncountedCandidates < 256) return;
     Flush();
     if (FInlineTick) FInlineTick();
     if (FControl.StopNow()) FStopped = true;
@@ -179,37 +179,59 @@ class TLineSetWorker {
   // pushes its state so that the main loop goes on with its children.
   void Enter(int J, bool HasRule) {
     // Step 1: a rule has at most one answer column.
-    if (HasRule && FSameAnswerColumn != -1 && X.Value(J) == cSameAsColumn) return;
+    if (HasRule && FSameAnswerColumn != -1 && FIndex.Value(J) == cSameAsColumn) return;
     Poll();
     if (FStopped) return;
     ++Statistics.States;
 
+    TFrame F = MakeCandidate(J);
+    FindLines(F, J);
+    // Step 7: a rule is correct when some line is in its class and every such line gets its
+    // own answer (both modes agree on that; only the counts of an incorrect rule differ).
+    if (IsCorrect(F)) {
+      OfferCandidate(F);
+      Undo(F);
+      return;
+    }
+    if (!GoesDeeper(F, J)) {
+      Undo(F);
+      return;
+    }
+    FStack.push_back(F);
+  }
+
+  // Steps 2 to 5: the candidate made from the current one with record J, and the frame that
+  // undoes it.
+  TFrame MakeCandidate(int J) {
     TFrame F;
     F.Index = J;
-    F.Position = X.Column(J);
+    F.Position = FIndex.Column(J);
     F.OldElement = FElements[F.Position];
     F.OldAnswer = FElements[FSpace - 1];
     F.OldSameAnswerColumn = FSameAnswerColumn;
-    F.OldSetBy = FSetBy[F.Position];
-    F.MatchMark = FMatch.size();
+    F.OldWrittenBy = FWrittenBy[F.Position];
+    F.MatchMark = FLineSets.size();
     F.Neighbours = nullptr;
     F.Next = 0;
     F.StatesBefore = Statistics.States;
 
-    // Steps 2 to 5.
-    SetElement(F.Position, X.Value(J));
-    FSetBy[F.Position] = J;
+    SetElement(F.Position, FIndex.Value(J));
+    FWrittenBy[F.Position] = J;
     if (FSameAnswerColumn == -1) {
-      if (!X.HasLines(J)) throw EListError(0);
-      FElements[FSpace - 1] = X.FirstAnswer(J);
+      if (!FIndex.HasLines(J)) throw EListError(0);
+      FElements[FSpace - 1] = FIndex.FirstAnswer(J);
     }
-    if (X.NumericalAnswer() && FSameAnswerColumn == -1 && FElements[F.Position] == cSameAsColumn) {
+    if (FIndex.NumericalAnswer() && FSameAnswerColumn == -1 &&
+        FElements[F.Position] == cSameAsColumn) {
       FElements[FSpace - 1] = cSameAsColumn;
       FSameAnswerColumn = F.Position;
     }
+    return F;
+  }
 
-    // Step 6: the lines in the candidate's class. A new condition narrows the parent's lines;
-    // a changed or removed one needs the lines anew.
+  // Step 6: the lines in the candidate's class. A new condition narrows the parent's lines;
+  // a changed or removed one needs the lines anew.
+  void FindLines(TFrame& F, int J) {
     const std::int32_t New = FElements[F.Position];
     const bool WasCondition = IsCondition(F.OldElement);
     const bool IsNowCondition = IsCondition(New);
@@ -222,43 +244,37 @@ class TLineSetWorker {
     } else {
       Recompute(F);
     }
+  }
 
-    // Step 7: a rule is correct when some line is in its class and every such line gets its
-    // own answer (both modes agree on that; only the counts of an incorrect rule differ).
-    if (IsCorrect(F)) {
-      // A key offered before, for this start record or an earlier one, would be refused.
-      const std::int32_t RuleKey = RuleHash(FElements);
-      if (!FKept.Keep(RuleKey, FTag)) {
-        Undo(F);
-        return;
-      }
-      const int Cases = Count(F);
-      TFoundRule Found;
-      size_t Conditions = 0;
-      for (std::uint64_t Word : FNonAny) Conditions += std::popcount(Word);
-      Found.Conditions.reserve(Conditions);
-      ForNonAny([&](int P) { Found.Conditions.emplace_back(P, FElements[P]); });
-      Found.Answer = FElements[FSpace - 1];
-      Found.Key = RuleKey;
-      Found.SameAnswerColumn = FSameAnswerColumn;
-      Found.Cases = Cases;
-      Found.QualityInCluster = X.QualityInCluster(FElements[FSpace - 1], Cases);
-      (*FOffer)(std::move(Found));
-      Undo(F);
-      return;
-    }
+  // Step 7's offer of the correct candidate, unless its key was offered before for this start
+  // record or an earlier one (the rule list would refuse it).
+  void OfferCandidate(const TFrame& F) {
+    const std::int32_t RuleKey = RuleHash(FElements);
+    if (!FOfferedKeys.Keep(RuleKey, FStartTag)) return;
+    const int Cases = Count(F);
+    TFoundRule Found;
+    size_t Conditions = 0;
+    for (std::uint64_t Word : FNonAnyBits) Conditions += std::popcount(Word);
+    Found.Conditions.reserve(Conditions);
+    ForNonAny([&](int P) { Found.Conditions.emplace_back(P, FElements[P]); });
+    Found.Answer = FElements[FSpace - 1];
+    Found.Key = RuleKey;
+    Found.SameAnswerColumn = FSameAnswerColumn;
+    Found.Cases = Cases;
+    Found.QualityInCluster = FIndex.QualityInCluster(FElements[FSpace - 1], Cases);
+    (*FOffer)(std::move(Found));
+  }
 
-    if (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth) {
-      Undo(F);
-      return;
-    }
+  // Step 8 for an incorrect candidate: true when its children are to be searched, with F's
+  // neighbours set; false when the depth limit, a lack of later neighbours, the memo or the
+  // pruning test shows that they offer nothing new.
+  bool GoesDeeper(TFrame& F, int J) {
+    if (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth) return false;
     // Step 8 goes through the later records that share a line with record J; with none there
     // is nothing to do.
-    if (X.LastNeighbour(J) <= J) {
-      Undo(F);
-      return;
-    }
-    F.Neighbours = &X.LaterNeighbours(J, FStamp, FStampValue, ScratchAt(FStack.size()));
+    if (FIndex.LastNeighbour(J) <= J) return false;
+    F.Neighbours = &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue,
+                                           ScratchAt(FStack.size()));
     F.Next = 0;
     // The memo: the rules a subtree offers are a function of its state (Key), and the rule
     // list keeps the first rule of each key, so a state whose subtree was searched to its end
@@ -266,17 +282,15 @@ class TLineSetWorker {
     // were offered already and is skipped. Record indices grow along a path, so a state never
     // comes back inside its own subtree.
     const std::uint64_t Hash = KeyHash(J);
-    if (FMemo.MayHold(Hash) && FMemo.Seen(Hash, Key(J), FTag)) {
+    if (FMemo.MayHold(Hash) && FMemo.Seen(Hash, Key(J), FStartTag)) {
       ++Statistics.MemoSkips;
-      Undo(F);
-      return;
+      return false;
     }
     if (!CanOffer(F, J)) {
       ++Statistics.DeadPruned;
-      Undo(F);
-      return;
+      return false;
     }
-    FStack.push_back(F);
+    return true;
   }
 
   // Children that step 1 refuses, and children that step 7 finds incorrect and step 8 does not
@@ -284,7 +298,7 @@ class TLineSetWorker {
   // making the child. False when the child must be made (correct, extended, or not told
   // cheaply).
   bool SkipsAsLeaf(const TFrame& Parent, int J) {
-    const TSearchIndex::TFacts& R = X.Facts(J);
+    const TSearchIndex::TFacts& R = FIndex.Facts(J);
     const bool Same = (R.Flags & TSearchIndex::TFacts::Same) != 0;
     if (FSameAnswerColumn != -1 && Same) return true;  // step 1
     const bool Leaf = (R.Flags & TSearchIndex::TFacts::Last) != 0 ||
@@ -298,22 +312,22 @@ class TLineSetWorker {
       const std::int32_t Answer = FElements[FSpace - 1];
       if (Answer == cSameAsColumn) {
         if (FSameAnswerColumn >= FSpace) return false;
-        Wanted = X.SameAnswerLines(FSameAnswerColumn);
+        Wanted = FIndex.SameAnswerLines(FSameAnswerColumn);
       } else {
-        Wanted = X.AnswerLines(Answer);
+        Wanted = FIndex.AnswerLines(Answer);
       }
     } else if (!(R.Flags & TSearchIndex::TFacts::Lines)) {
       return false;  // step 4 fails on it
-    } else if (Same && X.NumericalAnswer()) {
-      Wanted = X.SameAnswerLines(R.Column);
+    } else if (Same && FIndex.NumericalAnswer()) {
+      Wanted = FIndex.SameAnswerLines(R.Column);
     } else {
-      Wanted = R.AnswerSet >= 0 ? X.AnswerSet(R.AnswerSet) : nullptr;
+      Wanted = R.AnswerSet >= 0 ? FIndex.AnswerSet(R.AnswerSet) : nullptr;
     }
-    const std::uint64_t* Lines = &FMatch[Parent.MatchStart];
+    const std::uint64_t* Lines = &FLineSets[Parent.MatchStart];
     std::uint64_t Any = 0;
     std::uint64_t Outside = 0;
     if (!OldCondition && (R.Flags & TSearchIndex::TFacts::Condition)) {
-      const std::uint64_t* Mask = X.RecordLines(J);
+      const std::uint64_t* Mask = FIndex.RecordLines(J);
       for (int W = 0; W < FWords; ++W) {
         const std::uint64_t V = Lines[W] & Mask[W];
         Any |= V;
@@ -333,32 +347,32 @@ class TLineSetWorker {
 
   // The parent's lines that hold record J's value at its column.
   void Narrow(TFrame& F, const TFrame& Parent, int J) {
-    F.MatchStart = static_cast<int>(FMatch.size());
+    F.MatchStart = static_cast<int>(FLineSets.size());
     if constexpr (Bits) {
-      const std::uint64_t* Mask = X.RecordLines(J);
+      const std::uint64_t* Mask = FIndex.RecordLines(J);
       std::uint64_t Any = 0;
       for (int W = 0; W < FWords; ++W) {
-        const std::uint64_t V = FMatch[Parent.MatchStart + W] & Mask[W];
-        FMatch.push_back(V);
+        const std::uint64_t V = FLineSets[Parent.MatchStart + W] & Mask[W];
+        FLineSets.push_back(V);
         Any |= V;
       }
       F.MatchCount = Any != 0;
     } else {
-      const std::int32_t Value = X.Value(J);
+      const std::int32_t Value = FIndex.Value(J);
       for (int I = Parent.MatchStart; I < Parent.MatchStart + Parent.MatchCount; ++I) {
-        const int L = static_cast<int>(FMatch[I]);
-        if (X.Line(L)[F.Position] == Value) FMatch.push_back(L);
+        const int L = static_cast<int>(FLineSets[I]);
+        if (FIndex.Line(L)[F.Position] == Value) FLineSets.push_back(L);
       }
-      F.MatchCount = static_cast<int>(FMatch.size()) - F.MatchStart;
+      F.MatchCount = static_cast<int>(FLineSets.size()) - F.MatchStart;
     }
   }
 
   // The lines of every condition of the candidate.
   void Recompute(TFrame& F) {
-    F.MatchStart = static_cast<int>(FMatch.size());
+    F.MatchStart = static_cast<int>(FLineSets.size());
     if constexpr (Bits) {
-      FMatch.insert(FMatch.end(), X.AllLines(), X.AllLines() + FWords);
-      std::uint64_t* Acc = &FMatch[F.MatchStart];
+      FLineSets.insert(FLineSets.end(), FIndex.AllLines(), FIndex.AllLines() + FWords);
+      std::uint64_t* Acc = &FLineSets[F.MatchStart];
       ForNonAny([&](int P) {
         if (!IsCondition(FElements[P])) return;
         const std::uint64_t* Mask = ConditionLines(P);
@@ -369,20 +383,21 @@ class TLineSetWorker {
       F.MatchCount = Any != 0;
     } else {
       ConditionsOfState();
-      X.Match(FConditions, FLines);
-      FMatch.insert(FMatch.end(), FLines.begin(), FLines.end());
-      F.MatchCount = static_cast<int>(FLines.size());
+      FIndex.Match(FConditions, FMatchedLines);
+      FLineSets.insert(FLineSets.end(), FMatchedLines.begin(), FMatchedLines.end());
+      F.MatchCount = static_cast<int>(FMatchedLines.size());
     }
   }
 
   // The lines holding the candidate's value at condition position P: the lines of the record
   // that wrote it, or, for a condition of the rule ExtendRule began with, its own set.
   const std::uint64_t* ConditionLines(int P) {
-    if (FSetBy[P] >= 0) return X.RecordLines(FSetBy[P]);
-    FOwnSet.assign(FWords, 0);
-    const auto [First, Count] = X.Postings(P, FElements[P]);
-    for (int K = 0; K < Count; ++K) FOwnSet[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
-    return FOwnSet.data();
+    if (FWrittenBy[P] >= 0) return FIndex.RecordLines(FWrittenBy[P]);
+    FOwnValueLines.assign(FWords, 0);
+    const auto [First, Count] = FIndex.Postings(P, FElements[P]);
+    for (int K = 0; K < Count; ++K)
+      FOwnValueLines[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
+    return FOwnValueLines.data();
   }
 
   void ConditionsOfState() {
@@ -395,7 +410,7 @@ class TLineSetWorker {
   int Count(const TFrame& F) const {
     if constexpr (Bits) {
       int N = 0;
-      for (int W = 0; W < FWords; ++W) N += std::popcount(FMatch[F.MatchStart + W]);
+      for (int W = 0; W < FWords; ++W) N += std::popcount(FLineSets[F.MatchStart + W]);
       return N;
     } else {
       return F.MatchCount;
@@ -410,21 +425,21 @@ class TLineSetWorker {
       const int Column = FSameAnswerColumn;
       if (Column < 0 || Column >= FSpace) throw EListError(Column);
       if constexpr (Bits) {
-        return Within(F, X.SameAnswerLines(Column));
+        return Within(F, FIndex.SameAnswerLines(Column));
       } else {
         for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I) {
-          const std::int32_t* Line = X.Line(static_cast<int>(FMatch[I]));
+          const std::int32_t* Line = FIndex.Line(static_cast<int>(FLineSets[I]));
           if (Line[Column] != Line[FSpace - 1]) return false;
         }
         return true;
       }
     }
     if constexpr (Bits) {
-      const std::uint64_t* Lines = X.AnswerLines(Answer);
+      const std::uint64_t* Lines = FIndex.AnswerLines(Answer);
       return Lines != nullptr && Within(F, Lines);
     } else {
       for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
-        if (X.Line(static_cast<int>(FMatch[I]))[FSpace - 1] != Answer) return false;
+        if (FIndex.Line(static_cast<int>(FLineSets[I]))[FSpace - 1] != Answer) return false;
       return true;
     }
   }
@@ -432,7 +447,7 @@ class TLineSetWorker {
   // True when every line of the state is in Mask.
   bool Within(const TFrame& F, const std::uint64_t* Mask) const {
     for (int W = 0; W < FWords; ++W)
-      if ((FMatch[F.MatchStart + W] & ~Mask[W]) != 0) return false;
+      if ((FLineSets[F.MatchStart + W] & ~Mask[W]) != 0) return false;
     return true;
   }
 
@@ -461,9 +476,10 @@ class TLineSetWorker {
     const std::int32_t Answer = FElements[FSpace - 1];
     if (Column >= FSpace || (Column < 0 && Answer == cSameAsColumn)) return true;  // not told
     if constexpr (Bits) {
-      const std::uint64_t* Lines = Column >= 0 ? X.SameAnswerLines(Column) : X.AnswerLines(Answer);
-      const std::uint64_t* Same = Column < 0 ? X.SameAfter(J) : nullptr;
-      const std::uint64_t* Match = &FMatch[F.MatchStart];
+      const std::uint64_t* Lines =
+          Column >= 0 ? FIndex.SameAnswerLines(Column) : FIndex.AnswerLines(Answer);
+      const std::uint64_t* Same = Column < 0 ? FIndex.SameAfter(J) : nullptr;
+      const std::uint64_t* Match = &FLineSets[F.MatchStart];
       std::uint64_t Any = 0;
       std::uint64_t Now = 0;
       for (int W = 0; W < FWords; ++W) {
@@ -473,17 +489,18 @@ class TLineSetWorker {
       }
       if (Now != 0) return true;  // a good line C matches is reachable
       if (Any == 0) return false;
-      FGood.resize(FWords);
+      FGoodLines.resize(FWords);
       for (int W = 0; W < FWords; ++W)
-        FGood[W] = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
-      return CanRevive(J, FGood.data());
+        FGoodLines[W] = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
+      return CanRevive(J, FGoodLines.data());
     } else {
-      if (Column < 0 && X.LastSameRecord() > J) return F.MatchCount != 0 || CanRevive(J, nullptr);
+      if (Column < 0 && FIndex.LastSameRecord() > J)
+        return F.MatchCount != 0 || CanRevive(J, nullptr);
       auto Good = [&](const std::int32_t* Line) {
         return Column >= 0 ? Line[Column] == Line[FSpace - 1] : Line[FSpace - 1] == Answer;
       };
       for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
-        if (Good(X.Line(static_cast<int>(FMatch[I])))) return true;
+        if (Good(FIndex.Line(static_cast<int>(FLineSets[I])))) return true;
       return CanRevive(J, nullptr, Good);
     }
   }
@@ -497,34 +514,35 @@ class TLineSetWorker {
       // The lines every condition lets through: those that meet it, and those whose own
       // value a later record can put there (all lines when a later record lifts it).
       if (GoodSet != nullptr)
-        FRevive.assign(GoodSet, GoodSet + FWords);
+        FRevivableLines.assign(GoodSet, GoodSet + FWords);
       else
-        FRevive.assign(X.AllLines(), X.AllLines() + FWords);
+        FRevivableLines.assign(FIndex.AllLines(), FIndex.AllLines() + FWords);
       bool Revives = true;
       ForNonAny([&](int P) {
         if (!Revives || !IsCondition(FElements[P])) return;
-        if (X.LastAny(P) > J || (SameAllowed && X.LastSame(P) > J)) return;
+        if (FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J)) return;
         const std::uint64_t* Meet = ConditionLines(P);
-        const std::uint64_t* Later = X.RevivableLines(P, J);
+        const std::uint64_t* Later = FIndex.RevivableLines(P, J);
         std::uint64_t Any = 0;
         for (int W = 0; W < FWords; ++W) {
-          FRevive[W] &= Meet[W] | Later[W];
-          Any |= FRevive[W];
+          FRevivableLines[W] &= Meet[W] | Later[W];
+          Any |= FRevivableLines[W];
         }
         Revives = Any != 0;
       });
       return Revives;
     } else {
       ConditionsOfState();
-      for (int L = 0; L < X.LineCount(); ++L) {
-        const std::int32_t* Line = X.Line(L);
+      for (int L = 0; L < FIndex.LineCount(); ++L) {
+        const std::int32_t* Line = FIndex.Line(L);
         if constexpr (!std::is_same_v<TGood, bool (*)(const std::int32_t*)>) {
           if (!Good(Line)) continue;
         }
         bool Revives = true;
         for (const auto& [P, V] : FConditions) {
           if (Line[P] == V) continue;
-          if (X.LastOwnValue(L, P) > J || X.LastAny(P) > J || (SameAllowed && X.LastSame(P) > J))
+          if (FIndex.LastOwnValue(L, P) > J || FIndex.LastAny(P) > J ||
+              (SameAllowed && FIndex.LastSame(P) > J))
             continue;
           Revives = false;
           break;
@@ -536,52 +554,59 @@ class TLineSetWorker {
   }
 
   std::vector<int>& ScratchAt(size_t Depth) {
-    while (FScratch.size() <= Depth) FScratch.emplace_back();
-    return FScratch[Depth];
+    while (FNeighbourScratch.size() <= Depth) FNeighbourScratch.emplace_back();
+    return FNeighbourScratch[Depth];
   }
 
-  const TSearchIndex& X;
+  const TSearchIndex& FIndex;
   TSearchControl& FControl;
   TSearchMemo& FMemo;
-  std::function<void()> FInlineTick;
+  std::function<void()> FInlineTick;  // called with Poll's batches, on this thread
   const std::function<void(TFoundRule&&)>* FOffer = nullptr;
-  const int FSpace;
-  const int FWords;
-  int FTag = 0;
+  const int FSpace;  // elements of a rule, the answer's included
+  const int FWords;  // 64-bit words of a bit set of lines; 0 with lists of lines
+  int FStartTag = 0;  // the start record whose search this is (Run's Tag)
   int FMaxDepth = 0;
-  std::int64_t FMemoSubtree = 8;
-  std::int64_t FStores = 0;
-  std::int64_t FSkipsBefore = 0;
+  // AdaptMemo: the smallest subtree the memo keeps, and its counts since it last adapted.
+  std::int64_t FMemoMinSubtree = 8;
+  std::int64_t FStoresSinceAdapt = 0;
+  std::int64_t FSkipsAtAdapt = 0;
   bool FStopped = false;
-  int FUncounted = 0;
+  int FUncountedCandidates = 0;  // made since the last Flush
 
+  // The current candidate.
   std::vector<std::int32_t> FElements;
-  std::vector<int> FSetBy;  // per position: the record that wrote its element, -1: none
+  std::vector<int> FWrittenBy;  // per position: the record that wrote its element, -1: none
   int FSameAnswerColumn = -1;
-  std::uint64_t FHash = 0;
+  std::uint64_t FStateHash = 0;
   // The positions (but the answer's) whose element is not cAny, one bit each.
-  std::vector<std::uint64_t> FNonAny;
+  std::vector<std::uint64_t> FNonAnyBits;
 
   template <typename TVisit>
   void ForNonAny(TVisit Visit) const {
-    for (size_t W = 0; W < FNonAny.size(); ++W)
-      for (std::uint64_t Set = FNonAny[W]; Set != 0; Set &= Set - 1)
+    for (size_t W = 0; W < FNonAnyBits.size(); ++W)
+      for (std::uint64_t Set = FNonAnyBits[W]; Set != 0; Set &= Set - 1)
         Visit(static_cast<int>(W * 64) + std::countr_zero(Set));
   }
 
   std::vector<TFrame> FStack;
   // The states' lines, one after the other: line numbers, or bit sets of FWords words.
-  std::vector<std::uint64_t> FMatch;
-  std::vector<int> FLines;
-  std::vector<std::uint64_t> FOwnSet;
-  std::vector<std::uint64_t> FRevive;
-  std::vector<std::uint64_t> FGood;
+  std::vector<std::uint64_t> FLineSets;
+  // Scratch of single calls: Recompute's matched lines, ConditionLines' set, CanRevive's and
+  // CanOffer's sets, ConditionsOfState's conditions, Key's state.
+  std::vector<int> FMatchedLines;
+  std::vector<std::uint64_t> FOwnValueLines;
+  std::vector<std::uint64_t> FRevivableLines;
+  std::vector<std::uint64_t> FGoodLines;
   std::vector<std::pair<int, std::int32_t>> FConditions;
-  std::vector<std::int32_t> FKey;
-  std::vector<int> FStamp;
-  int FStampValue = 0;
-  std::deque<std::vector<int>> FScratch;  // neighbour lists not kept by the index, per depth
-  TKeyTable FKept;
+  std::vector<std::int32_t> FStateKey;
+  // For TSearchIndex::LaterNeighbours: its marks, and the lists it makes per depth when it
+  // keeps none.
+  std::vector<int> FNeighbourStamp;
+  int FNeighbourStampValue = 0;
+  std::deque<std::vector<int>> FNeighbourScratch;
+  // The keys of the rules offered, each with the lowest start record it was offered for.
+  TKeyTable FOfferedKeys;
 };
 
 TSearchWorker::TSearchWorker(const TSearchIndex& Index, TSearchControl& Control,

@@ -3,6 +3,7 @@
 // One thread of the rule search (RuleSearch.h): walks the subtree of ExtendRule from one start
 // record, depth first without recursion, offers the correct rules it meets and skips what the
 // memo or the pruning test shows to offer nothing new. A worker is used by one thread only.
+// The numbered steps its comments cite are those of ExtendRule in RuleSearch.h.
 
 #include <cstdint>
 #include <functional>
