@@ -210,7 +210,7 @@ TExplanation TQuor::Explain(const std::string& S) {
     const int Conditions = std::min(Rule.Count() - 1, Question->Count());
     for (int P = 0; P < Conditions; ++P) {
       const std::int32_t R = Rule.FList[P];
-      if (R != cAny && R != cSameAsColumn && Question->FList[P] != R) Failed.push_back(P);
+      if (IsCondition(R) && Question->FList[P] != R) Failed.push_back(P);
     }
     if (E.Closest < 0 || static_cast<int>(Failed.size()) < Fewest) {
       E.Closest = I;

@@ -1,7 +1,8 @@
 #pragma once
 
-// An open-addressing set of rule keys (RuleHash), each with a tag: the search thread's record
-// of which keys it has offered and for which start record first.
+// An open-addressing set of rule keys (RuleHash), each with a tag: a search thread's record of
+// which keys it has offered and for which start record first, and the logic-mode learning
+// pass's set of the keys of the rules it keeps (all with tag 0).
 
 #include <algorithm>
 #include <bit>
@@ -12,18 +13,18 @@
 
 namespace Factors {
 
-// The keys of the rules a thread has offered, each with the lowest start record it was offered
-// for.
+// Keys, each with the lowest tag it was kept with.
 class TKeyTable {
  public:
   explicit TKeyTable(size_t Expected = 0) {
     FSlots.assign(std::bit_ceil(std::max<size_t>(64, Expected * 2)), TSlot{});
   }
 
-  // False when Key was offered for the start record Tag or an earlier one: the rule list
-  // would refuse it again. Otherwise records Tag for Key.
+  // False when Key was kept with Tag or a lower tag (for the search: offered for the start
+  // record Tag or an earlier one, so that the rule list would refuse it again). Otherwise
+  // records Tag for Key.
   bool Keep(std::int32_t Key, int Tag) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    if ((FCount + 1) * 2 > FSlots.size()) Grow(FSlots.size() * 2);
     const size_t Mask = FSlots.size() - 1;
     for (size_t I = Mix(static_cast<std::uint32_t>(Key)) & Mask;; I = (I + 1) & Mask) {
       TSlot& S = FSlots[I];
@@ -40,14 +41,19 @@ class TKeyTable {
     }
   }
 
+  // Room for about Expected keys without growing.
+  void Reserve(size_t Expected) {
+    if (Expected * 2 > FSlots.size()) Grow(std::bit_ceil(Expected * 2));
+  }
+
  private:
   struct TSlot {
     std::int32_t Key = 0;
     int Tag = -1;
   };
-  void Grow() {
+  void Grow(size_t Size) {
     std::vector<TSlot> Old = std::move(FSlots);
-    FSlots.assign(std::max<size_t>(64, Old.size() * 2), TSlot{});
+    FSlots.assign(std::max<size_t>(64, Size), TSlot{});
     const size_t Mask = FSlots.size() - 1;
     for (const TSlot& S : Old) {
       if (S.Tag < 0) continue;

@@ -283,6 +283,8 @@ class TQuor {
                      std::shared_ptr<TSearchControl>& Control);
   // Adds a rule the search found, unless the list holds its key.
   void AddFoundRule(TFoundRule& Found);
+  // A found rule as a rule of Space elements with its counts (Full = Correct = its cases).
+  static std::unique_ptr<TRule> RuleOf(const TFoundRule& Found, int Space);
   // Ranks, sorts and prunes the rules a logic-mode search found into the empty rule list.
   void FinishFoundRules(TFoundRules& Found);
   // REQUIRES: both line lists ascending, as CollectValues builds them.

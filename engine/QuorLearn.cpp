@@ -11,12 +11,14 @@
 #include <unordered_map>
 
 #include "engine/Errors.h"
+#include "engine/KeyTable.h"
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
 #include "engine/RuleSearch.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
+#include "engine/WrapArithmetic.h"
 
 namespace Factors {
 
@@ -48,28 +50,6 @@ std::vector<int> FirstMatches(const TSearchIndex& Index, int Count,
       }
   }
   return Counts;
-}
-
-// The engine's integer arithmetic is 32-bit with wrap-around.
-std::int32_t WrapSub(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) - static_cast<std::uint32_t>(B));
-}
-std::int32_t WrapAdd(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
-}
-std::int32_t WrapMul(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) * static_cast<std::uint32_t>(B));
-}
-// |INT_MIN| stays INT_MIN, as a 32-bit absolute value does.
-std::int32_t WrapAbs(std::int32_t A) {
-  const std::uint32_t U = static_cast<std::uint32_t>(A);
-  return static_cast<std::int32_t>(A < 0 ? 0u - U : U);
-}
-// Floating-point quotient rounded to the nearest integer, halves to the even neighbour; a
-// result outside 32 bits keeps its low 32 bits.
-std::int32_t RoundedQuotient(std::int32_t A, std::int32_t B) {
-  const double Q = std::nearbyint(static_cast<double>(A) / static_cast<double>(B));
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(Q)));
 }
 
 // 1234567 as "1,234,567", for the limit messages.
@@ -311,7 +291,7 @@ double TQuor::CheckRule(TRule& ARule) {
     FConditions.clear();
     for (int I = 0; I < Needed; ++I) {
       const std::int32_t E = ARule.FList[I];
-      if (E != cAny && E != cSameAsColumn) FConditions.push_back(I);
+      if (IsCondition(E)) FConditions.push_back(I);
     }
     // Counts one line of the rule's class; false when the count stops.
     auto Count = [&](const TRule& Line) {
@@ -404,44 +384,30 @@ void TQuor::PrepareSearch(std::shared_ptr<const TSearchIndex>& Index,
   if (!Control) Control = std::make_shared<TSearchControl>(FStopRequest, 0.0, FOnSearchProgress);
 }
 
-// The rules of a logic-mode search in the order the list would take them, with their keys in
-// an open-addressing set.
+// The rules of a logic-mode search in the order the list would take them, with their keys.
 struct TFoundRules {
   std::vector<TFoundRule> Rules;
-  std::vector<std::int32_t> Keys;
-  std::vector<char> Used;
+  TKeyTable Keys;
 
   // False when Key is in the set already.
   bool Insert(std::int32_t Key, size_t Expected) {
-    if ((Rules.size() + 1) * 2 > Keys.size()) Grow(std::max(Expected, Rules.size() + 1));
-    const size_t Mask = Keys.size() - 1;
-    std::uint32_t H = static_cast<std::uint32_t>(Key) * 0x9E3779B1u;
-    for (size_t I = (H ^ (H >> 15)) & Mask;; I = (I + 1) & Mask) {
-      if (!Used[I]) {
-        Used[I] = 1;
-        Keys[I] = Key;
-        return true;
-      }
-      if (Keys[I] == Key) return false;
+    if (Rules.empty()) {
+      Keys.Reserve(Expected);
+      Rules.reserve(Expected);
     }
-  }
-
- private:
-  void Grow(size_t Count) {
-    const size_t Size = std::bit_ceil(std::max<size_t>(64, Count * 2));
-    Keys.assign(Size, 0);
-    Used.assign(Size, 0);
-    Rules.reserve(Count);
-    const size_t Mask = Size - 1;
-    for (const TFoundRule& R : Rules) {
-      std::uint32_t H = static_cast<std::uint32_t>(R.Key) * 0x9E3779B1u;
-      size_t I = (H ^ (H >> 15)) & Mask;
-      while (Used[I]) I = (I + 1) & Mask;
-      Used[I] = 1;
-      Keys[I] = R.Key;
-    }
+    return Keys.Keep(Key, 0);
   }
 };
+
+std::unique_ptr<TRule> TQuor::RuleOf(const TFoundRule& Found, int Space) {
+  auto Rule = std::make_unique<TRule>();
+  Rule->FList = Found.Elements(Space);
+  Rule->FSameAnswerColumn = Found.SameAnswerColumn;
+  Rule->FNumOfCasesFull = Found.Cases;
+  Rule->FNumOfCasesCorrect = Found.Cases;
+  Rule->FQualityInCluster = Found.QualityInCluster;
+  return Rule;
+}
 
 void TQuor::AddFoundRule(TFoundRule& Found) {
   if (FFoundRules != nullptr) {
@@ -456,12 +422,7 @@ void TQuor::AddFoundRule(TFoundRule& Found) {
   }
   // The list refuses a rule whose key it holds; the candidate is then dropped.
   if (FRules.HasKey(Found.Key)) return;
-  auto Kept = std::make_unique<TRule>();
-  Kept->FList = Found.Elements(GetSpace());
-  Kept->FSameAnswerColumn = Found.SameAnswerColumn;
-  Kept->FNumOfCasesFull = Found.Cases;
-  Kept->FNumOfCasesCorrect = Found.Cases;
-  Kept->FQualityInCluster = Found.QualityInCluster;
+  std::unique_ptr<TRule> Kept = RuleOf(Found, GetSpace());
   // As TRules.Add does, with the key the search computed.
   FRules.FList.push_back(Kept.release());
   FRules.FHashList.push_back(Found.Key);
@@ -642,20 +603,18 @@ void TQuor::FinishFoundRules(TFoundRules& Found) {
   const int Count = static_cast<int>(Rules.size());
   const int Space = GetSpace();
   const int Koefs = FRules.KoefsNumber();
-  auto KoefBonus = [&](int J, std::int32_t E) {
-    if (J >= Koefs) return 0;
-    return E == 0 ? 10 : E == 1 ? 7 : E == 2 ? 5 : 0;
-  };
-  // Every position cAny: the sum of J + 10.
+  // The rank of a rule of cAny only, then each element that is not cAny in place of its cAny.
   int AllAny = 0;
-  for (int J = 0; J < Space; ++J) AllAny += J + 10;
+  for (int J = 0; J < Space; ++J) AllAny += ElementRank(J, cAny, Koefs);
+  auto InPlaceOfAny = [&](int J, std::int32_t E) {
+    return ElementRank(J, E, Koefs) - ElementRank(J, cAny, Koefs);
+  };
   std::vector<int> Rank(Count);
   for (int I = 0; I < Count; ++I) {
     const TFoundRule& R = Rules[I];
     int Value = R.Cases * 100 + AllAny;
-    for (const auto& [P, E] : R.Conditions) Value += KoefBonus(P, E) - (P + 10);
-    if (Space > 0 && R.Answer != cAny)
-      Value += KoefBonus(Space - 1, R.Answer) - (Space - 1 + 10);
+    for (const auto& [P, E] : R.Conditions) Value += InPlaceOfAny(P, E);
+    if (Space > 0 && R.Answer != cAny) Value += InPlaceOfAny(Space - 1, R.Answer);
     Rank[I] = Value;
   }
   std::vector<int> Order(Count);
@@ -679,12 +638,8 @@ void TQuor::FinishFoundRules(TFoundRules& Found) {
   for (int I : Order) {
     if (Correct[I] == 0) continue;
     const TFoundRule& R = Rules[I];
-    auto Kept = std::make_unique<TRule>();
-    Kept->FList = R.Elements(Space);
-    Kept->FSameAnswerColumn = R.SameAnswerColumn;
-    Kept->FNumOfCasesFull = R.Cases;
+    std::unique_ptr<TRule> Kept = RuleOf(R, Space);
     Kept->FNumOfCasesCorrect = Correct[I];
-    Kept->FQualityInCluster = R.QualityInCluster;
     Kept->FRank = Rank[I];
     FRules.FList.push_back(Kept.release());
   }
@@ -722,7 +677,7 @@ void TQuor::DeleteUnusedRules() {
           if (Rule.FIsDefault) return false;
           for (int P = 0; P + 1 < Rule.Count(); ++P) {
             const std::int32_t V = Rule.FList[P];
-            if (V != cAny && V != cSameAsColumn) Out.emplace_back(P, V);
+            if (IsCondition(V)) Out.emplace_back(P, V);
           }
           return true;
         });

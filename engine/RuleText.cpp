@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Text.h"
+#include "engine/WrapArithmetic.h"
 
 namespace Factors {
 
@@ -14,42 +15,22 @@ constexpr std::int32_t cLowestShown = -9995;
 
 bool IsCode(std::int32_t Value) { return Value < cLowestShown; }
 
-// The arithmetic of the derived values, as learning computes them (32 bits, wrapping).
-std::int32_t Sub(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) - static_cast<std::uint32_t>(B));
-}
-std::int32_t Add(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) + static_cast<std::uint32_t>(B));
-}
-std::int32_t Mul(std::int32_t A, std::int32_t B) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(A) * static_cast<std::uint32_t>(B));
-}
-std::int32_t Abs(std::int32_t A) {
-  const std::uint32_t U = static_cast<std::uint32_t>(A);
-  return static_cast<std::int32_t>(A < 0 ? 0u - U : U);
-}
-std::int32_t Quotient(std::int32_t A, std::int32_t B) {
-  if (B == 0) return cMissing;
-  const double Q = std::nearbyint(static_cast<double>(A) / static_cast<double>(B));
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(Q)));
-}
-
 std::optional<std::int32_t> Apply(TKoefOperation Operation, std::int32_t A, std::int32_t B) {
   switch (Operation) {
     case koDifference:
-      return Sub(A, B);
+      return WrapSub(A, B);
     case koAbsDifference:
-      return Abs(Sub(A, B));
+      return WrapAbs(WrapSub(A, B));
     case koSum:
-      return Add(A, B);
+      return WrapAdd(A, B);
     case koProduct:
-      return Mul(A, B);
+      return WrapMul(A, B);
     case koQuotient:
-      return Quotient(A, B);
+      return B == 0 ? cMissing : RoundedQuotient(A, B);
     case koSquare:
-      return Mul(A, A);
+      return WrapMul(A, A);
     case koSuccessor:
-      return Add(A, 1);
+      return WrapAdd(A, 1);
     default:
       return std::nullopt;
   }
@@ -161,13 +142,13 @@ std::vector<TConditionText> KoefConditions(const TQuor& Quor, int Position, std:
       std::vector<std::int32_t> Others;
       switch (Operation) {
         case koDifference:
-          Others = {Sub(cMissing, Value), Add(Value, cMissing)};
+          Others = {WrapSub(cMissing, Value), WrapAdd(Value, cMissing)};
           break;
         case koAbsDifference:
-          Others = {Sub(cMissing, Value), Add(cMissing, Value)};
+          Others = {WrapSub(cMissing, Value), WrapAdd(cMissing, Value)};
           break;
         case koSum:
-          Others = {Sub(Value, cMissing)};
+          Others = {WrapSub(Value, cMissing)};
           break;
         case koProduct:
           if (Value % cMissing == 0) Others = {Value / cMissing};
@@ -309,7 +290,7 @@ TRuleText DescribeRuleText(const TQuor& Quor, const TRule& Rule) {
     R.Conditions.push_back(std::move(C));
   };
   for (int P = 0; P < AnswerPosition; ++P) {
-    if (E[P] == cAny || E[P] == cSameAsColumn) continue;
+    if (!IsCondition(E[P])) continue;
     if (P < K) {
       for (TConditionText& C : KoefConditions(Quor, P, E[P])) Keep(std::move(C));
     } else {

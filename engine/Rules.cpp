@@ -57,7 +57,7 @@ bool TRule::IsClass(const TRule& Ancestor) const {
   for (int I = 0; I < Conditions; ++I) {
     if (I >= Count()) throw EListError(I);
     const std::int32_t R = Ancestor.FList[I];
-    if (FList[I] != R && R != cAny && R != cSameAsColumn) return false;
+    if (FList[I] != R && IsCondition(R)) return false;
   }
   return true;
 }
@@ -167,18 +167,7 @@ void TRules::CalculateRanks() {
   for (TRule* Rule : FList) {
     if (Rule->FIsDefault) continue;
     int Rank = Rule->FNumOfCasesCorrect * 100;
-    for (int J = 0; J < Rule->Count(); ++J) {
-      const std::int32_t E = Rule->FList[J];
-      if (E == cAny) Rank += J + 10;
-      if (J < FKoefsNumber) {
-        if (E == 0)
-          Rank += 10;
-        else if (E == 1)
-          Rank += 7;
-        else if (E == 2)
-          Rank += 5;
-      }
-    }
+    for (int J = 0; J < Rule->Count(); ++J) Rank += ElementRank(J, Rule->FList[J], FKoefsNumber);
     Rule->FRank = Rank;
   }
 }

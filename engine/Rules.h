@@ -25,6 +25,10 @@ constexpr std::int32_t cConflict = -10010;
 constexpr std::int32_t cSameAsColumn = -10011;
 constexpr std::int32_t cUnknownCategory = -10012;
 
+// An element that puts a condition on a line's value at its position: not cAny and not
+// cSameAsColumn (a rule's answer position aside).
+inline bool IsCondition(std::int32_t E) { return E != cAny && E != cSameAsColumn; }
+
 class TQuor;
 class TRules;
 
@@ -160,5 +164,14 @@ std::int32_t RuleHash(const std::vector<std::int32_t>& Elements);
 // After trimming codes <= 32 at both ends: only "-" and digits, in any order; "" passes.
 bool IsIntegerString(std::string_view Text);
 int CompareRulesByRank(const TRule* A, const TRule* B);
+// What the element E at Position adds to a rule's rank (TRules::CalculateRanks): Position + 10
+// for cAny, so that ranks favour open positions, and 10, 7 or 5 for a koef position (below
+// KoefsNumber) whose element is 0, 1 or 2. The rank is 100 per correct case plus this over all
+// positions.
+inline int ElementRank(int Position, std::int32_t E, int KoefsNumber) {
+  int Rank = E == cAny ? Position + 10 : 0;
+  if (Position < KoefsNumber) Rank += E == 0 ? 10 : E == 1 ? 7 : E == 2 ? 5 : 0;
+  return Rank;
+}
 
 }  // namespace Factors

@@ -13,10 +13,6 @@ namespace Factors {
 
 namespace {
 
-// A position holding this element puts a condition on the lines (CheckRule skips cAny and
-// cSameAsColumn).
-bool IsCondition(std::int32_t E) { return E != cAny && E != cSameAsColumn; }
-
 // Room for the kept neighbour lists of one search, in list entries.
 constexpr std::int64_t NeighboursBudget = std::int64_t{16} << 20;
 

@@ -11,14 +11,6 @@
 
 namespace Factors {
 
-namespace {
-
-// A position holding this element puts a condition on the lines (CheckRule skips cAny and
-// cSameAsColumn).
-bool IsCondition(std::int32_t E) { return E != cAny && E != cSameAsColumn; }
-
-}  // namespace
-
 // Bits: the sets of lines are bit sets of the index's width; else sorted lists of lines.
 template <bool Bits>
 class TLineSetWorker {
