@@ -240,56 +240,7 @@ std::int32_t TqvQuorvine::CheckLine(const TRow& ALine, int& NumOfUsedRule) const
                                 " cells, not " + std::to_string(ALine.size()));
   for (std::size_t I = 0; I < FRules.size(); ++I) {
     const TRow& Rule = FRules[I];
-    std::int32_t A = cUnset, B = cUnset, C = cUnset;
-    bool Passed = true;
-    for (int J = 0; J < Space - 1 && Passed; ++J) {
-      // A variable bound to the wildcard fails every cell after it.
-      if (A == cAny || B == cAny) {
-        Passed = false;
-        break;
-      }
-      const std::int32_t Code = Rule[J];
-      const std::int32_t X = ALine[J];
-      switch (Code) {
-        case cVarA:
-          if (A == cUnset)
-            A = X;
-          else
-            Passed = X == A;
-          break;
-        case cVarB:
-          if (B == cUnset)
-            B = X;
-          else
-            Passed = X == B;
-          break;
-        case cNearA1:
-        case cNearA2:
-        case cNearB1:
-        case cNearB2: {
-          const std::int32_t Var = (Code == cNearA1 || Code == cNearA2) ? A : B;
-          const std::int32_t Step = (Code == cNearA1 || Code == cNearB1) ? 1 : 2;
-          if (Var == cUnset)
-            Show("error");
-          else
-            Passed = WrapAdd(X, Step) == Var || WrapSub(X, Step) == Var;
-          break;
-        }
-        case cVarC:
-          if (A == cUnset || B == cUnset)
-            Show("error");
-          else if (C == cUnset)
-            C = X;
-          else
-            Passed = WrapAbs(WrapSub(A, C)) == WrapAbs(WrapSub(B, X));
-          break;
-        case cAny:
-          break;
-        default:
-          // An unknown value satisfies any constant condition.
-          Passed = X == Code || X == cMissing;
-      }
-    }
+    const bool Passed = MatchesCodes(Rule, ALine, TCodeMatch::RuleOnLine);
     // A rule switched off by learning (answer cMissing) is passed over.
     if (Passed && Rule[Space - 1] != cMissing) {
       NumOfUsedRule = static_cast<int>(I);
@@ -297,6 +248,56 @@ std::int32_t TqvQuorvine::CheckLine(const TRow& ALine, int& NumOfUsedRule) const
     }
   }
   return cMissing;
+}
+
+bool TqvQuorvine::MatchesCodes(const TRow& Rule, const TRow& Line, TCodeMatch How) const {
+  const int Space = GetSpace();
+  std::int32_t A = cUnset, B = cUnset, C = cUnset;
+  for (int J = 0; J < Space - 1; ++J) {
+    if (How == TCodeMatch::RuleOnLine && (A == cAny || B == cAny)) return false;
+    const std::int32_t Code = Rule[J];
+    const std::int32_t X = Line[J];
+    switch (Code) {
+      case cVarA:
+        if (A == cUnset)
+          A = X;
+        else if (X != A)
+          return false;
+        break;
+      case cVarB:
+        if (B == cUnset)
+          B = X;
+        else if (X != B)
+          return false;
+        break;
+      case cNearA1:
+      case cNearA2:
+      case cNearB1:
+      case cNearB2: {
+        const std::int32_t Var = (Code == cNearA1 || Code == cNearA2) ? A : B;
+        const std::int32_t Step = (Code == cNearA1 || Code == cNearB1) ? 1 : 2;
+        if (Var == cUnset)
+          Show("error");
+        else if (WrapAdd(X, Step) != Var && WrapSub(X, Step) != Var)
+          return false;
+        break;
+      }
+      case cVarC:
+        if (A == cUnset || B == cUnset)
+          Show("error");
+        else if (C == cUnset)
+          C = X;
+        else if (WrapAbs(WrapSub(A, C)) != WrapAbs(WrapSub(B, X)))
+          return false;
+        break;
+      case cAny:
+        break;
+      default:
+        if (X == Code) break;
+        if (How == TCodeMatch::RuleOnLine ? X != cMissing : Code != cMissing) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace Kernel

@@ -178,7 +178,16 @@ class TqvQuorvine {
 
   bool ExactMode() const { return FProbability == 1.0; }
   void Show(const std::string& Text) const;
-  bool MatchesRule(const TRow& P, const TRow& R);
+  // How MatchesCodes reads a constant condition. RuleOnLine (a rule answering a line): the
+  // line's cMissing (unknown) passes it, and a variable bound to cAny fails every cell after
+  // it. CandidateOnRow (a learning candidate against a row): the candidate's cMissing accepts
+  // any value.
+  enum class TCodeMatch { RuleOnLine, CandidateOnRow };
+  // True when the cells of Line before the answer meet Rule's conditions: constants, the
+  // variables A and B (bound by their first cell), the near codes (A or B plus or minus 1 or
+  // 2) and C (|A - C| = |B - x|). A near code or C before its variables are bound shows
+  // "error" and passes.
+  bool MatchesCodes(const TRow& Rule, const TRow& Line, TCodeMatch How) const;
   bool HasVariableCodes() const;
   bool TryMasksOneByOne(const TRow& Row, const TRow& Mask, TRow& Candidate);
   bool TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candidate, TCovered Covered);

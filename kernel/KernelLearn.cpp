@@ -61,67 +61,6 @@ int TqvQuorvine::IndexOfRuleTry(const TRow& Row) const {
   return -1;
 }
 
-bool TqvQuorvine::MatchesRule(const TRow& P, const TRow& R) {
-  const int Space = GetSpace();
-  std::int32_t A = cUnset, B = cUnset, C = cUnset;
-  for (int J = 0; J < Space - 1; ++J) {
-    const std::int32_t Code = P[J];
-    const std::int32_t X = R[J];
-    switch (Code) {
-      case cVarA:
-        if (A == cUnset)
-          A = X;
-        else if (X != A)
-          return false;
-        break;
-      case cVarB:
-        if (B == cUnset)
-          B = X;
-        else if (X != B)
-          return false;
-        break;
-      case cNearA1:
-      case cNearA2:
-      case cNearB1:
-      case cNearB2: {
-        const std::int32_t Var = (Code == cNearA1 || Code == cNearA2) ? A : B;
-        const std::uint32_t Step = (Code == cNearA1 || Code == cNearB1) ? 1 : 2;
-        if (Var == cUnset) {
-          Show("error");
-        } else {
-          const auto U = static_cast<std::uint32_t>(X);
-          if (static_cast<std::int32_t>(U + Step) != Var &&
-              static_cast<std::int32_t>(U - Step) != Var)
-            return false;
-        }
-        break;
-      }
-      case cVarC:
-        if (A == cUnset || B == cUnset) {
-          Show("error");
-        } else if (C == cUnset) {
-          C = X;
-        } else {
-          auto Abs = [](std::int32_t V) {
-            return V < 0 ? static_cast<std::uint32_t>(0) - static_cast<std::uint32_t>(V)
-                         : static_cast<std::uint32_t>(V);
-          };
-          auto Sub = [](std::int32_t L, std::int32_t Rt) {
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(L) -
-                                             static_cast<std::uint32_t>(Rt));
-          };
-          if (Abs(Sub(A, C)) != Abs(Sub(B, X))) return false;
-        }
-        break;
-      case cAny:
-        break;
-      default:
-        if (!PassesRule(Code, X)) return false;
-    }
-  }
-  return true;
-}
-
 bool TqvQuorvine::CheckRule(const TRow& P) {
   // With FNewRule, a candidate that the current table answers adds nothing.
   if (FNewRule && CheckLine(P) != cMissing) return false;
@@ -130,7 +69,7 @@ bool TqvQuorvine::CheckRule(const TRow& P) {
   bool Any = false;
   int NValid = 0, NUnValid = 0, NZero = 0;
   for (const TRow& R : FHistoricalData) {
-    bool Matches = MatchesRule(P, R);
+    bool Matches = MatchesCodes(P, R, TCodeMatch::CandidateOnRow);
     if (Matches && Answer != cMissing) {
       // Rows that the current table already answers take no part.
       if (CheckLine(R) == cMissing || !FNewRule) {
