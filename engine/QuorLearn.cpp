@@ -1,24 +1,19 @@
-// The learning pass of TQuor: derived values and normalisation, the rule searches, ranking,
-// pruning, the default rule and the important vector.
+// The learning pass of TQuor: preparing the lines, the rule searches, then ranking, pruning,
+// the default rule and the important vector.
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
-#include <cmath>
 #include <functional>
-#include <initializer_list>
-#include <thread>
-#include <unordered_map>
+#include <memory>
 
 #include "engine/Errors.h"
-#include "engine/KeyTable.h"
+#include "engine/FoundRules.h"
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
 #include "engine/RuleSearch.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
-#include "engine/WrapArithmetic.h"
 
 namespace Factors {
 
@@ -52,18 +47,6 @@ std::vector<int> FirstMatches(const TSearchIndex& Index, int Count,
   return Counts;
 }
 
-// 1234567 as "1,234,567", for the limit messages.
-std::string Grouped(std::int64_t Value) {
-  std::string Digits = std::to_string(Value);
-  for (int At = static_cast<int>(Digits.size()) - 3; At > (Value < 0 ? 1 : 0); At -= 3)
-    Digits.insert(static_cast<size_t>(At), ",");
-  return Digits;
-}
-
-bool IsDimension(const std::string& Dimension, char Lower) {
-  return Dimension.size() == 1 && (Dimension[0] == Lower || Dimension[0] == Lower - 'a' + 'A');
-}
-
 // The search state of one learning pass lives while Learn runs, also when it fails.
 class TSearchScope {
  public:
@@ -81,435 +64,19 @@ class TSearchScope {
   std::shared_ptr<TSearchControl>& FControl;
 };
 
+// Throws ELimitError when PerLine derived values for each of Lines lines are over Limits.
+void CheckKoefLimits(std::int64_t PerLine, int Lines, const TLearnLimits& Limits) {
+  if (PerLine > Limits.KoefsPerLine || PerLine * Lines > Limits.KoefCells)
+    throw ELimitError(
+        "the table needs " + GroupedDigits(PerLine) + " derived values per learning line (" +
+        GroupedDigits(PerLine * Lines) + " for its " + GroupedDigits(Lines) +
+        " lines), more than the limit of " + GroupedDigits(Limits.KoefsPerLine) + " per line and " +
+        GroupedDigits(Limits.KoefCells) +
+        " in all; every pair of numerical columns makes derived values: leave out numerical "
+        "columns, or type some as categorical (<c>) in a mask line");
+}
+
 }  // namespace
-
-TFactorType TQuor::FactorTypeAt(int Position) const {
-  // Without column descriptors (a skipped header and no mask) a position has no factor.
-  if (Position < 0 || Position >= FFactors.Count()) return ftUnknown;
-  return FFactors.FList[Position]->FFactorType;
-}
-
-void TQuor::CalculateKoefs(TRule& ALine, bool ACreateFactors) {
-  const TFactorType T = GetType();
-  if (T == ftCategorical) return;
-  const int N = FFactors.Count();
-  const int K = FFactors.KoefsNumber();
-
-  // The koefs in the order they are computed. Each is meant to be inserted at position 0, so
-  // they are put in front of the line at the end, the last computed first; value(a) is read
-  // at its position before any insertion.
-  std::vector<std::int32_t> Koefs;
-  std::vector<std::unique_ptr<TFactor>> SetAside;
-  auto Value = [&](int A) {
-    const int Position = A - K;
-    if (Position < 0 || Position >= ALine.Count())
-      throw EListError(Position + static_cast<int>(Koefs.size()));
-    return ALine.FList[Position];
-  };
-  auto Insert = [&](std::int32_t V, TKoefOperation Operation, std::initializer_list<int> Columns) {
-    Koefs.push_back(V);
-    if (ACreateFactors && static_cast<int>(Koefs.size()) > K) {
-      auto Factor = std::make_unique<TFactor>();
-      Factor->FFactorType = ftKoef;
-      Factor->FKoefOperation = Operation;
-      Factor->FKoefColumns.assign(Columns);
-      SetAside.push_back(std::move(Factor));
-    }
-  };
-
-  std::int32_t X = cMissing;
-  std::int32_t Y = cMissing;
-  int XColumns[2] = {-1, -1};
-  int YColumns[2] = {-1, -1};
-  for (int A = K; A <= N - 2; ++A) {
-    const TFactor& FA = *FFactors.FList[A];
-    if (FA.FFactorType != ftNumerical) continue;
-    const int CA = A - K;
-    for (int B = A + 1; B <= N - 2; ++B) {
-      const TFactor& FB = *FFactors.FList[B];
-      if (FB.FFactorType != ftNumerical) continue;
-      const int CB = B - K;
-      if (FA.FDimension == FB.FDimension) {
-        Insert(WrapSub(Value(A), Value(B)), koDifference, {CA, CB});
-        Insert(WrapAbs(WrapSub(Value(A), Value(B))), koAbsDifference, {CA, CB});
-        if (IsDimension(FA.FDimension, 'x')) {
-          X = Koefs.back();
-          XColumns[0] = CA;
-          XColumns[1] = CB;
-        } else if (IsDimension(FA.FDimension, 'y')) {
-          Y = Koefs.back();
-          YColumns[0] = CA;
-          YColumns[1] = CB;
-        }
-      }
-      if (T == ftNumerical) {
-        const std::int32_t VA = Value(A);
-        const std::int32_t VB = Value(B);
-        Insert(WrapSub(VA, VB), koDifference, {CA, CB});
-        Insert(WrapAdd(VA, VB), koSum, {CA, CB});
-        Insert(WrapMul(VB, VA), koProduct, {CB, CA});
-        // The counter advances also when there is no quotient.
-        Insert(VB != 0 ? RoundedQuotient(VA, VB) : cMissing, koQuotient, {CA, CB});
-      }
-    }
-    if (T == ftNumerical) {
-      const std::int32_t VA = Value(A);
-      Insert(WrapMul(VA, VA), koSquare, {CA});
-      Insert(WrapAdd(VA, 1), koSuccessor, {CA});
-    }
-  }
-  if (X != cMissing && Y != cMissing)
-    Insert(WrapSub(WrapAbs(X), WrapAbs(Y)), koDistance,
-           {XColumns[0], XColumns[1], YColumns[0], YColumns[1]});
-
-  ALine.FList.insert(ALine.FList.begin(), Koefs.rbegin(), Koefs.rend());
-  if (ACreateFactors) {
-    // The koef factors stand in creation order, so factor k describes the koef at line
-    // position (count - 1 - k); the engine treats them all alike.
-    std::vector<TFactor*> Created;
-    for (auto& Factor : SetAside) Created.push_back(Factor.release());
-    FFactors.FList.insert(FFactors.FList.begin(), Created.begin(), Created.end());
-    FFactors.FKoefsNumber = static_cast<int>(Koefs.size());
-    FRules.FKoefsNumber = static_cast<int>(Koefs.size());
-  }
-}
-
-std::int64_t TQuor::KoefsPerLine() const {
-  // CalculateKoefs without the values: the same loops, counting.
-  const TFactorType T = GetType();
-  if (T == ftCategorical) return 0;
-  const int N = FFactors.Count();
-  const int K = FFactors.KoefsNumber();
-  std::int64_t Count = 0;
-  bool X = false, Y = false;
-  for (int A = K; A <= N - 2; ++A) {
-    const TFactor& FA = *FFactors.FList[A];
-    if (FA.FFactorType != ftNumerical) continue;
-    for (int B = A + 1; B <= N - 2; ++B) {
-      const TFactor& FB = *FFactors.FList[B];
-      if (FB.FFactorType != ftNumerical) continue;
-      if (FA.FDimension == FB.FDimension) {
-        Count += 2;
-        X = X || IsDimension(FA.FDimension, 'x');
-        Y = Y || IsDimension(FA.FDimension, 'y');
-      }
-      if (T == ftNumerical) Count += 4;
-    }
-    if (T == ftNumerical) Count += 2;
-  }
-  if (X && Y) ++Count;
-  return Count;
-}
-
-void TQuor::NormalizeData() {
-  // The threshold is 7 lines whatever NormalizeCount is.
-  if (FInitialData.Count() < 7) return;
-  // The answer column keeps the user's values, so that answers can be shown and compared with
-  // the expected ones; the last factor is the answer (the lines have no koefs yet).
-  for (int I = 0; I < FFactors.Count() - 1; ++I) {
-    TFactor& Factor = *FFactors.FList[I];
-    if (Factor.FFactorType != ftNumerical) continue;
-    // A column is normalised once: a second call (the batch run's, then Learn's own for a
-    // categorical answer) would map the class numbers through the first cut points again.
-    if (!Factor.FValues.empty() || !Factor.FValuesVertexes.empty()) continue;
-    for (const TRule* Line : FInitialData.FList) {
-      const std::int32_t V = Line->Get(I);
-      if (V != cMissing) Factor.FValues.push_back(V);
-    }
-    if (Factor.FValues.empty()) continue;
-    ListSort(Factor.FValues, CompareIntegers);
-    if (FNormalizeCount > 0) {
-      const int Step = static_cast<int>(Factor.FValues.size()) / FNormalizeCount;
-      for (int Cut = 1; Cut < FNormalizeCount; ++Cut)
-        Factor.FValuesVertexes.push_back(Factor.FValues[Cut * Step]);
-    }
-    for (TRule* Line : FInitialData.FList) {
-      const std::int32_t V = Line->Get(I);
-      if (V != cMissing) Line->Put(I, Factor.GetNormalizedValue(V));
-    }
-  }
-}
-
-void TQuor::CreateClusters() {
-  for (const TRule* Line : FInitialData.FList) {
-    const std::int32_t Answer = Line->Last();
-    const int Index = FClusters.IndexOfValue(Answer);
-    TCluster* Cluster;
-    if (Index < 0) {
-      Cluster = FClusters.AddCluster();
-      Cluster->SetValue(Answer);
-    } else {
-      Cluster = FClusters.FList[Index];
-    }
-    ++Cluster->FNumOfCases;
-  }
-}
-
-void TQuor::CollectValues() {
-  const bool NumericalAnswer = GetType() == ftNumerical;
-  for (int I = 0; I < FInitialData.Count(); ++I) {
-    const TRule& Line = *FInitialData.FList[I];
-    const int N = Line.Count();
-    if (N < 2) continue;
-    const std::int32_t Answer = Line.FList[N - 1];
-    for (int P = 0; P <= N - 2; ++P) {
-      // A wide table takes seconds here: the stop and the time limit hold, and so does the
-      // memory, which grows with every new record.
-      if (P % 4096 == 0 && FSearchControl) {
-        FSearchControl->Tick(false);
-        if (FSearchControl->StopNow()) throw ESearchStopped();
-      }
-      if (FValues.Count() > FLimits.ValueRecords) {
-        FValues.Clear();
-        throw ELimitError(
-            "the learning lines make more than " + Grouped(FLimits.ValueRecords) +
-            " value records (one per position, value and answer; derived values included), the "
-            "limit of what learning may hold; leave out columns or lines, or map the numerical "
-            "columns onto classes (normalise them)");
-      }
-      const std::int32_t V = Line.FList[P];
-      TValue* Record = NumericalAnswer && V == Answer
-                           ? FValues.GetOrCreateValue(cSameAsColumn, P, cSameAsColumn)
-                           : FValues.GetOrCreateValue(V, P, Answer);
-      Record->FType = FactorTypeAt(P);
-      Record->FLines.push_back(I);
-    }
-  }
-  FValues.CalculateRanks();
-  SortValuesByRank(FValues);
-}
-
-double TQuor::CheckRule(TRule& ARule) {
-  ARule.FNumOfCasesFull = 0;
-  ARule.FNumOfCasesCorrect = 0;
-  const bool Logic = IsLogic();
-  int Full = 0;
-  int Correct = 0;
-  // A default rule puts no line in its class.
-  if (!ARule.FIsDefault) {
-    const int Needed = ARule.Count() - 1;
-    FConditions.clear();
-    for (int I = 0; I < Needed; ++I) {
-      const std::int32_t E = ARule.FList[I];
-      if (IsCondition(E)) FConditions.push_back(I);
-    }
-    // Counts one line of the rule's class; false when the count stops.
-    auto Count = [&](const TRule& Line) {
-      ++Full;
-      if (Line.Last() == GetRuleAnswer(Line, ARule)) {
-        ++Correct;
-      } else if (Logic) {
-        Correct = 0;
-        return false;
-      }
-      if (!Logic && ((Full > 4 && Correct < 3) || (Full > 9 && Correct < 6))) {
-        Correct = 0;
-        return false;
-      }
-      return true;
-    };
-    if (FSearchControl) FSearchControl->Candidates.fetch_add(1, std::memory_order_relaxed);
-    if (FSearchIndex && ARule.Count() == FSearchIndex->Space()) {
-      // While Learn runs, the index lists the lines of the rule's class in line order: the
-      // lines the walk below counts, in the same order, so the early stops come out the same.
-      FMatchConditions.clear();
-      for (int P : FConditions) FMatchConditions.emplace_back(P, ARule.FList[P]);
-      FSearchIndex->Match(FMatchConditions, FMatchLines);
-      for (int L : FMatchLines)
-        if (!Count(*FInitialData.FList[L])) break;
-    } else {
-      for (const TRule* Line : FInitialData.FList) {
-        bool InClass = true;
-        if (Line->Count() >= Needed) {
-          for (int P : FConditions)
-            if (Line->FList[P] != ARule.FList[P]) {
-              InClass = false;
-              break;
-            }
-        } else {
-          InClass = Line->IsClass(ARule);  // a short line: the list-index error, as IsClass says
-        }
-        if (InClass && !Count(*Line)) break;
-      }
-    }
-  }
-  ARule.FNumOfCasesFull = Full;
-  ARule.FNumOfCasesCorrect = Correct;
-  if (GetType() == ftCategorical && ARule.Last() != cSameAsColumn) {
-    // Nothing reads this quality; a rule whose answer has no cluster keeps its value.
-    const TCluster* Cluster = FClusters.ClasterByValue(ARule.Last());
-    if (Cluster != nullptr && Cluster->FNumOfCases != 0)
-      ARule.FQualityInCluster = static_cast<double>(Correct) / Cluster->FNumOfCases;
-  }
-  return Full == 0 ? 0.0 : static_cast<double>(Correct) / Full;
-}
-
-void TQuor::SearchRules() {
-  // FStopSearch is only ever cleared; FValueCurrent is written and never read.
-  FStopSearch = false;
-  if (FValues.Count() > 0) FValueCurrent = FValues.FList.back();
-  std::shared_ptr<const TSearchIndex> Index;
-  std::shared_ptr<TSearchControl> Control;
-  PrepareSearch(Index, Control);
-  TSearchOptions Options;
-  Options.Threads = FSearchThreads > 0
-                        ? FSearchThreads
-                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  // Automatic: more threads only for a search that runs longer than a moment.
-  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.001;
-  RunRuleSearch(*Index, *Control, Options, [this](TFoundRule&& Found) { AddFoundRule(Found); });
-}
-
-void TQuor::ExtendRule(const TRule* ARule, int AIndex) {
-  const TValue& R = *FValues.Get(AIndex);
-  // A rule has at most one answer column.
-  if (ARule != nullptr && ARule->FSameAnswerColumn != -1 && R.FValue == cSameAsColumn) return;
-  if (FStopSearch) return;
-  std::shared_ptr<const TSearchIndex> Index;
-  std::shared_ptr<TSearchControl> Control;
-  PrepareSearch(Index, Control);
-  RunExtendRule(*Index, *Control, ARule != nullptr ? &ARule->FList : nullptr,
-                ARule != nullptr ? ARule->FSameAnswerColumn : -1, AIndex,
-                [this](TFoundRule&& Found) { AddFoundRule(Found); });
-}
-
-void TQuor::PrepareSearch(std::shared_ptr<const TSearchIndex>& Index,
-                          std::shared_ptr<TSearchControl>& Control) {
-  // Learn makes both once for the pass; a search called on its own makes its own.
-  Index = FSearchIndex;
-  if (!Index)
-    Index = std::make_shared<TSearchIndex>(FInitialData, FValues, FClusters,
-                                           GetType() == ftNumerical, GetType() == ftCategorical);
-  Control = FSearchControl;
-  if (!Control) Control = std::make_shared<TSearchControl>(FStopRequest, 0.0, FOnSearchProgress);
-}
-
-// The rules of a logic-mode search in the order the list would take them, with their keys.
-struct TFoundRules {
-  std::vector<TFoundRule> Rules;
-  TKeyTable Keys;
-
-  // False when Key is in the set already.
-  bool Insert(std::int32_t Key, size_t Expected) {
-    if (Rules.empty()) {
-      Keys.Reserve(Expected);
-      Rules.reserve(Expected);
-    }
-    return Keys.Keep(Key, 0);
-  }
-};
-
-std::unique_ptr<TRule> TQuor::RuleOf(const TFoundRule& Found, int Space) {
-  auto Rule = std::make_unique<TRule>();
-  Rule->FList = Found.Elements(Space);
-  Rule->FSameAnswerColumn = Found.SameAnswerColumn;
-  Rule->FNumOfCasesFull = Found.Cases;
-  Rule->FNumOfCasesCorrect = Found.Cases;
-  Rule->FQualityInCluster = Found.QualityInCluster;
-  return Rule;
-}
-
-void TQuor::AddFoundRule(TFoundRule& Found) {
-  if (FFoundRules != nullptr) {
-    // The list starts empty here and refuses a key it holds, as below. The search has counted
-    // its rules before it offers them.
-    const size_t Expected =
-        FSearchControl ? static_cast<size_t>(std::max<std::int64_t>(
-                             0, FSearchControl->RulesFound.load(std::memory_order_relaxed)))
-                       : 0;
-    if (FFoundRules->Insert(Found.Key, Expected)) FFoundRules->Rules.push_back(std::move(Found));
-    return;
-  }
-  // The list refuses a rule whose key it holds; the candidate is then dropped.
-  if (FRules.HasKey(Found.Key)) return;
-  std::unique_ptr<TRule> Kept = RuleOf(Found, GetSpace());
-  // As TRules.Add does, with the key the search computed.
-  FRules.FList.push_back(Kept.release());
-  FRules.FHashList.push_back(Found.Key);
-  ++FRules.FKeyCount[Found.Key];
-}
-
-bool TQuor::HaveCommonLine(const TValue& A, const TValue& B) const {
-  auto I = A.FLines.begin();
-  auto J = B.FLines.begin();
-  while (I != A.FLines.end() && J != B.FLines.end()) {
-    if (*I == *J) return true;
-    if (*I < *J)
-      ++I;
-    else
-      ++J;
-  }
-  return false;
-}
-
-bool TQuor::IsRuleTried(const TRule& ARule) {
-  const std::int32_t Key = RuleHash(ARule);
-  if (FTriedKeys.count(Key) != 0) return true;
-  FTriedKeys.insert(Key);
-  FTriedRulesHash.push_back(Key);
-  return false;
-}
-
-TRule* TQuor::CreateAnswerRule(const TRule& ARule) const {
-  auto Rule = std::make_unique<TRule>();
-  const std::int32_t Answer = ARule.Last();
-  for (int I = 0; I < ARule.Count() - 1; ++I) Rule->Add(cAny);
-  Rule->Add(Answer);
-  return Rule.release();
-}
-
-void TQuor::FindRule(const TRule& ALine) {
-  std::unique_ptr<TRule> C(CreateAnswerRule(ALine));
-  const int N = ALine.Count();
-  const int M = std::min(4, GetSpace() - 2);
-  for (int Iteration = 0; Iteration <= M; ++Iteration) {
-    double Best = 0.0;
-    int BestPosition = -1;
-    for (int P = 0; P <= N - 2; ++P) {
-      // Each candidate may take long on a wide table: the stop and the time limit hold here.
-      if (FSearchControl) {
-        FSearchControl->Tick(false);
-        if (FSearchControl->StopNow()) return;
-      }
-      if (C->Get(P) != cAny || ALine.Get(P) == cMissing) continue;
-      C->Put(P, ALine.Get(P));
-      // A candidate tried before keeps its new condition for the rest of the search.
-      if (!IsRuleTried(*C)) {
-        const double Q = CheckRule(*C);
-        if (Q > Best && C->FNumOfCasesCorrect >= MinNumOfCasesCorrect) {
-          Best = Q;
-          BestPosition = P;
-        }
-        C->Put(P, cAny);
-      }
-    }
-    if (BestPosition != -1) C->Put(BestPosition, ALine.Get(BestPosition));
-    if (Best < FProbability) continue;
-
-    // Stored rules are not changed any more: the search goes on with a copy.
-    const TRule* Source = C.get();
-    std::unique_ptr<TRule> Stored;
-    if (!FRules.HasRule(*C)) {
-      CheckRule(*C);
-      Stored = std::move(C);
-      Source = Stored.get();
-    }
-    auto Next = std::make_unique<TRule>();
-    Next->Assign(*Source);
-    // With a Probability of 0 or less no position may have been chosen; nothing is reset then.
-    if (BestPosition != -1) Next->Put(BestPosition, cAny);
-    if (Stored) FRules.Add(Stored.release());
-    C = std::move(Next);
-  }
-
-  // Outside the logic mode every learning line also stands as a rule of its own.
-  auto Own = std::make_unique<TRule>();
-  Own->FList = ALine.FList;
-  if (!FRules.HasRule(*Own)) {
-    CheckRule(*Own);
-    FRules.Add(Own.release());
-  }
-}
 
 bool TQuor::Learn() {
   FRobust.Clear();
@@ -528,15 +95,7 @@ bool TQuor::Learn() {
   TSearchControl& Control = *FSearchControl;
   // Refused before anything is made: the derived values of a wide table would fill the memory
   // long before the search could begin.
-  const std::int64_t PerLine = KoefsPerLine();
-  if (PerLine > FLimits.KoefsPerLine || PerLine * FInitialData.Count() > FLimits.KoefCells)
-    throw ELimitError(
-        "the table needs " + Grouped(PerLine) + " derived values per learning line (" +
-        Grouped(PerLine * FInitialData.Count()) + " for its " + Grouped(FInitialData.Count()) +
-        " lines), more than the limit of " + Grouped(FLimits.KoefsPerLine) + " per line and " +
-        Grouped(FLimits.KoefCells) +
-        " in all; every pair of numerical columns makes derived values: leave out numerical "
-        "columns, or type some as categorical (<c>) in a mask line");
+  CheckKoefLimits(KoefsPerLine(), FInitialData.Count(), FLimits);
   if (GetType() == ftCategorical) {
     NormalizeData();
     CreateClusters();

@@ -51,4 +51,15 @@ std::string FoldCase(std::string_view Text) {
 
 std::string CharToUtf8(char16_t C) { return ToUtf8(std::u16string_view(&C, 1)); }
 
+std::string GroupedDigits(std::int64_t Value) {
+  const std::string Digits = std::to_string(Value);
+  const size_t Sign = Value < 0 ? 1 : 0;
+  std::string Grouped = Digits.substr(0, Sign);
+  for (size_t I = Sign; I < Digits.size(); ++I) {
+    if (I > Sign && (Digits.size() - I) % 3 == 0) Grouped += ',';
+    Grouped += Digits[I];
+  }
+  return Grouped;
+}
+
 }  // namespace Factors

@@ -3,6 +3,7 @@
 // Text services of the engine: UTF-8 <-> UTF-16, trimming of blanks and control characters,
 // and case-insensitive equality of category words across Unicode.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,8 @@ std::string FoldCase(std::string_view Text);
 
 // Text of one UTF-16 code unit as UTF-8.
 std::string CharToUtf8(char16_t C);
+
+// 1234567 as "1,234,567", for the limit messages.
+std::string GroupedDigits(std::int64_t Value);
 
 }  // namespace Factors
