@@ -3,6 +3,8 @@
 # `make test SANITIZE=1` builds and tests with the address and undefined-behaviour sanitizers,
 # without the window unless GUI=ON; `make fuzz SECONDS=N` runs each fuzz target for N seconds.
 SANITIZE ?= 0
+# EXCLUDE=REGEX leaves out the tests whose names match (ctest -E), for example in a slow build.
+EXCLUDE ?=
 JOBS ?= 2
 SECONDS ?= 60
 
@@ -38,7 +40,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(EXCLUDE),-E '$(EXCLUDE)')
 
 # Only the programs: the window (with its help document) and the command line.
 programs: configure
