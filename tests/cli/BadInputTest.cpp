@@ -16,10 +16,12 @@
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
 using testing::Not;
@@ -30,36 +32,7 @@ const std::string ExampleMergedNote =
     "quorvine-cli calc: 1 learning line was dropped: each has the key of a different line read "
     "before it\n";
 
-class TBadInputTest : public testing::Test {
- protected:
-  struct TResult {
-    int Code;
-    std::string Out;
-    std::string Err;
-  };
-
-  void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("quorvine-bad-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(Dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
-  std::string Write(const std::string& Name, const std::string& Bytes) {
-    const std::filesystem::path Path = Dir / Name;
-    std::ofstream(Path, std::ios::binary) << Bytes;
-    return Path.string();
-  }
-  TResult Run(const std::vector<std::string>& Args) {
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-  }
-
-  std::filesystem::path Dir;
-  Factors::TReaderSettingsGuard Settings;
-};
+class TBadInputTest : public Kit::TCliTest {};
 
 // Values that parse as numbers but mean nothing are usage errors, with a short message that
 // quotes the value.

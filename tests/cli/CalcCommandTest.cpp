@@ -18,20 +18,16 @@
 
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
+using Kit::TResult;
 using nlohmann::json;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
 
 // Moves of one piece from (4, 4) to every other square, under the chess mask.
 std::string ChessMoves(const std::string& Piece) {
@@ -57,38 +53,7 @@ std::vector<int> Tail(const json& Line) {
   return {Values.end() - 2, Values.end()};
 }
 
-class TCalcCommandTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("quorvine-calc-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(Dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
-  TResult Run(const std::vector<std::string>& Args) {
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-  }
-
-  json RunJson(std::vector<std::string> Args) {
-    Args.push_back("--json");
-    const TResult R = Run(Args);
-    EXPECT_EQ(ExitOk, R.Code) << R.Err;
-    return json::parse(R.Out);
-  }
-
-  std::string Write(const std::string& Name, const std::string& Bytes) {
-    const std::filesystem::path Path = Dir / Name;
-    std::ofstream(Path, std::ios::binary) << Bytes;
-    return Path.string();
-  }
-
-  std::filesystem::path Dir;
-  Factors::TReaderSettingsGuard Settings;
-};
+class TCalcCommandTest : public Kit::TCliTest {};
 
 TEST_F(TCalcCommandTest, AnswersTheBuiltInQuestionWithNoFile) {
   const TResult R = Run({"calc"});
@@ -336,17 +301,10 @@ TEST_F(TCalcCommandTest, ReadLearningFileTakesTheMaskApart) {
 // The built program on a learning file, as a user runs it.
 TEST_F(TCalcCommandTest, BuiltProgramPrintsJsonForALearningFile) {
   const std::string File = Write("rook.csv", ChessMoves("Rook"));
-  const std::string Command =
-      std::string(QV_CLI_PATH) + " calc '" + File + "' --json -q 'Rook; 2; 5; 7; 5; ?' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
-  ASSERT_NE(nullptr, Pipe);
-  std::string Output;
-  std::array<char, 4096> Buffer;
-  while (size_t N = fread(Buffer.data(), 1, Buffer.size(), Pipe.get()))
-    Output.append(Buffer.data(), N);
-  const int Status = pclose(Pipe.release());
-  EXPECT_EQ(0, Status) << Output;
-  const json J = json::parse(Output);
+  const TResult R = Kit::RunProgram(
+      "calc " + Kit::ShellQuote(File) + " --json -q 'Rook; 2; 5; 7; 5; ?'", Kit::TStderr::Dropped);
+  EXPECT_EQ(0, R.Code) << R.Out;
+  const json J = json::parse(R.Out);
   EXPECT_EQ("Boolean", J["type"]);
   EXPECT_EQ(5, J["koefs"]);
   EXPECT_EQ(50u, J["lines"].size());  // moves sharing a key count once

@@ -19,6 +19,7 @@
 
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
@@ -27,13 +28,10 @@ using nlohmann::json;
 using testing::HasSubstr;
 using testing::MatchesRegex;
 
-class TCalcStopTest : public testing::Test {
+class TCalcStopTest : public Kit::TCliTest {
  protected:
   void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("quorvine-stop-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(Dir);
+    TCliTest::SetUp();
     // 60 lines of 12 random numerical columns and a word answer: the search runs for hours.
     std::mt19937 Random(7);
     std::ofstream File(Hard = (Dir / "hard.tdf").string());
@@ -42,11 +40,7 @@ class TCalcStopTest : public testing::Test {
       File << static_cast<char>('a' + Random() % 3) << "\n";
     }
   }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
 
-  Factors::TReaderSettingsGuard Settings;
-
-  std::filesystem::path Dir;
   std::string Hard;
 };
 
@@ -123,8 +117,7 @@ TEST_F(TCalcStopTest, CtrlCStopsTheSearchOfTheRunningProgram) {
   ASSERT_EQ(Child, waitpid(Child, &Status, 0));
   ASSERT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
   EXPECT_EQ(ExitOk, WEXITSTATUS(Status));
-  std::ifstream ErrText(ErrFile);
-  const std::string Err((std::istreambuf_iterator<char>(ErrText)), {});
+  const std::string Err = Kit::ReadAll(ErrFile);
   EXPECT_THAT(Err, HasSubstr("start values explored"));
   std::ifstream OutText(OutFile);
   const json J = json::parse(OutText);

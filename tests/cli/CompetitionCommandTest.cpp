@@ -1,14 +1,14 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,25 +18,17 @@
 #include "app/System.h"
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
 namespace fs = std::filesystem;
+using Kit::ReadAll;
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadAll(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> ReadLines(const fs::path& Path) {
   std::vector<std::string> Lines;
@@ -47,36 +39,17 @@ std::vector<std::string> ReadLines(const fs::path& Path) {
 
 // Each test works on its own copy of the fixture data sets, since a run writes its results
 // file beside the data file.
-class TCompetitionCommandTest : public testing::Test {
+class TCompetitionCommandTest : public Kit::TCliTest {
  protected:
   void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("quorvine-competition-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::copy(fs::path(QV_CLI_TEST_DATA) / "competition", Dir,
-             fs::copy_options::recursive);
+    TCliTest::SetUp();
+    fs::copy(Kit::CliData("competition"), Dir, fs::copy_options::recursive);
   }
-  void TearDown() override { fs::remove_all(Dir); }
 
   // The built program, as a user runs it; stdout and stderr apart.
-  TResult Run(const std::string& Args) {
-    const fs::path ErrFile = Dir / "stderr.txt";
-    const std::string Command =
-        std::string(QV_CLI_PATH) + " competition " + Args + " 2>'" + ErrFile.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
-    if (!Pipe) return {-1, "", "popen failed"};
-    std::string Output;
-    std::array<char, 4096> Buffer;
-    while (size_t N = fread(Buffer.data(), 1, Buffer.size(), Pipe.get()))
-      Output.append(Buffer.data(), N);
-    const int Status = pclose(Pipe.release());
-    return {WIFEXITED(Status) ? WEXITSTATUS(Status) : -1, Output, ReadAll(ErrFile)};
-  }
+  static TResult Run(const std::string& Args) { return Kit::RunProgram("competition " + Args); }
 
   std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
-
-  fs::path Dir;
 };
 
 // The lines a run with Seed holds back, in the order drawn: from the last line to the first,
@@ -164,7 +137,7 @@ TEST_F(TCompetitionCommandTest, WritesTheResultsFileAndCountsTheAnswers) {
 // The runs the batch run's mends were made for: iris was answered "I don't know" almost
 // throughout, weather with class numbers in place of its 0 and 1.
 TEST_F(TCompetitionCommandTest, IrisIsLearnedAndWeatherAnsweredInItsOwnValues) {
-  const fs::path Sets = fs::path(QV_CLI_TEST_DATA) / "evaluate";
+  const fs::path Sets = Kit::CliData("evaluate");
   for (const char* Name : {"iris.data", "iris.solution", "iris.type", "weather.data",
                            "weather.solution", "weather.type"})
     fs::copy_file(Sets / Name, Dir / Name);

@@ -12,54 +12,27 @@
 
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
 namespace fs = std::filesystem;
+using Kit::ReadAll;
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
 
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadAll(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
 // The data sets of tests/cli/data/evaluate: iris (150 lines, numbers, a .type file) and
 // weather (14 lines, a 0/1 answer typed Numerical).
-class TEvaluateCommandTest : public testing::Test {
+class TEvaluateCommandTest : public Kit::TCliTest {
  protected:
-  void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("quorvine-evaluate-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override {
-    fs::remove_all(Dir);
-    Factors::Delimiter = u';';
-    Factors::MinNumOfCasesCorrect = 2;
-  }
+  static std::string Data(const std::string& Name) { return Kit::CliData("evaluate/" + Name); }
 
-  static std::string Data(const std::string& Name) {
-    return (fs::path(QV_CLI_TEST_DATA) / "evaluate" / Name).string();
-  }
-
-  TResult Run(std::vector<std::string> Args) {
+  static TResult Run(std::vector<std::string> Args) {
     Args.insert(Args.begin(), "evaluate");
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
+    return Kit::RunInProcess(Args);
   }
-
-  fs::path Dir;
 };
 
 TEST_F(TEvaluateCommandTest, JsonReportHasEveryFigureAndTheSameSeedGivesTheSameFigures) {
@@ -248,7 +221,7 @@ TEST_F(TEvaluateCommandTest, ArffAndCsvOfOneTableGiveTheSameFigures) {
   int I = 0;
   for (const char* File : {"iris.arff", "iris.csv"}) {
     const TResult R =
-        Run({(fs::path(QV_DATA_DIR) / "real" / File).string(), "--mode", "robust", "--json"});
+        Run({Kit::RepoData(std::string("real/") + File), "--mode", "robust", "--json"});
     ASSERT_EQ(ExitOk, R.Code) << R.Err;
     json& J = Reports[I++];
     J = json::parse(R.Out);

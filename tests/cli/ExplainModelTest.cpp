@@ -16,19 +16,16 @@
 #include "cli/CalcCommand.h"
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
 namespace fs = std::filesystem;
+using Kit::ReadAll;
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
-
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
 
 // The learning files of these tests: the chessboard's moves and three small public tables.
 const char* const Inputs[] = {"chess.tdf", "weather.tdf", "lenses.tdf", "iris.tdf"};
@@ -36,30 +33,9 @@ const char* const Inputs[] = {"chess.tdf", "weather.tdf", "lenses.tdf", "iris.td
 // A number at or below -9996 (a value code) standing alone in a text.
 const std::regex CodeNumber("(^|[^0-9])-(999[6-9]|[1-9][0-9]{4,})([^0-9]|$)");
 
-class TExplainModelTest : public testing::Test {
+class TExplainModelTest : public Kit::TCliTest {
  protected:
-  void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("quorvine-explain-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(Dir);
-  }
-  void TearDown() override {
-    fs::remove_all(Dir);
-    Factors::Delimiter = u';';
-    Factors::MissingChar = u'N';
-    Factors::MinNumOfCasesCorrect = 2;
-  }
-
-  TResult Run(const std::vector<std::string>& Args) {
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-  }
-
-  static std::string Input(const std::string& Name) {
-    return (fs::path(QV_CLI_TEST_DATA) / "learning" / Name).string();
-  }
+  static std::string Input(const std::string& Name) { return Kit::CliData("learning/" + Name); }
 
   // "-q" and a question for each of some learning lines (the answer asked for), a line with a
   // word never seen, one with a missing value and one of the wrong width; none for the
@@ -88,21 +64,6 @@ class TExplainModelTest : public testing::Test {
     if (!File.empty()) Args.push_back(File);
     return Args;
   }
-
-  std::string Write(const std::string& Name, const std::string& Bytes) {
-    const fs::path Path = Dir / Name;
-    std::ofstream(Path, std::ios::binary) << Bytes;
-    return Path.string();
-  }
-
-  static std::string Read(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
-  }
-
-  fs::path Dir;
 };
 
 TEST_F(TExplainModelTest, EveryAnswerNamesAMatchingRuleThatGaveIt) {
@@ -285,7 +246,7 @@ TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
   ASSERT_EQ(ExitOk, Run({"calc", Input("weather.tdf"), "--delimiter", ";", "--min-cases", "2",
                          "--save-model", Model})
                         .Code);
-  const std::string Bytes = Read(Model);
+  const std::string Bytes = ReadAll(Model);
   ASSERT_FALSE(Bytes.empty());
   EXPECT_EQ('\n', Bytes.back());
   const json J = json::parse(Bytes);
@@ -307,7 +268,7 @@ TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
 TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
   const std::string Good = (Dir / "good.json").string();
   ASSERT_EQ(ExitOk, Run({"calc", "--save-model", Good}).Code);
-  const std::string Bytes = Read(Good);
+  const std::string Bytes = ReadAll(Good);
   auto Replaced = [&](const std::string& From, const std::string& To) {
     std::string S = Bytes;
     const size_t At = S.find(From);

@@ -14,21 +14,17 @@
 
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-std::string Real(const std::string& Name) { return std::string(QV_DATA_DIR) + "/real/" + Name; }
+std::string Real(const std::string& Name) { return Kit::RepoData("real/" + Name); }
 
 // UTF-16 little-endian bytes with their byte-order mark, of an ASCII text.
 std::string Utf16Le(const std::string& Text) {
@@ -40,34 +36,7 @@ std::string Utf16Le(const std::string& Text) {
   return Bytes;
 }
 
-class TTableCommandTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("quorvine-table-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(Dir);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(Dir);
-    Factors::Delimiter = u';';
-    Factors::MinNumOfCasesCorrect = 2;
-  }
-
-  TResult Run(const std::vector<std::string>& Args) {
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-  }
-
-  std::string Write(const std::string& Name, const std::string& Bytes) {
-    const std::filesystem::path Path = Dir / Name;
-    std::ofstream(Path, std::ios::binary) << Bytes;
-    return Path.string();
-  }
-
-  std::filesystem::path Dir;
-};
+class TTableCommandTest : public Kit::TCliTest {};
 
 TEST_F(TTableCommandTest, ImportReadsEveryEncodingAndLineEnd) {
   const std::string Mask = "M: <n>'size×10'; <c>'kind'\n";
@@ -246,8 +215,7 @@ TEST_F(TTableCommandTest, LearningFilesReadAsBeforeWhateverTheirExtension) {
   // Learning texts of the sample data sets (a mask line, "; " between values), saved under
   // another extension, as the Save dialog's default makes them.
   for (const char* Name : {"iris.tdf", "lenses.tdf", "weather.tdf"}) {
-    const std::filesystem::path Source =
-        std::filesystem::path(QV_CLI_TEST_DATA) / "learning" / Name;
+    const std::filesystem::path Source = Kit::CliData(std::string("learning/") + Name);
     std::ifstream In(Source, std::ios::binary);
     ASSERT_TRUE(In.good()) << Source;
     std::ostringstream Bytes;

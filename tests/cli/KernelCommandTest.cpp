@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "cli/Cli.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
 
@@ -28,44 +30,15 @@ constexpr int X = -10000;  // any value, in the rules below
 
 const char* const ExclusiveOr = "a; b; a xor b\n0; 0; 0\n0; 1; 1\n1; 0; 1\n1; 1; 0\n";
 
-class TKernelCommandTest : public testing::Test {
+class TKernelCommandTest : public Kit::TCliTest {
  protected:
-  struct TResult {
-    int Code;
-    std::string Out;
-    std::string Err;
-  };
-
-  void SetUp() override {
-    Dir = std::filesystem::temp_directory_path() /
-          ("quorvine-kernel-" + std::to_string(::getpid()) + "-" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(Dir);
+  std::string WriteMatrix(const std::string& Bytes, const std::string& Name = "matrix.txt") {
+    return Write(Name, Bytes);
   }
-  void TearDown() override { std::filesystem::remove_all(Dir); }
-
-  std::string Write(const std::string& Bytes, const std::string& Name = "matrix.txt") {
-    const std::filesystem::path Path = Dir / Name;
-    std::ofstream(Path, std::ios::binary) << Bytes;
-    return Path.string();
-  }
-  TResult Run(const std::vector<std::string>& Args) {
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-  }
-  json RunJson(std::vector<std::string> Args, int Code = ExitOk) {
-    Args.push_back("--json");
-    const TResult R = Run(Args);
-    EXPECT_EQ(Code, R.Code) << R.Err;
-    return json::parse(R.Out);
-  }
-
-  std::filesystem::path Dir;
 };
 
 TEST_F(TKernelCommandTest, AnswersQuestionsAsTheCalculateKernelCommandReadsThem) {
-  const std::string File = Write(ExclusiveOr);
+  const std::string File = WriteMatrix(ExclusiveOr);
   const TResult R = Run({"kernel", File, "-q", "0;1;?", "-q", "1;1;?", "-q", "0;1;7", "-q",
                          "0; 1; word", "-q", " ? ;0;?"});
   EXPECT_EQ(ExitOk, R.Code);
@@ -75,7 +48,7 @@ TEST_F(TKernelCommandTest, AnswersQuestionsAsTheCalculateKernelCommandReadsThem)
 }
 
 TEST_F(TKernelCommandTest, JsonHoldsExactlyTheListedKeysAndMessagesGoToStderrAsTheyCome) {
-  const std::string File = Write("a; b\r\n1;1\r\n1;0\r\n2;1\r\n");
+  const std::string File = WriteMatrix("a; b\r\n1;1\r\n1;0\r\n2;1\r\n");
   const TResult R = Run({"kernel", File, "-q", "2;?", "-q", "3;?", "--json"});
   ASSERT_EQ(ExitOk, R.Code) << R.Err;
   const std::vector<std::string> Messages{"Error: Learning problem", "Error: Learning problem",
@@ -97,7 +70,7 @@ TEST_F(TKernelCommandTest, JsonHoldsExactlyTheListedKeysAndMessagesGoToStderrAsT
 }
 
 TEST_F(TKernelCommandTest, KoefCellsComeFromTheDimensionMarks) {
-  const std::string File = Write("a[v]; b[v]; eq\n1;1;1\n2;2;1\n3;1;0\n2;5;0\n7;7;1\n");
+  const std::string File = WriteMatrix("a[v]; b[v]; eq\n1;1;1\n2;2;1\n3;1;0\n2;5;0\n7;7;1\n");
   const json J = RunJson({"kernel", File, "-q", "9;9;?", "-q", "4;5;?"});
   EXPECT_EQ(5, J["space"]);
   EXPECT_EQ(2, J["koefs"]);
@@ -107,7 +80,7 @@ TEST_F(TKernelCommandTest, KoefCellsComeFromTheDimensionMarks) {
 }
 
 TEST_F(TKernelCommandTest, ProbabilityModeKeepsRulesThatAnswerSomeRowRightly) {
-  const std::string File = Write("a; b\n1;1\n1;1\n1;0\n0;0\n");
+  const std::string File = WriteMatrix("a; b\n1;1\n1;1\n1;0\n0;0\n");
   const json J = RunJson({"kernel", File, "-q", "0;?", "--probability", "0.5"});
   EXPECT_EQ((std::vector<std::vector<int>>{{X, 1}}), J["rules"]);
   EXPECT_TRUE(J["messages"].empty());
@@ -134,7 +107,7 @@ TEST_F(TKernelCommandTest, BadDataEndsTheRunWithAMessageNamingTheInput) {
       {"", "1;1;?", ": the matrix needs a header line and at least one row"},
   };
   for (const auto& Case : Cases) {
-    const std::string File = Write(Case.Matrix);
+    const std::string File = WriteMatrix(Case.Matrix);
     const TResult R = Run({"kernel", File, "-q", Case.Question});
     EXPECT_EQ(ExitFailure, R.Code) << Case.Matrix;
     EXPECT_EQ("quorvine-cli kernel: " + File + Case.Message + "\n", R.Err) << Case.Matrix;
@@ -143,7 +116,7 @@ TEST_F(TKernelCommandTest, BadDataEndsTheRunWithAMessageNamingTheInput) {
 }
 
 TEST_F(TKernelCommandTest, ABadQuestionEndsTheRunAfterTheAnswersBeforeIt) {
-  const std::string File = Write(ExclusiveOr);
+  const std::string File = WriteMatrix(ExclusiveOr);
   const struct {
     const char* Question;
     const char* Message;
@@ -181,7 +154,7 @@ TEST_F(TKernelCommandTest, AMissingFileIsNamed) {
 }
 
 TEST_F(TKernelCommandTest, BadUsageExitsWithTwoAndHelpDescribesTheFile) {
-  const std::string File = Write(ExclusiveOr);
+  const std::string File = WriteMatrix(ExclusiveOr);
   const std::vector<std::vector<std::string>> Usages{
       {"kernel", File},                                        // no question
       {"kernel", "-q", "1;?"},                                 // no file
@@ -202,24 +175,16 @@ TEST_F(TKernelCommandTest, BadUsageExitsWithTwoAndHelpDescribesTheFile) {
 }
 
 TEST_F(TKernelCommandTest, TheBuiltProgramLearnsAMatrixFile) {
-  const std::string File = Write("a; b; c\n0;0;0\n0;1;0\n1;0;0\n1;1;1\n", "and.txt");
-  const std::string Command =
-      std::string(QV_CLI_PATH) + " kernel '" + File + "' -q '1;1;?' -q '2;1;?' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
-  ASSERT_NE(nullptr, Pipe);
-  std::string Output;
-  char Buffer[256];
-  while (std::fgets(Buffer, sizeof Buffer, Pipe.get()) != nullptr) Output += Buffer;
-  const int Status = pclose(Pipe.release());
-  EXPECT_EQ("1\n0\n", Output);
-  ASSERT_TRUE(WIFEXITED(Status));
-  EXPECT_EQ(ExitOk, WEXITSTATUS(Status));
+  const std::string File = WriteMatrix("a; b; c\n0;0;0\n0;1;0\n1;0;0\n1;1;1\n", "and.txt");
+  const TResult R = Kit::RunProgram("kernel " + Kit::ShellQuote(File) + " -q '1;1;?' -q '2;1;?'",
+                                    Kit::TStderr::Merged);
+  EXPECT_EQ("1\n0\n", R.Out);
+  EXPECT_EQ(ExitOk, R.Code);
 
-  const std::string Failing = std::string(QV_CLI_PATH) + " kernel '" +
-                              (Dir / "missing.txt").string() + "' -q '1;?' 2>/dev/null";
-  const int FailStatus = std::system(Failing.c_str());
-  ASSERT_TRUE(WIFEXITED(FailStatus));
-  EXPECT_EQ(ExitFailure, WEXITSTATUS(FailStatus));
+  const TResult Failing =
+      Kit::RunProgram("kernel " + Kit::ShellQuote((Dir / "missing.txt").string()) + " -q '1;?'",
+                      Kit::TStderr::Dropped);
+  EXPECT_EQ(ExitFailure, Failing.Code);
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 //   (those git knows of), so a file one example writes can be read by a later one. The built
 //   quorvine-cli comes first on PATH, as README's "put build/cli on your PATH" says.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -22,15 +20,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/MainData.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Cli::Kit::ShellQuote;
 
 struct TExample {
   int Line = 0;  // where the command starts in README.md
@@ -116,25 +117,13 @@ bool OutputMatches(const std::vector<std::string>& Expected, size_t E,
          OutputMatches(Expected, E + 1, Printed, P + 1);
 }
 
-std::string ShellQuote(const std::string& Text) {
-  std::string Quoted = "'";
-  for (char C : Text) Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Quoted + "'";
-}
-
 // Runs Command with bash in Folder; its output (stdout and stderr) as lines.
 std::vector<std::string> RunExample(const std::string& Command, const fs::path& Folder,
                                     const std::string& Path) {
   const std::string Shell = "cd " + ShellQuote(Folder.string()) + " && PATH=" + ShellQuote(Path) +
                             " timeout 120 bash -c " + ShellQuote(Command) + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Shell.c_str(), "r"), pclose);
-  std::string Output;
-  std::array<char, 4096> Buffer;
-  size_t Read;
-  while (Pipe && (Read = fread(Buffer.data(), 1, Buffer.size(), Pipe.get())) > 0)
-    Output.append(Buffer.data(), Read);
   std::vector<std::string> Lines;
-  std::istringstream Stream(Output);
+  std::istringstream Stream(Cli::Kit::RunShell(Shell).Out);
   std::string Line;
   while (std::getline(Stream, Line)) Lines.push_back(TrimRight(Line));
   return Lines;
@@ -150,14 +139,7 @@ std::string Joined(const std::vector<std::string>& Lines) {
 bool CopyClone(const fs::path& Source, const fs::path& Folder) {
   const std::string Command = "git -C " + ShellQuote(Source.string()) +
                               " ls-files --cached --others --exclude-standard 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
-  if (!Pipe) return false;
-  std::string Names;
-  std::array<char, 4096> Buffer;
-  size_t Read;
-  while ((Read = fread(Buffer.data(), 1, Buffer.size(), Pipe.get())) > 0)
-    Names.append(Buffer.data(), Read);
-  std::istringstream Stream(Names);
+  std::istringstream Stream(Cli::Kit::RunShell(Command).Out);
   std::string Name;
   int Copied = 0;
   while (std::getline(Stream, Name)) {

@@ -14,19 +14,15 @@
 
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
 namespace fs = std::filesystem;
+using Kit::TResult;
 using nlohmann::json;
 using testing::HasSubstr;
-
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
 
 // "sun" days are played, every other day is not; "no" is the most frequent answer. Repeated
 // lines count once: six lines are learned.
@@ -35,34 +31,7 @@ const char* const PlayFile =
     "sun; calm; yes\nsun; strong; yes\nsun; calm; yes\nrain; calm; no\nrain; strong; no\n"
     "fog; strong; no\nrain; calm; no\nfog; calm; no\nsun; calm; yes\nrain; strong; no\n";
 
-class TRobustModeTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Dir =
-        fs::temp_directory_path() / ("quorvine-robust-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(Dir);
-  }
-  void TearDown() override {
-    fs::remove_all(Dir);
-    Factors::Delimiter = u';';
-    Factors::MinNumOfCasesCorrect = 2;
-  }
-
-  TResult Run(const std::vector<std::string>& Args) {
-    std::ostringstream Out, Err;
-    const int Code = RunCli(Args, Out, Err);
-    return {Code, Out.str(), Err.str()};
-  }
-
-  std::string Write(const std::string& Name, const std::string& Text) {
-    const fs::path Path = Dir / Name;
-    std::ofstream(Path, std::ios::binary) << Text;
-    return Path.string();
-  }
-
-  fs::path Dir;
-};
+class TRobustModeTest : public Kit::TCliTest {};
 
 TEST_F(TRobustModeTest, CalcGivesOneAnswerAndTheRuleThatGaveIt) {
   const std::string File = Write("play.tdf", PlayFile);

@@ -11,6 +11,7 @@
 
 #include "cli/Cli.h"
 #include "engine/Settings.h"
+#include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
@@ -18,17 +19,11 @@ namespace {
 using nlohmann::json;
 using testing::HasSubstr;
 
-struct TResult {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
+using Kit::TResult;
 
 TResult RunSeries(std::vector<std::string> Args) {
   Args.insert(Args.begin(), "series");
-  std::ostringstream Out, Err;
-  const int Code = RunCli(Args, Out, Err);
-  return {Code, Out.str(), Err.str()};
+  return Kit::RunInProcess(Args);
 }
 
 struct TSeriesCase {
@@ -123,15 +118,9 @@ TEST(TSeriesCommandTest, LeavesTheReaderSettingsAsTheyWere) {
 }
 
 TEST(TSeriesCommandTest, BuiltProgramPrintsTheNextMember) {
-  const std::string Command = std::string(QV_CLI_PATH) + " series '2; 4; 8; 16; 32' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
-  ASSERT_NE(nullptr, Pipe);
-  std::string Output;
-  std::array<char, 4096> Buffer;
-  while (size_t N = fread(Buffer.data(), 1, Buffer.size(), Pipe.get()))
-    Output.append(Buffer.data(), N);
-  EXPECT_EQ(0, pclose(Pipe.release())) << Output;
-  EXPECT_THAT(Output, HasSubstr("Question: 16;32;?\nAnswer: I don't know\n"));
+  const TResult R = Kit::RunProgram("series '2; 4; 8; 16; 32'", Kit::TStderr::Merged);
+  EXPECT_EQ(0, R.Code) << R.Out;
+  EXPECT_THAT(R.Out, HasSubstr("Question: 16;32;?\nAnswer: I don't know\n"));
 }
 
 }  // namespace
