@@ -11,6 +11,7 @@
 // on after each message.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -191,6 +192,15 @@ class TqvQuorvine {
   bool HasVariableCodes() const;
   bool TryMasksOneByOne(const TRow& Row, const TRow& Mask, TRow& Candidate);
   bool TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candidate, TCovered Covered);
+  // The parts of TryMasksQuick. A mask has one bit per free cell of the row's mask: set, the
+  // cell keeps the row's value; clear, it is cAny.
+  struct TQuickSearch;
+  // Tried already by this pass, before or earlier in this search.
+  bool QuickSkipped(const TQuickSearch& Q, std::uint32_t M) const;
+  // The least mask the exact mode accepts, from the constraints the rows put on the masks.
+  std::optional<std::uint32_t> FirstExactMask(const TQuickSearch& Q, TCovered Covered) const;
+  // The least mask whose rows give the probability mode's ratio; sets the support fields.
+  std::optional<std::uint32_t> FirstProbabilityMask(const TQuickSearch& Q);
 
   // Fields in the order of the original declaration.
   std::vector<TDimension> FDimensions;

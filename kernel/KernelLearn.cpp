@@ -191,44 +191,28 @@ bool TqvQuorvine::TryMasksOneByOne(const TRow& Row, const TRow& Mask, TRow& Cand
 // candidate shows nothing and (in exact mode) changes nothing: the rows are turned into bit
 // sets over the free cells once, the least acceptable mask is computed instead of found by
 // testing, and the fingerprints of the first pass are kept as whole searches.
-bool TqvQuorvine::TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candidate,
-                                TCovered Covered) {
-  if (Covered.Everything) return false;  // the search before tried these very candidates
-  const int Space = GetSpace();
-  std::vector<int> Free;
-  for (int J = 0; J < Space - 1; ++J)
-    if (Mask[J] == cMissing) Free.push_back(J);
-  const int F = static_cast<int>(Free.size());
-  if (F >= 31) return false;
-  const std::uint32_t Full = (1u << F) - 1;
-  const std::int32_t Answer = Candidate[Space - 1];
+// What the parts of one TryMasksQuick call share.
+struct TqvQuorvine::TQuickSearch {
+  TQuickSearch(const TRow& ARow, const TRow& AMask) : Row(ARow), Mask(AMask) {}
 
-  for (int J = 0; J < Space - 1; ++J) Candidate[J] = Mask[J];
-  for (int C : Free) Candidate[C] = cAny;
+  const TRow& Row;
+  const TRow& Mask;
+  int Space = 0;
+  std::vector<int> Free;  // the cells the mask leaves free (cMissing), ascending
+  int F = 0;              // their count
+  std::uint32_t Full = 0;  // the mask with every free cell set
+  std::int32_t Answer = cMissing;
   TTriedMasks::TSearch Search;
-  Search.Base = static_cast<std::uint32_t>(Fingerprint(Candidate));
-  for (int C : Free) {
-    // Cell C weighs 2^(Space - C) in the fingerprint.
-    const int Shift = Space - C;
-    const std::uint32_t Change =
-        static_cast<std::uint32_t>(Row[C]) - static_cast<std::uint32_t>(cAny);
-    Search.Deltas.push_back(Shift >= 32 ? 0 : Change << Shift);
-  }
-  Search.Prepare();
-  auto FingerprintOf = [&](std::uint32_t M) {
+
+  std::uint32_t FingerprintOf(std::uint32_t M) const {
     std::uint32_t H = Search.Base;
     for (int L = 0; L < F; ++L)
       if (((M >> L) & 1) != 0) H += Search.Deltas[L];
     return H;
-  };
-  // Skipped: tried already by this pass, before or earlier in this search.
-  auto Skipped = [&](std::uint32_t M) {
-    if (FSecondRules) return false;
-    const std::uint32_t H = FingerprintOf(M);
-    return TTriedMasks::Reaches(Search, H, static_cast<std::int64_t>(M) - 1) ||
-           FTriedMasks.Contains(H) || FRulesTriesIndex.count(static_cast<std::int32_t>(H)) != 0;
-  };
-  auto Disagreement = [&](const TRow& R, bool& Fits) {
+  }
+  // Fits: R passes the mask's fixed cells. The result: the free cells where R disagrees with
+  // the row, one bit each.
+  std::uint32_t Disagreement(const TRow& R, bool& Fits) const {
     Fits = true;
     for (int J = 0; J < Space - 1 && Fits; ++J)
       if (Mask[J] != cMissing) Fits = PassesRule(Mask[J], R[J]);
@@ -236,110 +220,149 @@ bool TqvQuorvine::TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candida
     for (int L = 0; L < F; ++L)
       if (!PassesRule(Row[Free[L]], R[Free[L]])) D |= 1u << L;
     return D;
-  };
-
-  std::optional<std::uint32_t> Found;
-  if (ExactMode()) {
-    TMaskConstraints Constraints;
-    Constraints.Full = Full;
-    if (Covered.Cell >= 0)
-      for (int L = 0; L < F; ++L)
-        if (Free[L] == Covered.Cell) Constraints.ForcedZero = 1u << L;
-    for (const TRow& R : FHistoricalData) {
-      bool Fits;
-      const std::uint32_t D = Disagreement(R, Fits);
-      if (!Fits) continue;
-      if (Answer == cMissing) {
-        Constraints.Good.push_back(D);
-      } else if (!FNewRule || CheckLine(R) == cMissing) {
-        (R[Space - 1] == Answer ? Constraints.Good : Constraints.Bad).push_back(D);
-      }
-    }
-    if (FNewRule && !FRules.empty() && FRules[0][Space - 1] != cMissing) {
-      // The table's rule answers a candidate when every condition cell passes: a free cell
-      // passes as a wildcard only where the rule has a wildcard, and as the row's value where
-      // the rule accepts that value.
-      const TRow& U = FRules[0];
-      bool Possible = true;
-      for (int J = 0; J < Space - 1; ++J)
-        if (Mask[J] != cMissing && !PassesLine(U[J], Mask[J])) Possible = false;
-      for (int L = 0; L < F; ++L) {
-        const int C = Free[L];
-        if (PassesLine(U[C], cAny)) continue;
-        if (PassesLine(U[C], Row[C]))
-          Constraints.Answered |= 1u << L;
-        else
-          Possible = false;
-      }
-      Constraints.Answerable = Possible;
-    }
-    if (!FSecondRules) Constraints.ForcedZero |= TTriedMasks::NeverFresh(Search.Deltas);
-    Constraints.Normalise();
-    for (std::uint32_t Low = 0;;) {
-      const std::optional<std::uint32_t> M = Constraints.Next(Low);
-      if (!M) break;
-      if (!Skipped(*M)) {
-        Found = M;
-        break;
-      }
-      if (*M == Full) break;
-      Low = *M + 1;
-    }
-  } else {
-    TProbabilityMasks Masks;
-    Masks.Probability = FProbability;
-    Masks.AnswerMissing = Answer == cMissing;
-    for (const TRow& R : FHistoricalData) {
-      bool Fits;
-      const std::uint32_t D = Disagreement(R, Fits);
-      if (!Fits) continue;
-      if (Answer != cMissing && FNewRule && CheckLine(R) != cMissing) continue;
-      Masks.AddRow(D, R[Space - 1] == Answer, R[Space - 1] == 0);
-    }
-    // Masks in increasing order, leaving out blocks in which none can be accepted.
-    std::function<std::optional<std::uint32_t>(std::uint32_t, int)> First =
-        [&](std::uint32_t High, int Bits) -> std::optional<std::uint32_t> {
-      const std::uint32_t Low = (1u << Bits) - 1;
-      if (Masks.NoneAccepted(High, Low)) return std::nullopt;
-      if (Bits == 0) {
-        if (Masks.Accepts(Masks.Count(High)) && !Skipped(High)) return High;
-        return std::nullopt;
-      }
-      if (auto M = First(High, Bits - 1)) return M;
-      return First(High | (1u << (Bits - 1)), Bits - 1);
-    };
-    Found = First(0, F);
-    // The support fields keep the counts of the last candidate whose ratio was tested: the
-    // greatest tried mask up to where the search stopped that matched more than one equal answer.
-    const std::int64_t Last = Found ? *Found : Full;
-    std::function<std::optional<std::uint32_t>(std::uint32_t, int)> LastTested =
-        [&](std::uint32_t High, int Bits) -> std::optional<std::uint32_t> {
-      if (static_cast<std::int64_t>(High) > Last) return std::nullopt;
-      if (Masks.NoneRatioTested(High, (1u << Bits) - 1)) return std::nullopt;
-      if (Bits == 0) {
-        const auto Counts = Masks.Count(High);
-        if (Counts.Any && Counts.Valid > 1 && !Skipped(High)) return High;
-        return std::nullopt;
-      }
-      if (auto M = LastTested(High | (1u << (Bits - 1)), Bits - 1)) return M;
-      return LastTested(High, Bits - 1);
-    };
-    if (Answer != cMissing)
-      if (const auto M = LastTested(0, F)) {
-        const auto Counts = Masks.Count(*M);
-        FSupportCurrent = Counts.Valid + Counts.UnValid + Counts.Zero;
-        FSupportValid = Counts.Valid;
-        FSupportUnValid = Counts.UnValid;
-      }
   }
+};
 
+bool TqvQuorvine::TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candidate,
+                                TCovered Covered) {
+  if (Covered.Everything) return false;  // the search before tried these very candidates
+  TQuickSearch Q(Row, Mask);
+  Q.Space = GetSpace();
+  const int Space = Q.Space;
+  for (int J = 0; J < Space - 1; ++J)
+    if (Mask[J] == cMissing) Q.Free.push_back(J);
+  Q.F = static_cast<int>(Q.Free.size());
+  if (Q.F >= 31) return false;
+  Q.Full = (1u << Q.F) - 1;
+  Q.Answer = Candidate[Space - 1];
+
+  for (int J = 0; J < Space - 1; ++J) Candidate[J] = Mask[J];
+  for (int C : Q.Free) Candidate[C] = cAny;
+  Q.Search.Base = static_cast<std::uint32_t>(Fingerprint(Candidate));
+  for (int C : Q.Free) {
+    // Cell C weighs 2^(Space - C) in the fingerprint.
+    const int Shift = Space - C;
+    const std::uint32_t Change =
+        static_cast<std::uint32_t>(Row[C]) - static_cast<std::uint32_t>(cAny);
+    Q.Search.Deltas.push_back(Shift >= 32 ? 0 : Change << Shift);
+  }
+  Q.Search.Prepare();
+
+  const std::optional<std::uint32_t> Found =
+      ExactMode() ? FirstExactMask(Q, Covered) : FirstProbabilityMask(Q);
   if (!FSecondRules) {
-    Search.Last = Found ? static_cast<std::int64_t>(*Found) : static_cast<std::int64_t>(Full);
-    FTriedMasks.Add(std::move(Search));
+    Q.Search.Last = Found ? static_cast<std::int64_t>(*Found) : static_cast<std::int64_t>(Q.Full);
+    FTriedMasks.Add(std::move(Q.Search));
   }
   if (!Found) return false;
-  for (int L = 0; L < F; ++L) Candidate[Free[L]] = ((*Found >> L) & 1) != 0 ? Row[Free[L]] : cAny;
+  for (int L = 0; L < Q.F; ++L)
+    Candidate[Q.Free[L]] = ((*Found >> L) & 1) != 0 ? Row[Q.Free[L]] : cAny;
   return true;
+}
+
+bool TqvQuorvine::QuickSkipped(const TQuickSearch& Q, std::uint32_t M) const {
+  if (FSecondRules) return false;
+  const std::uint32_t H = Q.FingerprintOf(M);
+  return TTriedMasks::Reaches(Q.Search, H, static_cast<std::int64_t>(M) - 1) ||
+         FTriedMasks.Contains(H) || FRulesTriesIndex.count(static_cast<std::int32_t>(H)) != 0;
+}
+
+std::optional<std::uint32_t> TqvQuorvine::FirstExactMask(const TQuickSearch& Q,
+                                                         TCovered Covered) const {
+  const int Space = Q.Space;
+  TMaskConstraints Constraints;
+  Constraints.Full = Q.Full;
+  if (Covered.Cell >= 0)
+    for (int L = 0; L < Q.F; ++L)
+      if (Q.Free[L] == Covered.Cell) Constraints.ForcedZero = 1u << L;
+  for (const TRow& R : FHistoricalData) {
+    bool Fits;
+    const std::uint32_t D = Q.Disagreement(R, Fits);
+    if (!Fits) continue;
+    if (Q.Answer == cMissing) {
+      Constraints.Good.push_back(D);
+    } else if (!FNewRule || CheckLine(R) == cMissing) {
+      (R[Space - 1] == Q.Answer ? Constraints.Good : Constraints.Bad).push_back(D);
+    }
+  }
+  if (FNewRule && !FRules.empty() && FRules[0][Space - 1] != cMissing) {
+    // The table's rule answers a candidate when every condition cell passes: a free cell
+    // passes as a wildcard only where the rule has a wildcard, and as the row's value where
+    // the rule accepts that value.
+    const TRow& U = FRules[0];
+    bool Possible = true;
+    for (int J = 0; J < Space - 1; ++J)
+      if (Q.Mask[J] != cMissing && !PassesLine(U[J], Q.Mask[J])) Possible = false;
+    for (int L = 0; L < Q.F; ++L) {
+      const int C = Q.Free[L];
+      if (PassesLine(U[C], cAny)) continue;
+      if (PassesLine(U[C], Q.Row[C]))
+        Constraints.Answered |= 1u << L;
+      else
+        Possible = false;
+    }
+    Constraints.Answerable = Possible;
+  }
+  if (!FSecondRules) Constraints.ForcedZero |= TTriedMasks::NeverFresh(Q.Search.Deltas);
+  Constraints.Normalise();
+  for (std::uint32_t Low = 0;;) {
+    const std::optional<std::uint32_t> M = Constraints.Next(Low);
+    if (!M) break;
+    if (!QuickSkipped(Q, *M)) return M;
+    if (*M == Q.Full) break;
+    Low = *M + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> TqvQuorvine::FirstProbabilityMask(const TQuickSearch& Q) {
+  const int Space = Q.Space;
+  TProbabilityMasks Masks;
+  Masks.Probability = FProbability;
+  Masks.AnswerMissing = Q.Answer == cMissing;
+  for (const TRow& R : FHistoricalData) {
+    bool Fits;
+    const std::uint32_t D = Q.Disagreement(R, Fits);
+    if (!Fits) continue;
+    if (Q.Answer != cMissing && FNewRule && CheckLine(R) != cMissing) continue;
+    Masks.AddRow(D, R[Space - 1] == Q.Answer, R[Space - 1] == 0);
+  }
+  // Masks in increasing order, leaving out blocks in which none can be accepted.
+  std::function<std::optional<std::uint32_t>(std::uint32_t, int)> First =
+      [&](std::uint32_t High, int Bits) -> std::optional<std::uint32_t> {
+    const std::uint32_t Low = (1u << Bits) - 1;
+    if (Masks.NoneAccepted(High, Low)) return std::nullopt;
+    if (Bits == 0) {
+      if (Masks.Accepts(Masks.Count(High)) && !QuickSkipped(Q, High)) return High;
+      return std::nullopt;
+    }
+    if (auto M = First(High, Bits - 1)) return M;
+    return First(High | (1u << (Bits - 1)), Bits - 1);
+  };
+  const std::optional<std::uint32_t> Found = First(0, Q.F);
+  // The support fields keep the counts of the last candidate whose ratio was tested: the
+  // greatest tried mask up to where the search stopped that matched more than one equal answer.
+  const std::int64_t Last = Found ? *Found : Q.Full;
+  std::function<std::optional<std::uint32_t>(std::uint32_t, int)> LastTested =
+      [&](std::uint32_t High, int Bits) -> std::optional<std::uint32_t> {
+    if (static_cast<std::int64_t>(High) > Last) return std::nullopt;
+    if (Masks.NoneRatioTested(High, (1u << Bits) - 1)) return std::nullopt;
+    if (Bits == 0) {
+      const auto Counts = Masks.Count(High);
+      if (Counts.Any && Counts.Valid > 1 && !QuickSkipped(Q, High)) return High;
+      return std::nullopt;
+    }
+    if (auto M = LastTested(High | (1u << (Bits - 1)), Bits - 1)) return M;
+    return LastTested(High, Bits - 1);
+  };
+  if (Q.Answer != cMissing)
+    if (const auto M = LastTested(0, Q.F)) {
+      const auto Counts = Masks.Count(*M);
+      FSupportCurrent = Counts.Valid + Counts.UnValid + Counts.Zero;
+      FSupportValid = Counts.Valid;
+      FSupportUnValid = Counts.UnValid;
+    }
+  return Found;
 }
 
 int TqvQuorvine::GetRuleWeight(const TRow& Row) const {
