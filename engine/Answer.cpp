@@ -157,21 +157,7 @@ TExplanation TQuor::Explain(const std::string& S) {
   const std::unique_ptr<TAnswer> Answer = GetAnswer(*Question);
   E.Text = Answer->ToString();
   // The columns are reported only beside an answer.
-  if (E.Text != cUnknownAnswerText) {
-    if (!Answer->FErrorColumns.empty()) {
-      FAnswerExplanation = "important columns ";
-      AppendColumns(FAnswerExplanation, Answer->FErrorColumns);
-      FAnswerExplanation += " hold values never seen in learning";
-    }
-    if (!Answer->FWarningColumns.empty()) {
-      if (!FAnswerExplanation.empty()) FAnswerExplanation += "; ";
-      FAnswerExplanation += "important columns ";
-      AppendColumns(FAnswerExplanation, Answer->FWarningColumns);
-      FAnswerExplanation += " are missing";
-    }
-    if (!FAnswerExplanation.empty())
-      FAnswerExplanation += " (columns counted from 1, derived values first)";
-  }
+  if (E.Text != cUnknownAnswerText) ExplainImportantColumns(*Answer);
 
   const TFactor* AnswerFactor = FFactors.Count() > 0 ? FFactors.FList.back() : nullptr;
   const bool Words = AnswerFactor != nullptr && !AnswerFactor->FClusterStrings.empty();
@@ -200,17 +186,36 @@ TExplanation TQuor::Explain(const std::string& S) {
     }
     E.Matched.push_back(std::move(M));
   }
-  if (!E.Matched.empty()) return E;
+  if (E.Matched.empty()) FindClosestRule(*Question, E);
+  return E;
+}
 
+void TQuor::ExplainImportantColumns(const TAnswer& Answer) {
+  if (!Answer.FErrorColumns.empty()) {
+    FAnswerExplanation = "important columns ";
+    AppendColumns(FAnswerExplanation, Answer.FErrorColumns);
+    FAnswerExplanation += " hold values never seen in learning";
+  }
+  if (!Answer.FWarningColumns.empty()) {
+    if (!FAnswerExplanation.empty()) FAnswerExplanation += "; ";
+    FAnswerExplanation += "important columns ";
+    AppendColumns(FAnswerExplanation, Answer.FWarningColumns);
+    FAnswerExplanation += " are missing";
+  }
+  if (!FAnswerExplanation.empty())
+    FAnswerExplanation += " (columns counted from 1, derived values first)";
+}
+
+void TQuor::FindClosestRule(const TLine& Question, TExplanation& E) const {
   int Fewest = 0;
   for (int I = 0; I < FRules.Count(); ++I) {
     const TRule& Rule = *FRules.FList[I];
     if (Rule.FIsDefault) continue;
     std::vector<int> Failed;
-    const int Conditions = std::min(Rule.Count() - 1, Question->Count());
+    const int Conditions = std::min(Rule.Count() - 1, Question.Count());
     for (int P = 0; P < Conditions; ++P) {
       const std::int32_t R = Rule.FList[P];
-      if (IsCondition(R) && Question->FList[P] != R) Failed.push_back(P);
+      if (IsCondition(R) && Question.FList[P] != R) Failed.push_back(P);
     }
     if (E.Closest < 0 || static_cast<int>(Failed.size()) < Fewest) {
       E.Closest = I;
@@ -218,7 +223,6 @@ TExplanation TQuor::Explain(const std::string& S) {
       E.Failed = std::move(Failed);
     }
   }
-  return E;
 }
 
 TCategoryCounts TQuor::CategoryCounts() const {

@@ -311,6 +311,10 @@ class TQuor {
   std::unique_ptr<TAnswer> GetAnswer(TRule& ALine);
   // Fills the warning and error columns of AAnswer from the important positions of ALine.
   void CheckErrors(const TRule& ALine, TAnswer& AAnswer) const;
+  // Parts of Explain: the important columns beside an answer into FAnswerExplanation, and
+  // the rule whose conditions Question fails fewest into E (when no rule matched).
+  void ExplainImportantColumns(const TAnswer& Answer);
+  void FindClosestRule(const TLine& Question, TExplanation& E) const;
 
  private:
   // True when the first line is a header to be skipped; may create factors from it.
