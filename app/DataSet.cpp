@@ -57,6 +57,22 @@ class TCheckErrorsOn {
   Factors::TQuor& FQuor;
 };
 
+// The learning step of both competition runs: Lines learned by Learn, or by TQuor::Learn when
+// none is given; the important vector goes into Summary and to OnLearned.
+void LearnLines(Factors::TQuor& Quor, const std::vector<std::string>& Lines,
+                const std::function<void(Factors::TQuor& Quor)>& Learn,
+                const std::function<void(const std::string& ImportantVector)>& OnLearned,
+                TCompetitionSummary& Summary) {
+  Quor.SetValuesFromStringList(Lines);
+  Quor.NormalizeData();
+  if (Learn)
+    Learn(Quor);
+  else
+    Quor.Learn();
+  Summary.ImportantVector = Quor.GetImportantVector();
+  if (OnLearned) OnLearned(Summary.ImportantVector);
+}
+
 }  // namespace
 
 std::string SolutionFileName(const std::string& AFile) {
@@ -82,14 +98,17 @@ void AddResults(IFiles& Files, std::vector<std::string>& AStringList, const std:
   }
 }
 
+std::string MissingForNaN(const std::string& Line) {
+  return ReplaceAll(Line, "NaN", Factors::CharToUtf8(Factors::MissingChar));
+}
+
 void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
                   std::vector<std::string>& AData) {
   AData = Files.LoadFromFile(AFile).Lines;
   // Nothing sets the delimiter back: every later reading of learning text, questions and
   // series splits at spaces.
   Factors::Delimiter = u' ';
-  const std::string Missing = Factors::CharToUtf8(Factors::MissingChar);
-  for (std::string& Line : AData) Line = ReplaceAll(Line, "NaN", Missing);
+  for (std::string& Line : AData) Line = MissingForNaN(Line);
   AddResults(Files, AData, AFile);
 
   const std::string TypeFile =
@@ -168,15 +187,7 @@ TCompetitionSummary RunCompetition(
     }
   }
   Summary.LinesLearned = static_cast<int>(AData.size());
-
-  Quor.SetValuesFromStringList(AData);
-  Quor.NormalizeData();
-  if (Learn)
-    Learn(Quor);
-  else
-    Quor.Learn();
-  Summary.ImportantVector = Quor.GetImportantVector();
-  if (OnLearned) OnLearned(Summary.ImportantVector);
+  LearnLines(Quor, AData, Learn, OnLearned, Summary);
 
   TCheckErrorsOn CheckErrors(Quor);
   // The whole line goes to the engine, solution value included: answering ignores the value
@@ -222,15 +233,7 @@ TCompetitionSummary RunTableCompetition(
   for (int I = 0; I < Rows; ++I)
     if (!Held[I]) Learning.push_back(Table.Lines[I]);
   Summary.LinesLearned = static_cast<int>(Learning.size());
-
-  Quor.SetValuesFromStringList(Learning);
-  Quor.NormalizeData();
-  if (Learn)
-    Learn(Quor);
-  else
-    Quor.Learn();
-  Summary.ImportantVector = Quor.GetImportantVector();
-  if (OnLearned) OnLearned(Summary.ImportantVector);
+  LearnLines(Quor, Learning, Learn, OnLearned, Summary);
 
   TCheckErrorsOn CheckErrors(Quor);
   Summary.AnswerType = Quor.GetType();

@@ -39,6 +39,9 @@ void AddResults(IFiles& Files, std::vector<std::string>& AStringList, const std:
 void LoadDataFile(Factors::TQuor& Quor, IFiles& Files, const std::string& AFile,
                   std::vector<std::string>& AData);
 
+// A line of a data file with every "NaN" written as MissingChar, as LoadDataFile reads it.
+std::string MissingForNaN(const std::string& Line);
+
 // The column types of data lines (values separated by ADelimiter, the answer last), for a data
 // set without a column-type file: a column whose values are all integers or missing ("?", an
 // empty value or MissingChar) is Numerical, any other Categorical. As many columns as the

@@ -20,15 +20,6 @@ namespace Main {
 
 namespace {
 
-std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
-  size_t Pos = 0;
-  while ((Pos = Text.find(From, Pos)) != std::string::npos) {
-    Text.replace(Pos, From.size(), To);
-    Pos += To.size();
-  }
-  return Text;
-}
-
 // Splits a trimmed line at its last delimiter into values and answer; false without one.
 bool SplitAnswer(const std::string& Line, char16_t Delimiter, std::string& Values,
                  std::string& Answer) {
@@ -328,10 +319,9 @@ TEvalTable ReadDataSetTable(IFiles& Files, const std::string& AFile) {
   const std::vector<std::string> Data = Files.LoadFromFile(AFile).Lines;
   const std::string SolutionFile = SolutionFileName(AFile);
   const std::vector<std::string> Solution = Files.LoadFromFile(SolutionFile).Lines;
-  const std::string Missing = Factors::CharToUtf8(Factors::MissingChar);
   std::vector<std::string> Merged;
   for (size_t I = 0; I < Data.size(); ++I) {
-    const std::string Values = Factors::TrimText(ReplaceAll(Data[I], "NaN", Missing));
+    const std::string Values = Factors::TrimText(MissingForNaN(Data[I]));
     if (Values.empty()) continue;
     if (I >= Solution.size())
       throw std::runtime_error(SolutionFile + ": the solution file has " +

@@ -5,21 +5,31 @@
 
 namespace Main {
 
-std::vector<std::int32_t> ReadKernelQuestion(const std::string& Text, int Space) {
-  std::vector<std::int32_t> Question(Space > 0 ? Space : 0, 0);
+std::vector<std::string> KernelQuestionValues(const std::string& Text) {
+  std::vector<std::string> Values;
   std::string Pending;
-  size_t K = 0;
   for (char C : Text) {
     if (C != Kernel::Delimiter) {
       Pending += C;
       continue;
     }
-    const std::int32_t Value =
-        Factors::TrimText(Pending) == "?" ? Kernel::cMissing : Kernel::StrToInt(Pending);
+    Values.push_back(Pending);
+    Pending.clear();
+  }
+  return Values;
+}
+
+std::int32_t ReadKernelValue(const std::string& Value) {
+  return Factors::TrimText(Value) == "?" ? Kernel::cMissing : Kernel::StrToInt(Value);
+}
+
+std::vector<std::int32_t> ReadKernelQuestion(const std::string& Text, int Space) {
+  std::vector<std::int32_t> Question(Space > 0 ? Space : 0, 0);
+  const std::vector<std::string> Values = KernelQuestionValues(Text);
+  for (size_t K = 0; K < Values.size(); ++K) {
+    const std::int32_t Value = ReadKernelValue(Values[K]);
     // The array holds one entry per cell; a question with more values keeps only those.
     if (K < Question.size()) Question[K] = Value;
-    ++K;
-    Pending.clear();
   }
   return Question;
 }

@@ -9,6 +9,14 @@
 
 namespace Main {
 
+// The values of a question line, as the Calculate Kernel command splits it: the texts before each
+// kernel delimiter ";", untrimmed. The text after the last ";", the answer position, is none.
+std::vector<std::string> KernelQuestionValues(const std::string& Text);
+
+// One value of a question: "?" (blanks around it allowed) gives -9998, anything else the standard
+// string-to-integer conversion of the untrimmed text. Throws Kernel::EConvertError.
+std::int32_t ReadKernelValue(const std::string& Value);
+
 // Reads a question line into Space integers, all 0 at first. Value k (counted from 0) is the
 // text before the k-th kernel delimiter ";": "?" (blanks around it allowed) gives -9998,
 // anything else the standard string-to-integer conversion of the untrimmed text. The text after

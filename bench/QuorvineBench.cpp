@@ -32,6 +32,7 @@
 #include "app/DataSet.h"
 #include "app/MainData.h"
 #include "app/System.h"
+#include "bench/Isolated.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
 #include "support/ReferenceSearch.h"
@@ -39,6 +40,7 @@
 namespace {
 
 using namespace Factors;
+using Bench::Fixed;
 using TClock = std::chrono::steady_clock;
 
 // ---- Inputs --------------------------------------------------------------------------------
@@ -441,43 +443,17 @@ std::vector<TInput>* AllInputs = nullptr;
 // read and dropped data; with the heap full to its end every learning pass would pay for
 // growing it and giving it back, a cost of the benchmark's own heap (about 0.2 ms).
 TMeasure Isolated(const TInput& In, TKind Kind, double ReferenceLimit, double FastLimit) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return {};
-  std::cout.flush();
-  const pid_t Child = fork();
-  if (Child == 0) {
-    close(Pipe[0]);
+  return Bench::Isolated<TMeasure>([&] {
     TInput Own = In;
     if (AllInputs != nullptr) {
       AllInputs->clear();
       AllInputs->shrink_to_fit();
     }
-    const TMeasure M = Measure(Own, Kind, ReferenceLimit, FastLimit);
-    const ssize_t Written = write(Pipe[1], &M, sizeof M);
-    _exit(Written == static_cast<ssize_t>(sizeof M) ? 0 : 1);
-  }
-  close(Pipe[1]);
-  TMeasure M;
-  const ssize_t Read = read(Pipe[0], &M, sizeof M);
-  close(Pipe[0]);
-  int Status = 0;
-  struct rusage Usage {};
-  wait4(Child, &Status, 0, &Usage);
-  if (Read != static_cast<ssize_t>(sizeof M)) {
-    M = TMeasure();
-    std::snprintf(M.Error, sizeof M.Error, "the run ended without a result (status %d)", Status);
-  }
-  M.PeakKb = Usage.ru_maxrss;
-  return M;
+    return Measure(Own, Kind, ReferenceLimit, FastLimit);
+  });
 }
 
 // ---- The table -----------------------------------------------------------------------------
-
-std::string Fixed(double V, int Digits) {
-  std::ostringstream S;
-  S << std::fixed << std::setprecision(Digits) << V;
-  return S.str();
-}
 
 std::string Count(long long N) {
   if (N >= 10000000) return Fixed(N / 1e6, 0) + " M";

@@ -7,10 +7,6 @@
 //   quorvine_robust_bench [--data DIR] [--cli PATH] [--quick] [--cv-only]
 // DIR (the repository's data/ by default) holds real/*.arff and the sample data sets.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -27,8 +23,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "bench/Isolated.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -36,6 +36,7 @@
 namespace {
 
 using namespace Factors;
+using Bench::Fixed;
 using TClock = std::chrono::steady_clock;
 
 // ---- Generated tables ----------------------------------------------------------------------
@@ -154,39 +155,6 @@ TRun LearnAndAsk(const TTable& Learn, const TTable& Ask, int Threads) {
   return R;
 }
 
-template <typename F>
-TRun Isolated(F Work) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return {};
-  std::cout.flush();
-  const pid_t Child = fork();
-  if (Child == 0) {
-    close(Pipe[0]);
-    const TRun R = Work();
-    const ssize_t Written = write(Pipe[1], &R, sizeof R);
-    _exit(Written == static_cast<ssize_t>(sizeof R) ? 0 : 1);
-  }
-  close(Pipe[1]);
-  TRun R;
-  const ssize_t Read = read(Pipe[0], &R, sizeof R);
-  close(Pipe[0]);
-  int Status = 0;
-  struct rusage Usage {};
-  wait4(Child, &Status, 0, &Usage);
-  if (Read != static_cast<ssize_t>(sizeof R)) {
-    R = TRun();
-    std::snprintf(R.Error, sizeof R.Error, "the run ended without a result (status %d)", Status);
-  }
-  R.PeakKb = Usage.ru_maxrss;
-  return R;
-}
-
-std::string Fixed(double V, int Digits) {
-  std::ostringstream S;
-  S << std::fixed << std::setprecision(Digits) << V;
-  return S.str();
-}
-
 std::string Percent(int Part, int Whole) {
   return Whole == 0 ? "-" : Fixed(100.0 * Part / Whole, 1) + " %";
 }
@@ -220,7 +188,7 @@ void GeneratedTables(bool Quick) {
   for (const TCase& Case : Cases) {
     TRun Runs[2];
     for (int T = 0; T < 2; ++T)
-      Runs[T] = Isolated([&] {
+      Runs[T] = Bench::Isolated<TRun>([&] {
         const TTable Learn = Case.Learn();
         const TTable Ask = Case.Ask();
         return LearnAndAsk(Learn, Ask, T + 1);

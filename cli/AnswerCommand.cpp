@@ -116,12 +116,7 @@ class TAnswerCommand : public ICommand {
  private:
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
            const std::string& Cause) {
-    if (FJson) {
-      Result["error"] = Cause;
-      Out << DumpJson(Result) << "\n";
-    }
-    Err << "quorvine-cli answer: " << Message << "\n";
-    return ExitFailure;
+    return FailCommand(Out, Err, FJson, Result, "answer", Message, Cause);
   }
 
   std::string FModel;

@@ -178,12 +178,7 @@ class TCalcCommand : public ICommand {
  private:
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
            const std::string& Cause) {
-    if (FJson) {
-      Result["error"] = Cause;
-      Out << DumpJson(Result) << "\n";
-    }
-    Err << "quorvine-cli calc: " << Printable(Message) << "\n";
-    return ExitFailure;
+    return FailCommand(Out, Err, FJson, Result, "calc", Printable(Message), Cause);
   }
 
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.

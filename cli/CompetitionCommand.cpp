@@ -305,12 +305,7 @@ class TCompetitionCommand : public ICommand {
   }
 
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message) {
-    if (FJson) {
-      Result["error"] = Message;
-      Out << DumpJson(Result) << "\n";
-    }
-    Err << "quorvine-cli competition: " << Printable(Message) << "\n";
-    return ExitFailure;
+    return FailCommand(Out, Err, FJson, Result, "competition", Printable(Message), Message);
   }
 
   // A CSV or ARFF table converted, by --format or by the file's content; none for a data set

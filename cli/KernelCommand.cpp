@@ -14,8 +14,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "cli/CalcCommand.h"
+#include "app/KernelQuestion.h"
 #include "app/System.h"
+#include "cli/CalcCommand.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "kernel/Kernel.h"
@@ -92,41 +93,26 @@ std::string ConvertMessage(const Kernel::EConvertError& E) {
   return "'" + Printable(E.Text()) + "' is not a valid integer value";
 }
 
-// Reads a question as the Calculate Kernel command does: a value ends at each delimiter; "?"
-// (blanks around it allowed) is unknown, anything else goes through the integer conversion
-// untrimmed. The text after the last delimiter, the answer position, is not read. The question
-// array has Space entries; a question with more values is refused rather than cut, and so is
-// one with fewer values than Columns, the data columns before the class, which the engine would
-// fill with zeros.
+// Reads a question as the Calculate Kernel command does (Main::KernelQuestionValues and
+// Main::ReadKernelValue). The question array has Space entries; a question with more values is
+// refused rather than cut, and so is one with fewer values than Columns, the data columns before
+// the class, which the engine would fill with zeros.
 std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space, int Columns) {
   std::vector<std::int32_t> Values(Space, 0);
-  std::string Pending;
+  const std::vector<std::string> Texts = Main::KernelQuestionValues(Question);
   int K = 0;
-  for (char C : Question) {
-    if (C != Kernel::Delimiter) {
-      Pending += C;
-      continue;
-    }
+  for (const std::string& Text : Texts) {
     if (K >= Space)
-      throw EKernelInputError(
-          "question '" + Printable(Question) + "': it has " +
-          std::to_string(std::count(Question.begin(), Question.end(), Kernel::Delimiter)) +
-          " values before its last '" + Kernel::Delimiter + "', but a row has only " +
-          std::to_string(Space) + " cells");
-    std::size_t First = 0, Last = Pending.size();
-    while (First < Last && static_cast<unsigned char>(Pending[First]) <= ' ') ++First;
-    while (Last > First && static_cast<unsigned char>(Pending[Last - 1]) <= ' ') --Last;
-    if (Pending.compare(First, Last - First, "?") == 0) {
-      Values[K] = Kernel::cMissing;
-    } else {
-      try {
-        Values[K] = Kernel::StrToInt(Pending);
-      } catch (const Kernel::EConvertError& E) {
-        throw EKernelInputError("question '" + Printable(Question) + "': " + ConvertMessage(E));
-      }
+      throw EKernelInputError("question '" + Printable(Question) + "': it has " +
+                              std::to_string(Texts.size()) + " values before its last '" +
+                              Kernel::Delimiter + "', but a row has only " + std::to_string(Space) +
+                              " cells");
+    try {
+      Values[K] = Main::ReadKernelValue(Text);
+    } catch (const Kernel::EConvertError& E) {
+      throw EKernelInputError("question '" + Printable(Question) + "': " + ConvertMessage(E));
     }
     ++K;
-    Pending.clear();
   }
   if (K < Columns)
     throw EKernelInputError("question '" + Printable(Question) + "': it has " +

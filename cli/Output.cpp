@@ -15,6 +15,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "cli/Cli.h"
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -388,6 +389,16 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
 
 std::string DumpJson(const Json& Value) {
   return Value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int FailCommand(std::ostream& Out, std::ostream& Err, bool AsJson, Json& Result,
+                const std::string& Command, const std::string& Message, const std::string& Cause) {
+  if (AsJson) {
+    Result["error"] = Cause;
+    Out << DumpJson(Result) << "\n";
+  }
+  Err << "quorvine-cli " << Command << ": " << Message << "\n";
+  return ExitFailure;
 }
 
 std::string Printable(std::string_view Text) {

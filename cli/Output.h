@@ -128,6 +128,11 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);
 
+// Ends a command that failed: with --json (AsJson), Result gets "error": Cause and goes to Out
+// as one line; Err gets "quorvine-cli COMMAND: " and Message as given. Returns ExitFailure.
+int FailCommand(std::ostream& Out, std::ostream& Err, bool AsJson, Json& Result,
+                const std::string& Command, const std::string& Message, const std::string& Cause);
+
 // The process-wide reader settings that a run changes, restored when it ends.
 using TSettingsGuard = Factors::TReaderSettingsGuard;
 

@@ -102,12 +102,7 @@ class TSeriesCommand : public ICommand {
 
  private:
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message) {
-    if (FJson) {
-      Result["error"] = Message;
-      Out << DumpJson(Result) << "\n";
-    }
-    Err << "quorvine-cli series: " << Printable(Message) << "\n";
-    return ExitFailure;
+    return FailCommand(Out, Err, FJson, Result, "series", Printable(Message), Message);
   }
 
   std::string FSeries;
