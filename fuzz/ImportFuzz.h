@@ -5,9 +5,12 @@
 // units, as the window's Open and calc do. The engine must read every mask and line the import
 // writes: an error there is a fault of the import, reported as a crash.
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "app/TextFile.h"
 #include "engine/Errors.h"
 #include "fuzz/FuzzSupport.h"
 #include "import/Import.h"
@@ -56,6 +59,26 @@ inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::
   } catch (const Factors::EDataError&) {
   } catch (const Factors::ELimitError&) {
   }
+}
+
+// One input of a table target: the first byte is the mode, the rest the file, decoded as the
+// programs decode files, detected, then read by Read(Lines, Mode) and used as above. A table the
+// reader refuses ends the input.
+template <class TRead>
+int RunTableInput(const std::uint8_t* Data, std::size_t Size, Import::TFormat Format, TRead Read) {
+  if (Size < 1 || Size > 4096) return 0;
+  const std::uint8_t Mode = Data[0];
+  const Main::TTextFile File =
+      Main::DecodeText(std::string_view(reinterpret_cast<const char*>(Data + 1), Size - 1));
+  Import::DetectFormat(File.Lines);
+  Import::TRawTable Raw;
+  try {
+    Raw = Read(File.Lines, Mode);
+  } catch (const Import::EImportError&) {
+    return 0;
+  }
+  UseTable(Raw, Format, Mode);
+  return 0;
 }
 
 }  // namespace Fuzz
