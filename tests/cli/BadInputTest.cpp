@@ -163,6 +163,11 @@ TEST_F(TBadInputTest, ControlCharactersReachStderrEscaped) {
   EXPECT_EQ("quorvine-cli kernel: question '1\\x00x;0;?': '1\\x00x' is not a valid integer value\n",
             R.Err);
 
+  R = Run({"answer", "--model", std::string("m\x1b[31m.json"), "-q", "1;?"});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_THAT(R.Err, Not(HasSubstr("\x1b")));
+  EXPECT_THAT(R.Err, HasSubstr("m\\x1b[31m.json"));
+
   EXPECT_EQ("a\\x1b[2Jb\\x0a\\u009bc\\x7f", Printable("a\x1b[2Jb\n\xC2\x9B" "c\x7F"));
   EXPECT_EQ("Привет, wörld", Printable("Привет, wörld"));
 }
