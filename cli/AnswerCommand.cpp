@@ -116,7 +116,7 @@ class TAnswerCommand : public ICommand {
  private:
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
            const std::string& Cause) {
-    return FailCommand(Out, Err, FJson, Result, "answer", Printable(Message), Cause);
+    return FailCommand(Out, Err, FJson, Result, "answer", Message, Cause);
   }
 
   std::string FModel;

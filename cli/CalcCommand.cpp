@@ -178,7 +178,7 @@ class TCalcCommand : public ICommand {
  private:
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
            const std::string& Cause) {
-    return FailCommand(Out, Err, FJson, Result, "calc", Printable(Message), Cause);
+    return FailCommand(Out, Err, FJson, Result, "calc", Message, Cause);
   }
 
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.

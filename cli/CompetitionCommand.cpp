@@ -305,7 +305,7 @@ class TCompetitionCommand : public ICommand {
   }
 
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message) {
-    return FailCommand(Out, Err, FJson, Result, "competition", Printable(Message), Message);
+    return FailCommand(Out, Err, FJson, Result, "competition", Message, Message);
   }
 
   // A CSV or ARFF table converted, by --format or by the file's content; none for a data set

@@ -397,7 +397,7 @@ int FailCommand(std::ostream& Out, std::ostream& Err, bool AsJson, Json& Result,
     Result["error"] = Cause;
     Out << DumpJson(Result) << "\n";
   }
-  Err << "quorvine-cli " << Command << ": " << Message << "\n";
+  Err << "quorvine-cli " << Command << ": " << Printable(Message) << "\n";
   return ExitFailure;
 }
 

@@ -129,7 +129,8 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
 std::string DumpJson(const Json& Value);
 
 // Ends a command that failed: with --json (AsJson), Result gets "error": Cause and goes to Out
-// as one line; Err gets "quorvine-cli COMMAND: " and Message as given. Returns ExitFailure.
+// as one line; Err gets "quorvine-cli COMMAND: " and Message, its control characters escaped
+// (Printable). Returns ExitFailure.
 int FailCommand(std::ostream& Out, std::ostream& Err, bool AsJson, Json& Result,
                 const std::string& Command, const std::string& Message, const std::string& Cause);
 

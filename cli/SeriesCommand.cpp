@@ -102,7 +102,7 @@ class TSeriesCommand : public ICommand {
 
  private:
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message) {
-    return FailCommand(Out, Err, FJson, Result, "series", Printable(Message), Message);
+    return FailCommand(Out, Err, FJson, Result, "series", Message, Message);
   }
 
   std::string FSeries;
