@@ -64,11 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TFixedRandom Random;
   std::vector<std::string> Lines;
   try {
-    Main::RunCompetition(Quor, Files, Random, "/d/set.data", Lines);
-  } catch (const Factors::EListError&) {
-  } catch (const Factors::EConvertError&) {
-  } catch (const Factors::EDataError&) {
-  } catch (const Factors::ELimitError&) {
+    Fuzz::PassOverReportedErrors(
+        [&] { Main::RunCompetition(Quor, Files, Random, "/d/set.data", Lines); });
   } catch (const Main::EFileError&) {
   }
   return 0;

@@ -31,6 +31,19 @@ inline std::vector<std::string> Lines(const std::uint8_t* Data, std::size_t Size
   return Result;
 }
 
+// Runs Work and passes over the errors that the programs report to their users; any other
+// exception reaches libFuzzer as a finding.
+template <class TWork>
+void PassOverReportedErrors(TWork Work) {
+  try {
+    Work();
+  } catch (const Factors::EListError&) {
+  } catch (const Factors::EConvertError&) {
+  } catch (const Factors::EDataError&) {
+  } catch (const Factors::ELimitError&) {
+  }
+}
+
 // An engine set up for tiny inputs: a short time limit, one search thread, small limits.
 inline void Prepare(Factors::TQuor& Quor) {
   Quor.SetSearchTimeLimit(0.25);

@@ -51,14 +51,10 @@ inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::
   } catch (const Import::EImportError&) {
     return;
   }
-  try {
+  Fuzz::PassOverReportedErrors([&] {
     Quor.Learn();
     Table.AnswerToUser(Quor.Calculate(Question));
-  } catch (const Factors::EListError&) {
-  } catch (const Factors::EConvertError&) {
-  } catch (const Factors::EDataError&) {
-  } catch (const Factors::ELimitError&) {
-  }
+  });
 }
 
 // One input of a table target: the first byte is the mode, the rest the file, decoded as the

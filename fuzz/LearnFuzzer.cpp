@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Lines.erase(Lines.begin());
   }
   const std::string Question = Lines.empty() ? std::string("?") : Lines.back();
-  try {
+  Fuzz::PassOverReportedErrors([&] {
     Quor.ProcessMask(Mask);
     Quor.SetValuesFromStringList(Lines);
     if (Mode & 4) Quor.NormalizeData();
@@ -32,10 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Quor.Calculate(Question);
     Quor.GetImportantVector();
     for (int P = 0; P < Quor.GetSpace(); ++P) Quor.PositionCaption(P);
-  } catch (const Factors::EListError&) {
-  } catch (const Factors::EConvertError&) {
-  } catch (const Factors::EDataError&) {
-  } catch (const Factors::ELimitError&) {
-  }
+  });
   return 0;
 }

@@ -11,16 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Factors::MinNumOfCasesCorrect = 1;
   Factors::TQuor Quor;
   Fuzz::Prepare(Quor);
-  try {
+  Fuzz::PassOverReportedErrors([&] {
     Quor.ProcessMask(Mask);
     Quor.SetValuesFromStringList(Main::DefaultLearningText());
     Quor.Learn();
     Quor.Calculate(std::string(Main::DefaultQuestion));
     for (int P = 0; P < Quor.GetSpace(); ++P) Quor.PositionCaption(P);
-  } catch (const Factors::EListError&) {
-  } catch (const Factors::EConvertError&) {
-  } catch (const Factors::EDataError&) {
-  } catch (const Factors::ELimitError&) {
-  }
+  });
   return 0;
 }

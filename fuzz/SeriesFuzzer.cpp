@@ -11,17 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Factors::MinNumOfCasesCorrect = 1;
   Factors::TQuor Quor;
   Fuzz::Prepare(Quor);
-  try {
+  Fuzz::PassOverReportedErrors([&] {
     Main::IsSeriesText(Text);
     const Main::TSeriesMatrix Matrix = Main::BuildSeriesMatrix(Quor, Text);
     Quor.Clear();
     Quor.SetValuesFromStringList(Matrix.Lines);
     Quor.Learn();
     Quor.Calculate(Matrix.Question);
-  } catch (const Factors::EListError&) {
-  } catch (const Factors::EConvertError&) {
-  } catch (const Factors::EDataError&) {
-  } catch (const Factors::ELimitError&) {
-  }
+  });
   return 0;
 }
