@@ -104,7 +104,7 @@ class TMemo : public TControl {
 
 // One rule as the Rules panel lists it, in answering order.
 struct TRuleRow {
-  int Number = 0;   // from 1
+  int Number = 0;    // from 1
   std::string Rank;  // empty for the default rule, which comes last whatever its rank
   std::string Full;
   std::string Correct;

@@ -138,10 +138,8 @@ std::vector<Factors::TFactorType> ColumnTypesFromData(const std::vector<std::str
       const size_t End = std::min(Text.find(ADelimiter, Start), Text.size());
       const std::string Value = Factors::TrimText(Factors::ToUtf8(Text.substr(Start, End - Start)));
       if (Column >= Types.size()) Types.push_back(Factors::ftNumerical);
-      const bool IsMissing =
-          Value.empty() || Value == "?" || Factors::ToUtf16(Value) == Missing;
-      if (!IsMissing && !Factors::IsIntegerString(Value))
-        Types[Column] = Factors::ftCategorical;
+      const bool IsMissing = Value.empty() || Value == "?" || Factors::ToUtf16(Value) == Missing;
+      if (!IsMissing && !Factors::IsIntegerString(Value)) Types[Column] = Factors::ftCategorical;
       ++Column;
       if (End == Text.size()) break;
       Start = End + 1;

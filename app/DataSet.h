@@ -13,8 +13,8 @@
 
 #include "app/Evaluation.h"
 #include "app/Port.h"
-#include "engine/Settings.h"
 #include "engine/Quor.h"
+#include "engine/Settings.h"
 
 namespace Main {
 

@@ -174,9 +174,9 @@ struct TRunFigures {
   int TestLines = 0;
   int Correct = 0;
   int Rules = 0;
-  double Seconds = 0.0;  // learning time
-  bool Partial = false;  // the rule search was stopped
-  int MergedLines = 0;   // learning lines dropped as another line's key (TQuor::MergedLines)
+  double Seconds = 0.0;      // learning time
+  bool Partial = false;      // the rule search was stopped
+  int MergedLines = 0;       // learning lines dropped as another line's key (TQuor::MergedLines)
   bool BudgetSpent = false;  // robust learning spent its work budget
 };
 

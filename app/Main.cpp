@@ -385,8 +385,7 @@ void TForm1::acCalculateExecute() {
         // Data too big to show still holds the mask line that Open put into the mask edit; it
         // describes the columns and is no learning line.
         if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
-          FQuor->SetValuesFromStringList(
-              std::vector<std::string>(FData.begin() + 1, FData.end()));
+          FQuor->SetValuesFromStringList(std::vector<std::string>(FData.begin() + 1, FData.end()));
         else
           FQuor->SetValuesFromStringList(FData);
         FQuor->Learn();
@@ -415,8 +414,7 @@ void TForm1::acCalculateExecute() {
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
   // table is asked and answered in its own units.
   if (InTableUnits())
-    lbAnswer.Caption =
-        FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
+    lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
     lbAnswer.Caption = Answer(edQuestion.Text);
 }

@@ -279,8 +279,8 @@ std::string ElapsedText(double Seconds) {
 }
 
 std::string SearchStoppedText(const Factors::TSearchProgress& P) {
-  std::string Text = "search stopped: " + Grouped(P.StartsDone) + " of " +
-                     Grouped(P.StartsTotal) + " start values explored";
+  std::string Text = "search stopped: " + Grouped(P.StartsDone) + " of " + Grouped(P.StartsTotal) +
+                     " start values explored";
   if (P.OutOfRoom) Text += " (memory for rules full)";
   return Text;
 }

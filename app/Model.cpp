@@ -66,11 +66,10 @@ Json RobustJson(const Factors::TRobustLearner& Robust) {
   for (const Factors::TRobustRule& R : Robust.Rules()) {
     Json Conditions = Json::array();
     for (const Factors::TRobustCondition& C : R.Conditions)
-      Conditions.push_back(Json{{"position", C.Position},
-                                {"op", RobustOperationNames[C.Operation <= Factors::roAbove
-                                                                ? C.Operation
-                                                                : 0]},
-                                {"value", C.Value}});
+      Conditions.push_back(
+          Json{{"position", C.Position},
+               {"op", RobustOperationNames[C.Operation <= Factors::roAbove ? C.Operation : 0]},
+               {"value", C.Value}});
     Rules.push_back(Json{{"conditions", std::move(Conditions)},
                          {"answer", R.Answer},
                          {"full", R.Full},
@@ -201,7 +200,8 @@ TModelSettings ReadSettings(const Json& J) {
   S.CheckErrors = Get<bool>(J, "check_errors", "the settings");
   S.SearchStopped = Get<bool>(J, "search_stopped", "the settings");
   S.MergedLines = Get<int>(J, "merged_lines", "the settings");
-  const int Mode = IndexOfName(LearnModeNames, 2, Get<std::string>(J, "learn_mode", "the settings"));
+  const int Mode =
+      IndexOfName(LearnModeNames, 2, Get<std::string>(J, "learn_mode", "the settings"));
   if (Mode < 0) Refuse("the model is damaged: its learning mode is unknown");
   S.LearnMode = Mode == 1 ? Factors::lmRobust : Factors::lmExact;
   S.WorkBudget = Get<std::int64_t>(J, "work_budget", "the settings");
@@ -219,14 +219,14 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
     const std::string Where = "robust rule " + std::to_string(I);
     Factors::TRobustRule R;
     const Json& Conditions = Field(Rules[I], "conditions", Where);
-    if (!Conditions.is_array()) Refuse("the model is damaged: " + Where + " has no conditions list");
+    if (!Conditions.is_array())
+      Refuse("the model is damaged: " + Where + " has no conditions list");
     for (const Json& JC : Conditions) {
       Factors::TRobustCondition C;
       C.Position = Get<int>(JC, "position", Where);
       if (C.Position < 0 || C.Position >= Width - 1)
         Refuse("the model is damaged: " + Where + " tests a column that is missing");
-      const int Operation =
-          IndexOfName(RobustOperationNames, 4, Get<std::string>(JC, "op", Where));
+      const int Operation = IndexOfName(RobustOperationNames, 4, Get<std::string>(JC, "op", Where));
       if (Operation < 0) Refuse("the model is damaged: " + Where + " has an unknown test");
       C.Operation = static_cast<Factors::TRobustOperation>(Operation);
       C.Value = Get<std::int32_t>(JC, "value", Where);
@@ -360,8 +360,7 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
 Import::TTable ReadTable(const Json& J) {
   if (!J.is_object()) Refuse("the model is damaged: its table is not an object");
   Import::TTable T;
-  const int Format =
-      IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
+  const int Format = IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
   if (Format != Import::tfCsv && Format != Import::tfArff)
     Refuse("the model is damaged: its table is neither CSV nor ARFF");
   T.Format = static_cast<Import::TFormat>(Format);
@@ -377,14 +376,14 @@ Import::TTable ReadTable(const Json& J) {
     C.Type = static_cast<Import::TColumnType>(Type);
     C.Decimals = Get<int>(Columns[I], "decimals", Where);
     if (C.Decimals < 0 || C.Decimals > Import::MaxDecimals)
-      Refuse("the model is damaged: " + Where + " has " + std::to_string(C.Decimals) +
-             " decimals");
+      Refuse("the model is damaged: " + Where + " has " + std::to_string(C.Decimals) + " decimals");
     C.Rounded = Get<bool>(Columns[I], "rounded", Where);
     T.Columns.push_back(std::move(C));
   }
   T.Mask = Get<std::string>(J, "mask", "the table");
   const std::string Delimiter = Get<std::string>(J, "delimiter", "the table");
-  if (Delimiter.size() != 1) Refuse("the model is damaged: the table's delimiter is not one character");
+  if (Delimiter.size() != 1)
+    Refuse("the model is damaged: the table's delimiter is not one character");
   T.Delimiter = Delimiter[0];
   T.DecimalComma = Get<bool>(J, "decimal_comma", "the table");
   return T;
@@ -398,9 +397,12 @@ std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings
   Json Engine = EngineJson(Quor);
   Json Table = TableJson(Settings);
   const std::string Sum = Checksum(Settings_, Engine, Table);
-  Json Model{{"format", ModelFormatName},         {"format_version", ModelFormatVersion},
-             {"program_version", ProgramVersion}, {"settings", std::move(Settings_)},
-             {"engine", std::move(Engine)},       {"table", std::move(Table)},
+  Json Model{{"format", ModelFormatName},
+             {"format_version", ModelFormatVersion},
+             {"program_version", ProgramVersion},
+             {"settings", std::move(Settings_)},
+             {"engine", std::move(Engine)},
+             {"table", std::move(Table)},
              {"checksum", Sum}};
   return Model.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

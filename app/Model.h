@@ -41,7 +41,7 @@ struct TModelSettings {
   bool Normalize = false;      // the learning lines were normalised before learning
   bool CheckErrors = false;    // answers list important columns missing or out of range
   bool SearchStopped = false;  // the rule search was stopped: the rules are partial
-  int MergedLines = 0;  // learning lines dropped for the key of a different line
+  int MergedLines = 0;         // learning lines dropped for the key of a different line
   Factors::TLearnMode LearnMode = Factors::lmExact;
   std::int64_t WorkBudget = Factors::cDefaultWorkBudget;  // of robust learning
   // The CSV or ARFF table the learning lines came from: its format, columns (names, types,

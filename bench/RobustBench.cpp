@@ -197,8 +197,8 @@ void GeneratedTables(bool Quick) {
       const TRun& R = Runs[T];
       std::cout << "| " << Case.Name << " | "
                 << (Case.Name.find("3 lines") != std::string::npos ? 3
-                    : Case.Name.find("60") != std::string::npos ? (Quick ? 500 : 5000)
-                                                                 : Noisy)
+                    : Case.Name.find("60") != std::string::npos    ? (Quick ? 500 : 5000)
+                                                                   : Noisy)
                 << " x " << Case.Columns << " | " << T + 1 << " | ";
       if (!R.Ok) {
         std::cout << "error: " << R.Error << " | | | | | | |\n";
@@ -211,7 +211,8 @@ void GeneratedTables(bool Quick) {
                             Case.Name.find("3 lines") != std::string::npos
                         ? std::string("-")
                         : Percent(R.Correct, R.Asked))
-                << " | " << (Runs[0].Ok && Runs[1].Ok && Runs[0].Digest == Runs[1].Digest ? "yes" : "no")
+                << " | "
+                << (Runs[0].Ok && Runs[1].Ok && Runs[0].Digest == Runs[1].Digest ? "yes" : "no")
                 << " |" << std::endl;
     }
   }
@@ -225,20 +226,19 @@ struct TReference {
 };
 
 const std::vector<TReference>& References() {
-  static const std::vector<TReference> Files = {
-      {"real/iris.arff", "95.3 %"},
-      {"real/contact-lenses.arff", "75.0 %"},
-      {"real/labor.arff", "77.2 %"},
-      {"real/breast-cancer.arff", "71.0 %"},
-      {"real/weather.nominal.arff", "64.3 %"},
-      {"real/weather.numeric.arff", "57.1 %"},
-      {"real/cpu.arff", "MAE 31.3 (M5Rules)"},
-      {"iris/iris.tdf", "-"},
-      {"lenses/lenses.tdf", "-"},
-      {"weather/weather.tdf", "-"},
-      {"iris/iris.data", "-"},
-      {"lenses/lenses.data", "-"},
-      {"weather/weather.data", "-"}};
+  static const std::vector<TReference> Files = {{"real/iris.arff", "95.3 %"},
+                                                {"real/contact-lenses.arff", "75.0 %"},
+                                                {"real/labor.arff", "77.2 %"},
+                                                {"real/breast-cancer.arff", "71.0 %"},
+                                                {"real/weather.nominal.arff", "64.3 %"},
+                                                {"real/weather.numeric.arff", "57.1 %"},
+                                                {"real/cpu.arff", "MAE 31.3 (M5Rules)"},
+                                                {"iris/iris.tdf", "-"},
+                                                {"lenses/lenses.tdf", "-"},
+                                                {"weather/weather.tdf", "-"},
+                                                {"iris/iris.data", "-"},
+                                                {"lenses/lenses.data", "-"},
+                                                {"weather/weather.data", "-"}};
   return Files;
 }
 
@@ -260,9 +260,9 @@ std::string RunCommand(const std::string& Command, int& Status) {
 // One cell: accuracy (or mean absolute error), "I don't know" and several answers, seconds.
 std::string EvaluateCell(const std::string& Cli, const std::string& File, const std::string& Mode) {
   int Status = 0;
-  const std::string Command = "'" + Cli + "' evaluate '" + File +
-                              "' --folds 10 --seed 1 --mode " + Mode +
-                              (Mode == "exact" ? " --time-limit 10" : "") + " --json 2>/dev/null";
+  const std::string Command = "'" + Cli + "' evaluate '" + File + "' --folds 10 --seed 1 --mode " +
+                              Mode + (Mode == "exact" ? " --time-limit 10" : "") +
+                              " --json 2>/dev/null";
   const auto Start = TClock::now();
   const std::string Out = RunCommand(Command, Status);
   const double Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
@@ -463,9 +463,8 @@ std::string BuiltInCell(const TTable& T, const std::string& Mode, unsigned Seed)
     }
   }
   std::string Cell = ByAnswer.size() > 10 && Numbers > 0
-                         ? "MAE " + Fixed(Absolute / Numbers, 1) + " (" +
-                               std::to_string(Numbers) + " of " + std::to_string(Asked) +
-                               " answered)"
+                         ? "MAE " + Fixed(Absolute / Numbers, 1) + " (" + std::to_string(Numbers) +
+                               " of " + std::to_string(Asked) + " answered)"
                          : Percent(Correct, Asked);
   if (DontKnow > 0) Cell += ", " + std::to_string(DontKnow) + " I don't know";
   if (Several > 0) Cell += ", " + std::to_string(Several) + " several";

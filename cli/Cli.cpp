@@ -1,10 +1,10 @@
 #include "cli/Cli.h"
 
-#include "cli/Output.h"
-
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <ostream>
+
+#include "cli/Output.h"
 
 namespace Cli {
 
@@ -22,7 +22,8 @@ const std::vector<TCommandEntry>& Commands() {
        MakeCompetitionCommand},
       {"import", "Convert a CSV or ARFF table into a learning text", MakeImportCommand},
       {"evaluate",
-       "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer figures",
+       "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer "
+       "figures",
        MakeEvaluateCommand},
   };
   return Table;

@@ -115,8 +115,8 @@ std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space, i
     ++K;
   }
   if (K < Columns)
-    throw EKernelInputError("question '" + Printable(Question) + "': it has " +
-                            std::to_string(K) + " values before its last '" + Kernel::Delimiter +
+    throw EKernelInputError("question '" + Printable(Question) + "': it has " + std::to_string(K) +
+                            " values before its last '" + Kernel::Delimiter +
                             "', but the matrix has " + std::to_string(Columns) +
                             " columns before the class");
   return Values;

@@ -95,8 +95,8 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
   Quor.Learn();
 }
 
-void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
-                         std::ostream& Err, Json& Result) {
+void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
+                         Json& Result) {
   const Factors::TSearchProgress& Search = Quor.SearchProgress();
   if (Quor.Robust().Learned()) {
     // The budget ends robust learning the same way on every machine; a stop does not.
@@ -112,12 +112,10 @@ void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
   }
   if (!Quor.SearchStopped()) return;
   Result["partial"] = true;
-  Result["search"] = Json{{"seconds", Search.Seconds},
-                          {"starts_explored", Search.StartsDone},
-                          {"starts_total", Search.StartsTotal},
-                          {"candidates", Search.Candidates},
-                          {"rules_found", Search.RulesFound},
-                          {"memory_full", Search.OutOfRoom}};
+  Result["search"] =
+      Json{{"seconds", Search.Seconds},          {"starts_explored", Search.StartsDone},
+           {"starts_total", Search.StartsTotal}, {"candidates", Search.Candidates},
+           {"rules_found", Search.RulesFound},   {"memory_full", Search.OutOfRoom}};
   Err << "quorvine-cli " << Command << ": search stopped after " << Seconds(Search.Seconds)
       << " s: " << Search.StartsDone << " of " << Search.StartsTotal << " start values explored"
       << (Search.OutOfRoom ? " (the rules found filled the memory allowed for them)" : "") << "\n";
@@ -199,7 +197,8 @@ void AddLearnedJson(const Factors::TQuor& Quor, Json& Result) {
   Result["rules"] = std::move(JsonRules);
   Result["important"] = Quor.GetImportantVector();
   Json Vector = Json::array();
-  for (std::int32_t E : Quor.ImportantVector().Elements()) Vector.push_back(E == Factors::cImportant);
+  for (std::int32_t E : Quor.ImportantVector().Elements())
+    Vector.push_back(E == Factors::cImportant);
   Result["important_vector"] = std::move(Vector);
 }
 
@@ -341,8 +340,8 @@ void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
 }
 
 bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
-                     bool Explain, std::ostream& Out, std::ostream& Err,
-                     const std::string& Command, Json& Result, const Import::TTable* Table) {
+                     bool Explain, std::ostream& Out, std::ostream& Err, const std::string& Command,
+                     Json& Result, const Import::TTable* Table) {
   bool Answered = true;
   if (Questions.empty() && !AsJson) Out << "No question: give one with -q.\n";
   Result["answers"] = Json::array();

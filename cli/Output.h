@@ -66,8 +66,8 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 
 // After a stopped search: "quorvine-cli COMMAND: search stopped after 10.0 s: 5 of 725 start
 // values explored" on Err, and "partial" and "search" in Result. Nothing after a full search.
-void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
-                         std::ostream& Err, Json& Result);
+void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
+                         Json& Result);
 
 // The learning mode options of the commands that learn: --mode exact|robust and --budget N.
 struct TLearnModeOptions {
@@ -106,7 +106,8 @@ void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
 class EQuestionError : public std::runtime_error {
  public:
   EQuestionError(const std::string& Question, const std::exception& Cause)
-      : std::runtime_error("question \"" + Question + "\": " + Cause.what()), FCause(Cause.what()) {}
+      : std::runtime_error("question \"" + Question + "\": " + Cause.what()),
+        FCause(Cause.what()) {}
   const std::string& Cause() const { return FCause; }
 
  private:
@@ -121,9 +122,8 @@ class EQuestionError : public std::runtime_error {
 // With Table, questions are read and answers shown in the table's units. False when a question
 // had the wrong width. Throws EQuestionError.
 bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
-                     bool Explain, std::ostream& Out, std::ostream& Err,
-                     const std::string& Command, Json& Result,
-                     const Import::TTable* Table = nullptr);
+                     bool Explain, std::ostream& Out, std::ostream& Err, const std::string& Command,
+                     Json& Result, const Import::TTable* Table = nullptr);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);

@@ -147,8 +147,7 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
     const int At = FInitialData.Add(Raw);
     if (FInitialData.Count() > 0 && FInitialData.Last() == Raw)
       Line.release();
-    else if (At >= 0 && At < FInitialData.Count() &&
-             FInitialData.FList[At]->FList != Raw->FList)
+    else if (At >= 0 && At < FInitialData.Count() && FInitialData.FList[At]->FList != Raw->FList)
       ++FMergedLines;  // not a repeat: another line that only shares the key
   }
   return true;

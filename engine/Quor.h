@@ -244,8 +244,7 @@ class TQuor {
   // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate
   // and an empty reason.
   // ARule, when given, gets the index of the rule that answered, -1 for the fallback or none.
-  std::string CalculateExplained(const std::string& S, std::string& AReason,
-                                 int* ARule = nullptr);
+  std::string CalculateExplained(const std::string& S, std::string& AReason, int* ARule = nullptr);
   // A robust rule in words, conditions with the columns' names and words:
   // "if petallength <= 24 then Iris-setosa".
   std::string RobustRuleText(const TRobustRule& ARule) const;

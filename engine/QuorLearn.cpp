@@ -105,9 +105,9 @@ bool TQuor::Learn() {
     CollectValues();
     // The lines no longer change: index them for the searches.
     const auto IndexStart = TSearchControl::TClock::now();
-    FSearchIndex = std::make_shared<TSearchIndex>(FInitialData, FValues, FClusters,
-                                                  GetType() == ftNumerical,
-                                                  GetType() == ftCategorical, true, &Control);
+    FSearchIndex =
+        std::make_shared<TSearchIndex>(FInitialData, FValues, FClusters, GetType() == ftNumerical,
+                                       GetType() == ftCategorical, true, &Control);
     Control.IndexBuilt(
         std::chrono::duration<double>(TSearchControl::TClock::now() - IndexStart).count());
   } catch (const ESearchStopped&) {
@@ -185,12 +185,11 @@ void TQuor::FinishFoundRules(TFoundRules& Found) {
   });
 
   // The first matches in the sorted order, as DeleteUnusedRules counts them.
-  const std::vector<int> InOrder =
-      FirstMatches(*FSearchIndex, Count, [&](int K, TConditions& Out) {
-        for (const auto& C : Rules[Order[K]].Conditions)
-          if (C.second != cSameAsColumn) Out.push_back(C);
-        return true;
-      });
+  const std::vector<int> InOrder = FirstMatches(*FSearchIndex, Count, [&](int K, TConditions& Out) {
+    for (const auto& C : Rules[Order[K]].Conditions)
+      if (C.second != cSameAsColumn) Out.push_back(C);
+    return true;
+  });
   std::vector<int> Correct(Count, 0);
   for (int K = 0; K < Count; ++K) Correct[Order[K]] = InOrder[K];
 
@@ -216,8 +215,7 @@ void TQuor::DeleteUnusedRules() {
   // default rule yet.
   const TSearchIndex* Index = FSearchIndex.get();
   bool Indexed = Index != nullptr && Index->LineCount() == FInitialData.Count();
-  for (const TRule* Rule : FRules.FList)
-    Indexed = Indexed && Rule->Count() == Index->Space();
+  for (const TRule* Rule : FRules.FList) Indexed = Indexed && Rule->Count() == Index->Space();
   if (!Indexed) {
     for (const TRule* Line : FInitialData.FList)
       for (TRule* Rule : FRules.FList)

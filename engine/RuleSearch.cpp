@@ -185,7 +185,7 @@ class TSearchPool {
   const int FStarts;
   const int FThreads;
   std::vector<std::vector<TFoundRule>> FFound;  // per start record
-  const size_t FRuleBytes;  // what one rule will take in the rule list
+  const size_t FRuleBytes;                      // what one rule will take in the rule list
   std::atomic<int> FNext{0};
   bool FHelpersStarted = false;
   std::vector<std::thread> FHelpers;

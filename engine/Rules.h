@@ -115,7 +115,7 @@ class TRules {
   // Takes Item under the key it had when it was first added: a list restored from a saved
   // model. Keys are not recomputed when a rule changes, so they may differ from RuleHash.
   void AddWithKey(TRule* Item, std::int32_t Key);
-  void Clear();          // deletes every rule, FKoefsNumber := 0
+  void Clear();  // deletes every rule, FKoefsNumber := 0
   int Count() const { return static_cast<int>(FList.size()); }
   TRule* Get(int Index) const;  // throws EListError
   // Deletes one rule. Its key is computed from its present elements; throws EListError(-1)

@@ -16,7 +16,7 @@ template <bool Bits>
 class TLineSetWorker {
  public:
   TLineSetWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
-                std::function<void()> InlineTick)
+                 std::function<void()> InlineTick)
       : FIndex(Index),
         FControl(Control),
         FMemo(Memo),
@@ -157,7 +157,7 @@ class TLineSetWorker {
   }
   std::uint64_t KeyHash(int Index) const {
     return FStateHash ^ Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(Index)) << 32) ^
-                       static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
+                            static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
   }
 
   void Poll() {
@@ -265,8 +265,8 @@ class TLineSetWorker {
     // Step 8 goes through the later records that share a line with record J; with none there
     // is nothing to do.
     if (FIndex.LastNeighbour(J) <= J) return false;
-    F.Neighbours = &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue,
-                                           ScratchAt(FStack.size()));
+    F.Neighbours =
+        &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, ScratchAt(FStack.size()));
     F.Next = 0;
     // The memo: the rules a subtree offers are a function of its state (Key), and the rule
     // list keeps the first rule of each key, so a state whose subtree was searched to its end
@@ -555,8 +555,8 @@ class TLineSetWorker {
   TSearchMemo& FMemo;
   std::function<void()> FInlineTick;  // called with Poll's batches, on this thread
   const std::function<void(TFoundRule&&)>* FOffer = nullptr;
-  const int FSpace;  // elements of a rule, the answer's included
-  const int FWords;  // 64-bit words of a bit set of lines; 0 with lists of lines
+  const int FSpace;   // elements of a rule, the answer's included
+  const int FWords;   // 64-bit words of a bit set of lines; 0 with lists of lines
   int FStartTag = 0;  // the start record whose search this is (Run's Tag)
   int FMaxDepth = 0;
   // AdaptMemo: the smallest subtree the memo keeps, and its counts since it last adapted.
@@ -601,8 +601,8 @@ class TLineSetWorker {
   TKeyTable FOfferedKeys;
 };
 
-TSearchWorker::TSearchWorker(const TSearchIndex& Index, TSearchControl& Control,
-                             TSearchMemo& Memo, std::function<void()> InlineTick) {
+TSearchWorker::TSearchWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
+                             std::function<void()> InlineTick) {
   if (Index.Words() > 0)
     FBits = std::make_unique<TLineSetWorker<true>>(Index, Control, Memo, std::move(InlineTick));
   else
@@ -611,8 +611,8 @@ TSearchWorker::TSearchWorker(const TSearchIndex& Index, TSearchControl& Control,
 
 TSearchWorker::~TSearchWorker() = default;
 
-bool TSearchWorker::Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn,
-                        int AIndex, int Tag, const std::function<void(TFoundRule&&)>& Offer) {
+bool TSearchWorker::Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex,
+                        int Tag, const std::function<void(TFoundRule&&)>& Offer) {
   return FBits ? FBits->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer)
                : FLists->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer);
 }

@@ -15,7 +15,8 @@ namespace Gui {
 
 QString HelpText() {
   QFile Source(QStringLiteral(":/help/Torvanelle.md"));
-  if (!Source.open(QIODevice::ReadOnly)) return QStringLiteral("# Help\n\nThe help text is missing.");
+  if (!Source.open(QIODevice::ReadOnly))
+    return QStringLiteral("# Help\n\nThe help text is missing.");
   return QString::fromUtf8(Source.readAll());
 }
 
@@ -52,8 +53,8 @@ bool TQtHelp::HasViewer(const std::string& Document) {
   if (!QFileInfo::exists(QString::fromStdString(Document))) return false;
   if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return false;
   QProcess Query;
-  Query.start(QStringLiteral("xdg-mime"),
-              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+  Query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                           QStringLiteral("application/pdf")});
   if (!Query.waitForFinished(3000)) {
     Query.kill();
     Query.waitForFinished(1000);

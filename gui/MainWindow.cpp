@@ -209,10 +209,9 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   Main::IDialogs& Dialogs = Overrides.Dialogs ? *Overrides.Dialogs : *FQtDialogs;
   FProgress = std::make_unique<TQtProgress>(this, Overrides.ProgressAfterMs);
   FProgress->OnStart = [this] { Refresh(); };
-  FPort = std::make_unique<Main::TPort>(Main::TPort{FMessages, Dialogs, FScreen, FShell,
-                                                    FCanvas.get(), FFiles, FRandom, FProgram,
-                                                    FProgress.get(),
-                                                    Overrides.Help ? Overrides.Help : &FQtHelp});
+  FPort = std::make_unique<Main::TPort>(
+      Main::TPort{FMessages, Dialogs, FScreen, FShell, FCanvas.get(), FFiles, FRandom, FProgram,
+                  FProgress.get(), Overrides.Help ? Overrides.Help : &FQtHelp});
   FForm = std::make_unique<Main::TForm1>(*FPort);
 
   rgChessMen = std::make_unique<TRadioWidget>(

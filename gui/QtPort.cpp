@@ -192,7 +192,8 @@ void TQtProgress::Run(const std::function<void()>& Work,
       Error = std::current_exception();
     }
     Done.store(true);
-    QMetaObject::invokeMethod(&Context, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &Context, [&Loop] { Loop.quit(); }, Qt::QueuedConnection);
   });
   struct TJoin {
     std::thread& Worker;

@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -277,7 +277,8 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
       Painter.drawPixmap(0, 0, RookBoard);
     }
     for (int Piece = 0; Piece < 5; ++Piece) {
-      if (auto* Item = Find<QRadioButton>(Window, qPrintable(QStringLiteral("rgChessMenItem%1").arg(Piece))))
+      if (auto* Item =
+              Find<QRadioButton>(Window, qPrintable(QStringLiteral("rgChessMenItem%1").arg(Piece))))
         Item->click();
       ClickSquare(*Board, 4, 5);
       Settle(50);
@@ -316,8 +317,6 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
     Settle();
   }
 
-
-
   // A learning pass that runs for hours (answer: c0 > c1): its progress dialog, then the
   // window after Stop.
   Trigger(Window, "acChessBoard");
@@ -327,14 +326,15 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
   auto* Question = Find<QLineEdit>(Window, "edQuestion");
   if (Memo && Mask2 && Question) {
     Mask2->selectAll();
-    Mask2->insert(QStringLiteral("M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'c5' <n>; "
-                                 "'c6' <n>; 'c7' <n>; 'c8' <n>; 'c9' <n>; 'c10' <n>; 'a' <b>"));
-    Memo->setPlainText(QStringLiteral(
-        "5; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; 1\n1; 8; 7; 2; 0; 6; 2; 3; 8; 6; 0; 0\n"
-        "5; 1; 8; 8; 3; 7; 0; 8; 1; 0; 6; 1\n3; 5; 6; 6; 7; 5; 0; 9; 1; 4; 2; 0\n"
-        "2; 1; 4; 8; 2; 2; 9; 9; 7; 3; 0; 1\n7; 0; 5; 2; 2; 0; 7; 3; 2; 0; 0; 1\n"
-        "3; 9; 2; 9; 1; 2; 1; 5; 7; 2; 5; 0\n6; 3; 8; 1; 1; 1; 5; 1; 9; 9; 7; 1\n"
-        "6; 9; 9; 3; 8; 3; 7; 3; 1; 7; 3; 0\n7; 0; 7; 6; 8; 9; 5; 7; 9; 2; 9; 1"));
+    Mask2->insert(
+        QStringLiteral("M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'c5' <n>; "
+                       "'c6' <n>; 'c7' <n>; 'c8' <n>; 'c9' <n>; 'c10' <n>; 'a' <b>"));
+    Memo->setPlainText(
+        QStringLiteral("5; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; 1\n1; 8; 7; 2; 0; 6; 2; 3; 8; 6; 0; 0\n"
+                       "5; 1; 8; 8; 3; 7; 0; 8; 1; 0; 6; 1\n3; 5; 6; 6; 7; 5; 0; 9; 1; 4; 2; 0\n"
+                       "2; 1; 4; 8; 2; 2; 9; 9; 7; 3; 0; 1\n7; 0; 5; 2; 2; 0; 7; 3; 2; 0; 0; 1\n"
+                       "3; 9; 2; 9; 1; 2; 1; 5; 7; 2; 5; 0\n6; 3; 8; 1; 1; 1; 5; 1; 9; 9; 7; 1\n"
+                       "6; 9; 9; 3; 8; 3; 7; 3; 1; 7; 3; 0\n7; 0; 7; 6; 8; 9; 5; 7; 9; 2; 9; 1"));
     Question->selectAll();
     Question->insert(QStringLiteral("4; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; ?"));
     Settle();
@@ -362,10 +362,11 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
   {
     QFile File(Wide);
     if (File.open(QIODevice::WriteOnly))
-      File.write("M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'sum' <n>\n"
-                 "5; 2; 1; 6; 3; 7\n7; 7; 9; 8; 1; 14\n8; 1; 8; 7; 2; 9\n0; 6; 2; 3; 8; 6\n"
-                 "6; 0; 5; 1; 8; 6\n8; 3; 7; 0; 8; 11\n1; 0; 6; 3; 5; 1\n6; 6; 7; 5; 0; 12\n"
-                 "9; 1; 4; 2; 2; 10\n1; 4; 8; 2; 2; 5\n");
+      File.write(
+          "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'sum' <n>\n"
+          "5; 2; 1; 6; 3; 7\n7; 7; 9; 8; 1; 14\n8; 1; 8; 7; 2; 9\n0; 6; 2; 3; 8; 6\n"
+          "6; 0; 5; 1; 8; 6\n8; 3; 7; 0; 8; 11\n1; 0; 6; 3; 5; 1\n6; 6; 7; 5; 0; 12\n"
+          "9; 1; 4; 2; 2; 10\n1; 4; 8; 2; 2; 5\n");
   }
   {
     QTimer Choose;

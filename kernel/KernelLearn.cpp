@@ -198,8 +198,8 @@ struct TqvQuorvine::TQuickSearch {
   const TRow& Row;
   const TRow& Mask;
   int Space = 0;
-  std::vector<int> Free;  // the cells the mask leaves free (cMissing), ascending
-  int F = 0;              // their count
+  std::vector<int> Free;   // the cells the mask leaves free (cMissing), ascending
+  int F = 0;               // their count
   std::uint32_t Full = 0;  // the mask with every free cell set
   std::int32_t Answer = cMissing;
   TTriedMasks::TSearch Search;

@@ -128,9 +128,9 @@ TEST_F(CompetitionTest, HoldsBackTheDrawnLinesAndWritesTheirAnswers) {
   EXPECT_EQ(std::string::npos, P.Files.Bytes["/data/weather.dataResults.csv"].find("\n\n"));
   // The answer column keeps the values of the solution file: a number is 0 or 1 or none.
   for (const std::string& Line : Results.Lines)
-    EXPECT_THAT(Line, testing::AnyOf(testing::EndsWith(" answer:  0"),
-                                     testing::EndsWith(" answer:  1"),
-                                     testing::EndsWith(" answer: I don't know")));
+    EXPECT_THAT(Line,
+                testing::AnyOf(testing::EndsWith(" answer:  0"), testing::EndsWith(" answer:  1"),
+                               testing::EndsWith(" answer: I don't know")));
 
   ASSERT_EQ(12u, Form.Data().size()) << "FData holds the learned lines";
   EXPECT_EQ("sunny hot high 0 0", Form.Data()[0]);
@@ -206,21 +206,25 @@ TEST(ColumnTypesFromDataTest, IntegersAndMissingValuesMakeANumericalColumn) {
     std::vector<std::string> Lines;
     std::vector<Factors::TFactorType> Expected;
   } Cases[] = {
-      {"words and numbers", {"sunny 85 0 no", "rainy 70 1 yes"},
+      {"words and numbers",
+       {"sunny 85 0 no", "rainy 70 1 yes"},
        {Factors::ftCategorical, Factors::ftNumerical, Factors::ftNumerical,
         Factors::ftCategorical}},
-      {"missing values", {"N ? 3", "1 2 N"},
+      {"missing values",
+       {"N ? 3", "1 2 N"},
        {Factors::ftNumerical, Factors::ftNumerical, Factors::ftNumerical}},
       {"a word in a later line", {"1 2", "1 x"}, {Factors::ftNumerical, Factors::ftCategorical}},
       {"a decimal number is a word", {"1.5 2"}, {Factors::ftCategorical, Factors::ftNumerical}},
-      {"empty lines count for nothing, the widest line counts", {"", "1 a", "2 b 3"},
+      {"empty lines count for nothing, the widest line counts",
+       {"", "1 a", "2 b 3"},
        {Factors::ftNumerical, Factors::ftCategorical, Factors::ftNumerical}},
   };
   for (const auto& Case : Cases)
     EXPECT_EQ(Case.Expected, ColumnTypesFromData(Case.Lines, u' ')) << Case.Name;
-  EXPECT_EQ("No column-type file: the column types were taken from the data (1 Numerical, 2 "
-            "Categorical)",
-            ColumnTypesNote({Factors::ftCategorical, Factors::ftNumerical, Factors::ftCategorical}));
+  EXPECT_EQ(
+      "No column-type file: the column types were taken from the data (1 Numerical, 2 "
+      "Categorical)",
+      ColumnTypesNote({Factors::ftCategorical, Factors::ftNumerical, Factors::ftCategorical}));
 }
 
 TEST_F(CompetitionTest, AFailedLoadWritesNothingAndRestoresTheCursor) {

@@ -102,8 +102,9 @@ TEST(LearningProgressTextTest, ShowsTheFiguresWithThousandsGrouped) {
   EXPECT_TRUE(S.Started);
   EXPECT_DOUBLE_EQ(0.004, S.Done);
   EXPECT_TRUE(S.Busy) << "a bar at 0 % would not move";
-  EXPECT_EQ("Searching rules: 5 of 1,250 start values explored\n3,554,560 candidates, 999 rules found",
-            S.Text);
+  EXPECT_EQ(
+      "Searching rules: 5 of 1,250 start values explored\n3,554,560 candidates, 999 rules found",
+      S.Text);
   EXPECT_EQ("search stopped: 5 of 1,250 start values explored", SearchStoppedText(P));
   P.OutOfRoom = true;
   EXPECT_EQ("search stopped: 5 of 1,250 start values explored (memory for rules full)",
@@ -131,7 +132,7 @@ TEST(ElapsedTextTest, MinutesAndSecondsThenHours) {
   const struct {
     double Seconds;
     const char* Text;
-  } Cases[] = {{0, "Elapsed: 0:00"},     {7.9, "Elapsed: 0:07"},      {62, "Elapsed: 1:02"},
+  } Cases[] = {{0, "Elapsed: 0:00"},     {7.9, "Elapsed: 0:07"},     {62, "Elapsed: 1:02"},
                {3599, "Elapsed: 59:59"}, {3723, "Elapsed: 1:02:03"}, {-1, "Elapsed: 0:00"}};
   for (const auto& Case : Cases) EXPECT_EQ(Case.Text, ElapsedText(Case.Seconds)) << Case.Seconds;
 }

@@ -39,10 +39,14 @@ class TBadInputTest : public Kit::TCliTest {};
 TEST_F(TBadInputTest, MeaninglessOptionValuesAreRefused) {
   const std::string Matrix = Write("xor.txt", "a;b;c\n0;0;0\n0;1;1\n1;0;1\n1;1;0\n");
   const std::vector<std::vector<std::string>> Cases = {
-      {"calc", "--time-limit", "nan"},     {"calc", "--time-limit", "inf"},
-      {"calc", "--time-limit", "-1"},      {"calc", "--probability", "inf"},
-      {"calc", "--probability", "5"},      {"calc", "--probability", "nan"},
-      {"calc", "--min-cases", "-5"},       {"calc", "--min-cases", "0"},
+      {"calc", "--time-limit", "nan"},
+      {"calc", "--time-limit", "inf"},
+      {"calc", "--time-limit", "-1"},
+      {"calc", "--probability", "inf"},
+      {"calc", "--probability", "5"},
+      {"calc", "--probability", "nan"},
+      {"calc", "--min-cases", "-5"},
+      {"calc", "--min-cases", "0"},
       {"calc", "--min-cases", "99999999999"},
       {"kernel", Matrix, "-q", "0;1;?", "--probability", "-5"},
       {"kernel", Matrix, "-q", "0;1;?", "--probability", "2"},
@@ -98,17 +102,26 @@ TEST_F(TBadInputTest, EngineErrorsNameTheirCauseInTheInput) {
     std::vector<std::string> Extra;
     const char* Err;  // after "quorvine-cli calc: "
   } Cases[] = {
-      {"learning line without an answer", Write("q.tdf", "a;1;x\nb;2;y\nc;1;?\n"), {},
+      {"learning line without an answer",
+       Write("q.tdf", "a;1;x\nb;2;y\nc;1;?\n"),
+       {},
        "question \"c;1; ?\": List index out of bounds (-9998) (learning line 3 \"c;1;?\" has "
        "no answer: its last value is missing)\n"},
       {"mask wider than the data",
-       Write("wide.tdf", "M: 'a' <n>; 'b' <n>; 'c'<n>; 'd' <n>; 'e' <n>\n1;2;3\n2;3;5\n"), {},
+       Write("wide.tdf", "M: 'a' <n>; 'b' <n>; 'c'<n>; 'd' <n>; 'e' <n>\n1;2;3\n2;3;5\n"),
+       {},
        ": the mask describes 5 columns, but the learning lines have 3 values\n"},
-      {"mask narrower than the data", Write("narrow.tdf", "M: 'a' <n>; 'b' <n>\n1;2;3\n2;3;5\n"),
-       {}, ": the mask describes 2 columns, but the learning lines have 3 values\n"},
-      {"empty learning file", Write("empty.tdf", ""), {},
+      {"mask narrower than the data",
+       Write("narrow.tdf", "M: 'a' <n>; 'b' <n>\n1;2;3\n2;3;5\n"),
+       {},
+       ": the mask describes 2 columns, but the learning lines have 3 values\n"},
+      {"empty learning file",
+       Write("empty.tdf", ""),
+       {},
        ": the learning file holds no learning line\n"},
-      {"only a mask", Write("mask.tdf", "M: 'a' <n>; 'b' <n>\n\n"), {},
+      {"only a mask",
+       Write("mask.tdf", "M: 'a' <n>; 'b' <n>\n\n"),
+       {},
        ": the learning file holds no learning line\n"},
   };
   for (const auto& Case : Cases) {
@@ -168,7 +181,8 @@ TEST_F(TBadInputTest, ControlCharactersReachStderrEscaped) {
   EXPECT_THAT(R.Err, Not(HasSubstr("\x1b")));
   EXPECT_THAT(R.Err, HasSubstr("m\\x1b[31m.json"));
 
-  EXPECT_EQ("a\\x1b[2Jb\\x0a\\u009bc\\x7f", Printable("a\x1b[2Jb\n\xC2\x9B" "c\x7F"));
+  EXPECT_EQ("a\\x1b[2Jb\\x0a\\u009bc\\x7f", Printable("a\x1b[2Jb\n\xC2\x9B"
+                                                      "c\x7F"));
   EXPECT_EQ("Привет, wörld", Printable("Привет, wörld"));
 }
 
@@ -182,7 +196,10 @@ TEST_F(TBadInputTest, ATableTooWideToLearnIsRefusedAtOnce) {
   }
   const TResult R = Run({"calc", Write("wide.tdf", Text), "-q", "1; ?"});
   EXPECT_EQ(ExitFailure, R.Code);
-  EXPECT_THAT(R.Err, HasSubstr("the table needs 749,500 derived values per learning line (2,248,500 for its 3 lines)"));
+  EXPECT_THAT(
+      R.Err,
+      HasSubstr(
+          "the table needs 749,500 derived values per learning line (2,248,500 for its 3 lines)"));
   EXPECT_THAT(R.Err, HasSubstr("limit of 100,000 per line"));
   EXPECT_THAT(R.Err, HasSubstr("type some as categorical (<c>) in a mask line"));
   EXPECT_EQ(1, std::count(R.Err.begin(), R.Err.end(), '\n'));

@@ -126,8 +126,8 @@ TEST_F(TCalcCommandTest, ReadsAFileWithItsMaskAndAsksItsLastLine) {
 
 TEST_F(TCalcCommandTest, OptionsReplaceTheFileQuestionAndMask) {
   const std::string File = Write("rook.csv", ChessMoves("Rook"));
-  const TResult Mixed = Run({"calc", File, "-q", "Rook; 1; 1; 1; 8; ?", "-q",
-                             "Rook; 1; 1; 2; 3; ?", "-q", "Rook; 1; 1", "--json"});
+  const TResult Mixed = Run({"calc", File, "-q", "Rook; 1; 1; 1; 8; ?", "-q", "Rook; 1; 1; 2; 3; ?",
+                             "-q", "Rook; 1; 1", "--json"});
   EXPECT_EQ(ExitFailure, Mixed.Code) << "a question of the wrong width fails the run";
   json J = json::parse(Mixed.Out);
   EXPECT_EQ("Boolean", J["type"]);
@@ -235,10 +235,9 @@ TEST_F(TCalcCommandTest, JsonOfAFailedRunKeepsWhatWasReached) {
 TEST_F(TCalcCommandTest, HelpDocumentsTheOptionsAndTheFormat) {
   const TResult R = Run({"calc", "--help"});
   EXPECT_EQ(ExitOk, R.Code);
-  for (const char* Text :
-       {"--mask", "-q", "--rules", "--json", "--normalize", "--check-errors", "--min-cases",
-        "--probability", "--delimiter", "--explain", "--save-model", "Learning file",
-        "Exit status"})
+  for (const char* Text : {"--mask", "-q", "--rules", "--json", "--normalize", "--check-errors",
+                           "--min-cases", "--probability", "--delimiter", "--explain",
+                           "--save-model", "Learning file", "Exit status"})
     EXPECT_THAT(R.Out, HasSubstr(Text));
 }
 

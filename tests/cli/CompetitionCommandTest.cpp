@@ -155,8 +155,9 @@ TEST_F(TCompetitionCommandTest, IrisIsLearnedAndWeatherAnsweredInItsOwnValues) {
     ASSERT_EQ(0, R.Code) << R.Err;
     for (const std::string& Line : ReadLines(Path("weather.dataResults.csv"))) {
       ++Answers;
-      EXPECT_THAT(Line, testing::MatchesRegex(
-                            ".* answer: ( [01](, [01])*|I don't know)( Ошибка.*|  Осторожно.*)?\r"));
+      EXPECT_THAT(Line,
+                  testing::MatchesRegex(
+                      ".* answer: ( [01](, [01])*|I don't know)( Ошибка.*|  Осторожно.*)?\r"));
     }
   }
   EXPECT_GT(Answers, 0);
@@ -267,11 +268,9 @@ TEST_F(TCompetitionCommandTest, OutputThatASaveWouldDestroyIsRefused) {
        [](const std::string& P) { EXPECT_EQ("keep\n", ReadAll(P)); }},
       {"folder", [&] { return Path("numeric"); }, ". Is a directory",
        [](const std::string& P) { EXPECT_TRUE(fs::is_directory(P)); }},
-      {"missing folder", [&] { return Path("no/such/out.csv"); },
-       ". No such file or directory",
+      {"missing folder", [&] { return Path("no/such/out.csv"); }, ". No such file or directory",
        [&](const std::string&) { EXPECT_FALSE(fs::exists(Path("no"))); }},
-      {"the data file", [&] { return Data; },
-       ": the results file would replace the input file",
+      {"the data file", [&] { return Data; }, ": the results file would replace the input file",
        [&](const std::string&) { EXPECT_EQ(DataBytes, ReadAll(Data)); }},
       {"the data file through a link",
        [&] {

@@ -205,10 +205,12 @@ TEST_F(TExplainModelTest, ModelsOfRobustLearningAndOfTablesAnswerAsCalc) {
     std::vector<std::string> Questions;
     const char* Shown;  // in calc's text output
   } Cases[] = {
-      {{"calc", Input("weather.tdf"), "--mode", "robust"}, QuestionArgs(Input("weather.tdf")),
+      {{"calc", Input("weather.tdf"), "--mode", "robust"},
+       QuestionArgs(Input("weather.tdf")),
        "Rule: "},
       {{"calc", Input("iris.tdf"), "--mode", "robust", "--budget", "20000"},
-       QuestionArgs(Input("iris.tdf")), "Rule: "},
+       QuestionArgs(Input("iris.tdf")),
+       "Rule: "},
       {{"calc", Csv, "--class", "petalwidth"}, TableQuestions, "Answer: 2.3"},
       {{"calc", Csv, "--class", "petalwidth", "--mode", "robust"}, TableQuestions, "Answer: 1.2"},
   };

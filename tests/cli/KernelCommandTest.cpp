@@ -145,8 +145,9 @@ TEST_F(TKernelCommandTest, AMissingFileIsNamed) {
   const std::string Missing = (Dir / "no such file.txt").string();
   const TResult R = Run({"kernel", Missing, "-q", "1;?"});
   EXPECT_EQ(ExitFailure, R.Code);
-  EXPECT_EQ("quorvine-cli kernel: Cannot open file \"" + Missing + "\". No such file or directory\n",
-            R.Err);
+  EXPECT_EQ(
+      "quorvine-cli kernel: Cannot open file \"" + Missing + "\". No such file or directory\n",
+      R.Err);
   const json J = RunJson({"kernel", Missing, "-q", "1;?"}, ExitFailure);
   EXPECT_THAT(J["error"].get<std::string>(), HasSubstr(Missing));
   EXPECT_EQ(0, J["space"]);

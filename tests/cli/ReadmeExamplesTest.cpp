@@ -101,7 +101,8 @@ bool LineMatches(const std::string& Pattern, const std::string& Text) {
     Pos = Found + Pieces[I].size();
   }
   const std::string& Last = Pieces.back();
-  return Text.size() >= Pos + Last.size() && Text.compare(Text.size() - Last.size(), Last.size(), Last) == 0;
+  return Text.size() >= Pos + Last.size() &&
+         Text.compare(Text.size() - Last.size(), Last.size(), Last) == 0;
 }
 
 // Whether the printed lines match the expected ones; a line "..." takes any number of lines.
@@ -196,7 +197,8 @@ TEST(ReadmeExamplesParseTest, DotsStandForAnyTextOrAnyLines) {
   };
   for (const auto& Case : Cases)
     EXPECT_EQ(Case.Matches, OutputMatches(Case.Expected, 0, Case.Printed, 0))
-        << Joined(Case.Expected) << "against\n" << Joined(Case.Printed);
+        << Joined(Case.Expected) << "against\n"
+        << Joined(Case.Printed);
 }
 
 TEST_F(ReadmeExamplesTest, EveryConsoleExamplePrintsWhatTheReadmeShows) {
@@ -207,8 +209,8 @@ TEST_F(ReadmeExamplesTest, EveryConsoleExamplePrintsWhatTheReadmeShows) {
   ASSERT_FALSE(Examples.empty()) << "README.md has no ```console examples";
   if (!CopyClone(Source, FFolder)) GTEST_SKIP() << "not a git checkout: no clone to copy";
   const char* OldPath = std::getenv("PATH");
-  const std::string Path = fs::path(QV_CLI_PATH).parent_path().string() + ":" +
-                           (OldPath ? OldPath : "/usr/bin:/bin");
+  const std::string Path =
+      fs::path(QV_CLI_PATH).parent_path().string() + ":" + (OldPath ? OldPath : "/usr/bin:/bin");
   for (const TExample& Example : Examples) {
     const std::vector<std::string> Printed = RunExample(Example.Command, FFolder, Path);
     EXPECT_TRUE(OutputMatches(Example.Expected, 0, Printed, 0))
@@ -233,7 +235,8 @@ TEST(SampleDataTest, TheExampleFileIsTheWindowsExample) {
 // The board judges the piece selected in its list only when the pieces first occur in the
 // learning lines in the list's order.
 TEST(SampleDataTest, ChessMovesNameThePiecesInTheOrderOfThePieceList) {
-  const std::vector<std::string> Lines = FileLines(fs::path(QV_SOURCE_DIR) / "data/chess-moves.tdf");
+  const std::vector<std::string> Lines =
+      FileLines(fs::path(QV_SOURCE_DIR) / "data/chess-moves.tdf");
   ASSERT_FALSE(Lines.empty());
   EXPECT_EQ(Main::ChessMask, Lines[0]);
   std::vector<std::string> Order;

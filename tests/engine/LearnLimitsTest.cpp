@@ -19,11 +19,9 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 
 // The first five lines of the diabetes-progression table: age, sex, bmi, bp, s1, progression.
-const std::vector<std::string> Diabetes = {"59; 2; 321; 10100; 157; 151",
-                                           "48; 1; 216; 8700; 183; 75",
-                                           "72; 2; 305; 9300; 156; 141",
-                                           "24; 1; 253; 8400; 198; 206",
-                                           "50; 1; 230; 10100; 192; 135"};
+const std::vector<std::string> Diabetes = {
+    "59; 2; 321; 10100; 157; 151", "48; 1; 216; 8700; 183; 75", "72; 2; 305; 9300; 156; 141",
+    "24; 1; 253; 8400; 198; 206", "50; 1; 230; 10100; 192; 135"};
 
 using TLearnLimitsTest = TQuorTestBase;
 
@@ -79,9 +77,8 @@ TEST_F(TLearnLimitsTest, MergedLinesCountsDifferentLinesThatShareAKey) {
   Read({"1; 23; 5", "12; 3; 5", "1; 23; 5", "4; 4; 8"});
   EXPECT_EQ(2, Quor.InitialData().Count());
   EXPECT_EQ(1, Quor.MergedLines());
-  EXPECT_EQ(
-      "1 learning line was dropped: each has the key of a different line read before it",
-      MergedLinesText(Quor.MergedLines()));
+  EXPECT_EQ("1 learning line was dropped: each has the key of a different line read before it",
+            MergedLinesText(Quor.MergedLines()));
   EXPECT_EQ("", MergedLinesText(0));
   Quor.Clear();
   EXPECT_EQ(0, Quor.MergedLines());

@@ -4,8 +4,8 @@
 // (order, ranks, counts), important vector and answers. Also: stopping and progress.
 
 #include <atomic>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,8 +17,8 @@
 #include "engine/Quor.h"
 #include "engine/RuleSearch.h"
 #include "engine/Settings.h"
-#include "tests/engine/QuorTestSupport.h"
 #include "support/ReferenceSearch.h"
+#include "tests/engine/QuorTestSupport.h"
 
 namespace Factors {
 namespace {

@@ -16,14 +16,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "app/MainData.h"
@@ -282,7 +282,8 @@ void TMainWindowTest::ChessboardToggles() {
 
   // The coordinates lie over the picture on screen, never in it: "1" in the corner of a1, "h"
   // in that of h1, nothing over the middle of a square.
-  const QImage Shown = Child<TBoardImage>("Image2")->grab().toImage().convertToFormat(Board.format());
+  const QImage Shown =
+      Child<TBoardImage>("Image2")->grab().toImage().convertToFormat(Board.format());
   QCOMPARE(Shown.size(), Board.size());
   const auto Differs = [&](QRect Area) {
     for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
@@ -467,7 +468,8 @@ void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
   TypeInto("edQuestion", QStringLiteral("2; plus; ; ?"));
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   QCOMPARE(List->topLevelItemCount(), 5);
-  QCOMPARE(List->topLevelItem(2)->text(4), QStringLiteral("if c2 is missing then the value of c0^2"));
+  QCOMPARE(List->topLevelItem(2)->text(4),
+           QStringLiteral("if c2 is missing then the value of c0^2"));
   QCOMPARE(List->topLevelItem(0)->text(1), QStringLiteral("572"));
   QStringList Marked;
   for (int I = 0; I < List->topLevelItemCount(); ++I)
@@ -506,9 +508,9 @@ void TMainWindowTest::CompetitionRunShowsItsSummary() {
     Solution += QByteArray(Colours[I % 3]) + "\n";
   }
   const QString File = FFolder->filePath(QStringLiteral("colours.data"));
-  for (const auto& [Name, Bytes] : {std::pair{File, Data},
-                                    std::pair{FFolder->filePath(QStringLiteral("colours.solution")),
-                                              Solution}}) {
+  for (const auto& [Name, Bytes] :
+       {std::pair{File, Data},
+        std::pair{FFolder->filePath(QStringLiteral("colours.solution")), Solution}}) {
     QFile Out(Name);
     QVERIFY(Out.open(QIODevice::WriteOnly));
     Out.write(Bytes);
@@ -522,7 +524,8 @@ void TMainWindowTest::CompetitionRunShowsItsSummary() {
     if (Widget->objectName() == QStringLiteral("dlgCompetition") && Widget->isVisible())
       Dialog = qobject_cast<QDialog*>(Widget);
   QVERIFY(Dialog);
-  const QString Summary = Dialog->findChild<QLabel*>(QStringLiteral("lbCompetitionSummary"))->text();
+  const QString Summary =
+      Dialog->findChild<QLabel*>(QStringLiteral("lbCompetitionSummary"))->text();
   QVERIFY2(Summary.contains(QStringLiteral("Lines: 200 (learned ")), qPrintable(Summary));
   QVERIFY2(Summary.contains(QStringLiteral("No column-type file")), qPrintable(Summary));
 

@@ -126,8 +126,8 @@ void TQtPortTest::OpenDialogOffersTheFiltersWithCsvSelected() {
   WithFileDialog("acOpen", [&](QFileDialog& Dialog) {
     QCOMPARE(Dialog.acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(Dialog.nameFilters(),
-             (QStringList{"All (*)", "tdf (*.tdf)", "data (*.data)", "csv (*.csv)",
-                          "arff (*.arff)", "CSV table (*.csv *.txt *.tsv)"}));
+             (QStringList{"All (*)", "tdf (*.tdf)", "data (*.data)", "csv (*.csv)", "arff (*.arff)",
+                          "CSV table (*.csv *.txt *.tsv)"}));
     QCOMPARE(Dialog.selectedNameFilter(), QStringLiteral("csv (*.csv)"));
     Dialog.selectNameFilter(QStringLiteral("tdf (*.tdf)"));
     Dialog.selectFile(Path);
@@ -185,7 +185,9 @@ void TQtPortTest::ProgressDialogShowsTheStateAndItsStopEndsTheWork() {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         WorkEnded = StopAsked.load();
       },
-      [] { return Main::TProgressState{true, 0.25, "a quarter done"}; },
+      [] {
+        return Main::TProgressState{true, 0.25, "a quarter done"};
+      },
       [&] { StopAsked.store(true); });
   QVERIFY(Seen);
   QVERIFY2(Text.startsWith(QStringLiteral("a quarter done\nElapsed: 0:")), qPrintable(Text));
@@ -229,7 +231,9 @@ void TQtPortTest::ABusyStateMovesTheBarByItselfAndTheTimeGoesOn() {
         for (int I = 0; I < 1000 && !StopAsked.load(); ++I)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
       },
-      [] { return Main::TProgressState{true, 0.001, "5 of 5,000 start values", true}; },
+      [] {
+        return Main::TProgressState{true, 0.001, "5 of 5,000 start values", true};
+      },
       [&] { StopAsked.store(true); });
   QVERIFY2(StopAsked.load(), qPrintable(Texts.join(QLatin1Char('|'))));
   QCOMPARE(Maximum, 0);  // a busy indicator, not a bar standing at 0 %
