@@ -25,7 +25,7 @@ endif
 FUZZ_BUILD ?= build-fuzz
 FUZZERS = learn mask kernel series dataset text csv arff
 
-.PHONY: all deps configure build programs test run bench screenshots fuzz clean
+.PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check clean
 
 all: build
 
@@ -76,6 +76,16 @@ fuzz: deps
 	  || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/fuzz_$$f.log; \
 	done
+
+# clang-tidy with .clang-tidy over the program sources (not the tests); needs the configured build
+# for its compile commands and generated headers.
+tidy: build
+	@JOBS=$(JOBS) bash scripts/tidy $(BUILD)
+
+# Every C++ file the repository tracks must be as clang-format (.clang-format) writes it.
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror --style=file && \
+	  echo "format-check: every C++ file is formatted"
 
 clean:
 	rm -rf build build-asan build-fuzz
