@@ -2,12 +2,12 @@
 
 #include <bit>
 #include <deque>
-#include <type_traits>
 
 #include "engine/Errors.h"
 #include "engine/KeyTable.h"
 #include "engine/SearchHash.h"
 #include "engine/SearchMemo.h"
+#include "engine/SearchPruning.h"
 
 namespace Factors {
 
@@ -20,6 +20,7 @@ class TLineSetWorker {
       : FIndex(Index),
         FControl(Control),
         FMemo(Memo),
+        FPruning(Index),
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
         FWords(Index.Words()),
@@ -381,22 +382,24 @@ class TLineSetWorker {
     }
   }
 
-  // The lines holding the candidate's value at condition position P: the lines of the record
-  // that wrote it, or, for a condition of the rule ExtendRule began with, its own set.
-  const std::uint64_t* ConditionLines(int P) {
-    if (FWrittenBy[P] >= 0) return FIndex.RecordLines(FWrittenBy[P]);
-    FOwnValueLines.assign(FWords, 0);
-    const auto [First, Count] = FIndex.Postings(P, FElements[P]);
-    for (int K = 0; K < Count; ++K)
-      FOwnValueLines[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
-    return FOwnValueLines.data();
+  // The worker's current candidate, as the pruning test and the condition helpers read it.
+  TSearchCandidate Candidate() const {
+    return {FElements, FWrittenBy, FNonAnyBits, FSameAnswerColumn};
   }
 
-  void ConditionsOfState() {
-    FConditions.clear();
-    ForNonAny([&](int P) {
-      if (IsCondition(FElements[P])) FConditions.emplace_back(P, FElements[P]);
-    });
+  const std::uint64_t* ConditionLines(int P) {
+    return Candidate().ConditionLines(FIndex, P, FOwnValueLines);
+  }
+
+  void ConditionsOfState() { Candidate().Conditions(FConditions); }
+
+  // The pruning test (SearchPruning.h) of the incorrect candidate F, made with record J.
+  bool CanOffer(const TFrame& F, int J) {
+    const std::uint64_t* Lines = FLineSets.data() + F.MatchStart;
+    if constexpr (Bits)
+      return FPruning.CanOfferBits(Candidate(), Lines, F.MatchCount != 0, J);
+    else
+      return FPruning.CanOfferLists(Candidate(), Lines, F.MatchCount, J);
   }
 
   int Count(const TFrame& F) const {
@@ -443,108 +446,6 @@ class TLineSetWorker {
     return true;
   }
 
-  // The pruning test of an incorrect candidate C, made with record J (the dead-state rule with
-  // the answers taken into account). Claim: when it fails, no candidate below C is correct,
-  // so its subtree offers nothing.
-  // Reach: a candidate D below C is made from C by records of indices above J (they grow along
-  // a path), each writing its value at its column. At a position that no record writes, D has
-  // C's element. Suppose D matches line L. For every condition (p, v) of C with L[p] != v, p
-  // must have been written, and the last write left there L[p] or no condition: a record at
-  // column p with value L[p] (LastOwnValue), a literal cAny (LastAny) or cSameAsColumn
-  // (LastSame). The last is refused at step 1 once a rule has an answer column, which never
-  // goes back to -1, so it counts only while C has none. Such a record has an index above J.
-  // So D matches only lines that pass every condition this way: the reachable lines.
-  // Good lines: with an answer column q (it stays), D answers line L with L[q], so D is
-  // correct only on lines whose value at q is their answer. Without one, D's answer is that of
-  // its last record (step 4) unless a cSameAsColumn record on the way gives it an answer
-  // column. Each record on the path shares a line with the one before it, and all lines of a
-  // record that is not a cSameAsColumn record have the record's answer, so all those records
-  // have record J's answer, C's answer: D is correct only on lines with C's answer, or, past a
-  // cSameAsColumn record at column q (after J), on lines whose value at q is their answer.
-  // A correct D matches some line and is correct on it; if no reachable line is a good line,
-  // no D is correct. (A candidate matching no line is the case with no reachable line.)
-  bool CanOffer(const TFrame& F, int J) {
-    const int Column = FSameAnswerColumn;
-    const std::int32_t Answer = FElements[FSpace - 1];
-    if (Column >= FSpace || (Column < 0 && Answer == cSameAsColumn)) return true;  // not told
-    if constexpr (Bits) {
-      const std::uint64_t* Lines =
-          Column >= 0 ? FIndex.SameAnswerLines(Column) : FIndex.AnswerLines(Answer);
-      const std::uint64_t* Same = Column < 0 ? FIndex.SameAfter(J) : nullptr;
-      const std::uint64_t* Match = &FLineSets[F.MatchStart];
-      std::uint64_t Any = 0;
-      std::uint64_t Now = 0;
-      for (int W = 0; W < FWords; ++W) {
-        const std::uint64_t G = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
-        Any |= G;
-        if (F.MatchCount != 0) Now |= G & Match[W];
-      }
-      if (Now != 0) return true;  // a good line C matches is reachable
-      if (Any == 0) return false;
-      FGoodLines.resize(FWords);
-      for (int W = 0; W < FWords; ++W)
-        FGoodLines[W] = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
-      return CanRevive(J, FGoodLines.data());
-    } else {
-      if (Column < 0 && FIndex.LastSameRecord() > J)
-        return F.MatchCount != 0 || CanRevive(J, nullptr);
-      auto Good = [&](const std::int32_t* Line) {
-        return Column >= 0 ? Line[Column] == Line[FSpace - 1] : Line[FSpace - 1] == Answer;
-      };
-      for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
-        if (Good(FIndex.Line(static_cast<int>(FLineSets[I])))) return true;
-      return CanRevive(J, nullptr, Good);
-    }
-  }
-
-  // True when some line that Good lets through (bits: the set Good; lists: the test Good) is
-  // reachable from the candidate (see CanOffer).
-  template <typename TGood = bool (*)(const std::int32_t*)>
-  bool CanRevive(int J, const std::uint64_t* GoodSet, TGood Good = nullptr) {
-    const bool SameAllowed = FSameAnswerColumn == -1;
-    if constexpr (Bits) {
-      // The lines every condition lets through: those that meet it, and those whose own
-      // value a later record can put there (all lines when a later record lifts it).
-      if (GoodSet != nullptr)
-        FRevivableLines.assign(GoodSet, GoodSet + FWords);
-      else
-        FRevivableLines.assign(FIndex.AllLines(), FIndex.AllLines() + FWords);
-      bool Revives = true;
-      ForNonAny([&](int P) {
-        if (!Revives || !IsCondition(FElements[P])) return;
-        if (FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J)) return;
-        const std::uint64_t* Meet = ConditionLines(P);
-        const std::uint64_t* Later = FIndex.RevivableLines(P, J);
-        std::uint64_t Any = 0;
-        for (int W = 0; W < FWords; ++W) {
-          FRevivableLines[W] &= Meet[W] | Later[W];
-          Any |= FRevivableLines[W];
-        }
-        Revives = Any != 0;
-      });
-      return Revives;
-    } else {
-      ConditionsOfState();
-      for (int L = 0; L < FIndex.LineCount(); ++L) {
-        const std::int32_t* Line = FIndex.Line(L);
-        if constexpr (!std::is_same_v<TGood, bool (*)(const std::int32_t*)>) {
-          if (!Good(Line)) continue;
-        }
-        bool Revives = true;
-        for (const auto& [P, V] : FConditions) {
-          if (Line[P] == V) continue;
-          if (FIndex.LastOwnValue(L, P) > J || FIndex.LastAny(P) > J ||
-              (SameAllowed && FIndex.LastSame(P) > J))
-            continue;
-          Revives = false;
-          break;
-        }
-        if (Revives) return true;
-      }
-      return false;
-    }
-  }
-
   std::vector<int>& ScratchAt(size_t Depth) {
     while (FNeighbourScratch.size() <= Depth) FNeighbourScratch.emplace_back();
     return FNeighbourScratch[Depth];
@@ -553,6 +454,7 @@ class TLineSetWorker {
   const TSearchIndex& FIndex;
   TSearchControl& FControl;
   TSearchMemo& FMemo;
+  TSearchPruning FPruning;
   std::function<void()> FInlineTick;  // called with Poll's batches, on this thread
   const std::function<void(TFoundRule&&)>* FOffer = nullptr;
   const int FSpace;   // elements of a rule, the answer's included
@@ -576,20 +478,16 @@ class TLineSetWorker {
 
   template <typename TVisit>
   void ForNonAny(TVisit Visit) const {
-    for (size_t W = 0; W < FNonAnyBits.size(); ++W)
-      for (std::uint64_t Set = FNonAnyBits[W]; Set != 0; Set &= Set - 1)
-        Visit(static_cast<int>(W * 64) + std::countr_zero(Set));
+    ForEachBit(FNonAnyBits, Visit);
   }
 
   std::vector<TFrame> FStack;
   // The states' lines, one after the other: line numbers, or bit sets of FWords words.
   std::vector<std::uint64_t> FLineSets;
-  // Scratch of single calls: Recompute's matched lines, ConditionLines' set, CanRevive's and
-  // CanOffer's sets, ConditionsOfState's conditions, Key's state.
+  // Scratch of single calls: Recompute's matched lines, ConditionLines' set,
+  // ConditionsOfState's conditions, Key's state.
   std::vector<int> FMatchedLines;
   std::vector<std::uint64_t> FOwnValueLines;
-  std::vector<std::uint64_t> FRevivableLines;
-  std::vector<std::uint64_t> FGoodLines;
   std::vector<std::pair<int, std::int32_t>> FConditions;
   std::vector<std::int32_t> FStateKey;
   // For TSearchIndex::LaterNeighbours: its marks, and the lists it makes per depth when it
