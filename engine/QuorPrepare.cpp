@@ -19,6 +19,93 @@ bool IsDimension(const std::string& Dimension, char Lower) {
   return Dimension.size() == 1 && (Dimension[0] == Lower || Dimension[0] == Lower - 'a' + 'A');
 }
 
+// The koefs of one line in the order they are computed (TQuor::CalculateKoefs) and, when
+// factors are made, a factor for each koef beyond the K koefs the factor list holds already.
+// The koefs are meant to be inserted at position 0 each, so they are put in front of the line
+// at the end, the last computed first; the value of factor A is read at its position before
+// any insertion.
+class TKoefList {
+ public:
+  TKoefList(const TRule& Line, int K, bool CreateFactors)
+      : FLine(Line), FK(K), FCreateFactors(CreateFactors) {}
+
+  // The line's value of factor A; EListError names the position it would have had with the
+  // koefs made so far in front.
+  std::int32_t Value(int A) const {
+    const int Position = A - FK;
+    if (Position < 0 || Position >= FLine.Count())
+      throw EListError(Position + static_cast<int>(FKoefs.size()));
+    return FLine.Elements()[Position];
+  }
+
+  void Add(std::int32_t V, TKoefOperation Operation, std::initializer_list<int> Columns) {
+    FKoefs.push_back(V);
+    if (FCreateFactors && static_cast<int>(FKoefs.size()) > FK) {
+      auto Factor = std::make_unique<TFactor>();
+      Factor->SetFactorType(ftKoef);
+      Factor->SetKoef(Operation, Columns);
+      FSetAside.push_back(std::move(Factor));
+    }
+  }
+
+  // Factors A and B share a dimension: their difference and its absolute value.
+  void AddDimensionDifferences(int A, int B) {
+    const int CA = A - FK;
+    const int CB = B - FK;
+    Add(WrapSub(Value(A), Value(B)), koDifference, {CA, CB});
+    Add(WrapAbs(WrapSub(Value(A), Value(B))), koAbsDifference, {CA, CB});
+  }
+
+  // The arithmetic of two numerical factors, for a numerical answer.
+  void AddPairOperations(int A, int B) {
+    const int CA = A - FK;
+    const int CB = B - FK;
+    const std::int32_t VA = Value(A);
+    const std::int32_t VB = Value(B);
+    Add(WrapSub(VA, VB), koDifference, {CA, CB});
+    Add(WrapAdd(VA, VB), koSum, {CA, CB});
+    Add(WrapMul(VB, VA), koProduct, {CB, CA});
+    // The counter advances also when there is no quotient.
+    Add(VB != 0 ? RoundedQuotient(VA, VB) : cMissing, koQuotient, {CA, CB});
+  }
+
+  // The square and the successor of a numerical factor, for a numerical answer.
+  void AddSingleOperations(int A) {
+    const int CA = A - FK;
+    const std::int32_t VA = Value(A);
+    Add(WrapMul(VA, VA), koSquare, {CA});
+    Add(WrapAdd(VA, 1), koSuccessor, {CA});
+  }
+
+  int K() const { return FK; }
+  const std::vector<std::int32_t>& Values() const { return FKoefs; }
+  // The factors made, in creation order; the caller owns them.
+  std::vector<TFactor*> ReleaseFactors() {
+    std::vector<TFactor*> Created;
+    for (auto& Factor : FSetAside) Created.push_back(Factor.release());
+    return Created;
+  }
+
+ private:
+  const TRule& FLine;
+  const int FK;
+  const bool FCreateFactors;
+  std::vector<std::int32_t> FKoefs;
+  std::vector<std::unique_ptr<TFactor>> FSetAside;
+};
+
+// The last difference made of two factors of one named dimension (x or y), and their columns.
+struct TAxisDifference {
+  std::int32_t Value = cMissing;
+  int Columns[2] = {-1, -1};
+
+  void Take(const TKoefList& Koefs, int A, int B) {
+    Value = Koefs.Values().back();
+    Columns[0] = A - Koefs.K();
+    Columns[1] = B - Koefs.K();
+  }
+};
+
 }  // namespace
 
 TFactorType TQuor::FactorTypeAt(int Position) const {
@@ -33,82 +120,39 @@ void TQuor::CalculateKoefs(TRule& ALine, bool ACreateFactors) {
   const int N = FFactors.Count();
   const int K = FFactors.KoefsNumber();
 
-  // The koefs in the order they are computed. Each is meant to be inserted at position 0, so
-  // they are put in front of the line at the end, the last computed first; value(a) is read
-  // at its position before any insertion.
-  std::vector<std::int32_t> Koefs;
-  std::vector<std::unique_ptr<TFactor>> SetAside;
-  auto Value = [&](int A) {
-    const int Position = A - K;
-    if (Position < 0 || Position >= ALine.Count())
-      throw EListError(Position + static_cast<int>(Koefs.size()));
-    return ALine.FList[Position];
-  };
-  auto Insert = [&](std::int32_t V, TKoefOperation Operation, std::initializer_list<int> Columns) {
-    Koefs.push_back(V);
-    if (ACreateFactors && static_cast<int>(Koefs.size()) > K) {
-      auto Factor = std::make_unique<TFactor>();
-      Factor->FFactorType = ftKoef;
-      Factor->FKoefOperation = Operation;
-      Factor->FKoefColumns.assign(Columns);
-      SetAside.push_back(std::move(Factor));
-    }
-  };
-
-  std::int32_t X = cMissing;
-  std::int32_t Y = cMissing;
-  int XColumns[2] = {-1, -1};
-  int YColumns[2] = {-1, -1};
+  TKoefList Koefs(ALine, K, ACreateFactors);
+  TAxisDifference X;
+  TAxisDifference Y;
   for (int A = K; A <= N - 2; ++A) {
     const TFactor& FA = *FFactors.FList[A];
     if (FA.FFactorType != ftNumerical) continue;
-    const int CA = A - K;
     for (int B = A + 1; B <= N - 2; ++B) {
       const TFactor& FB = *FFactors.FList[B];
       if (FB.FFactorType != ftNumerical) continue;
-      const int CB = B - K;
       if (FA.FDimension == FB.FDimension) {
-        Insert(WrapSub(Value(A), Value(B)), koDifference, {CA, CB});
-        Insert(WrapAbs(WrapSub(Value(A), Value(B))), koAbsDifference, {CA, CB});
-        if (IsDimension(FA.FDimension, 'x')) {
-          X = Koefs.back();
-          XColumns[0] = CA;
-          XColumns[1] = CB;
-        } else if (IsDimension(FA.FDimension, 'y')) {
-          Y = Koefs.back();
-          YColumns[0] = CA;
-          YColumns[1] = CB;
-        }
+        Koefs.AddDimensionDifferences(A, B);
+        if (IsDimension(FA.FDimension, 'x'))
+          X.Take(Koefs, A, B);
+        else if (IsDimension(FA.FDimension, 'y'))
+          Y.Take(Koefs, A, B);
       }
-      if (T == ftNumerical) {
-        const std::int32_t VA = Value(A);
-        const std::int32_t VB = Value(B);
-        Insert(WrapSub(VA, VB), koDifference, {CA, CB});
-        Insert(WrapAdd(VA, VB), koSum, {CA, CB});
-        Insert(WrapMul(VB, VA), koProduct, {CB, CA});
-        // The counter advances also when there is no quotient.
-        Insert(VB != 0 ? RoundedQuotient(VA, VB) : cMissing, koQuotient, {CA, CB});
-      }
+      if (T == ftNumerical) Koefs.AddPairOperations(A, B);
     }
-    if (T == ftNumerical) {
-      const std::int32_t VA = Value(A);
-      Insert(WrapMul(VA, VA), koSquare, {CA});
-      Insert(WrapAdd(VA, 1), koSuccessor, {CA});
-    }
+    if (T == ftNumerical) Koefs.AddSingleOperations(A);
   }
-  if (X != cMissing && Y != cMissing)
-    Insert(WrapSub(WrapAbs(X), WrapAbs(Y)), koDistance,
-           {XColumns[0], XColumns[1], YColumns[0], YColumns[1]});
+  if (X.Value != cMissing && Y.Value != cMissing)
+    Koefs.Add(WrapSub(WrapAbs(X.Value), WrapAbs(Y.Value)), koDistance,
+              {X.Columns[0], X.Columns[1], Y.Columns[0], Y.Columns[1]});
 
-  ALine.FList.insert(ALine.FList.begin(), Koefs.rbegin(), Koefs.rend());
+  const std::vector<std::int32_t>& Values = Koefs.Values();
+  ALine.FList.insert(ALine.FList.begin(), Values.rbegin(), Values.rend());
   if (ACreateFactors) {
     // The koef factors stand in creation order, so factor k describes the koef at line
     // position (count - 1 - k); the engine treats them all alike.
-    std::vector<TFactor*> Created;
-    for (auto& Factor : SetAside) Created.push_back(Factor.release());
+    std::vector<TFactor*> Created = Koefs.ReleaseFactors();
     FFactors.FList.insert(FFactors.FList.begin(), Created.begin(), Created.end());
-    FFactors.FKoefsNumber = static_cast<int>(Koefs.size());
-    FRules.FKoefsNumber = static_cast<int>(Koefs.size());
+    FFactors.FKoefsNumber = static_cast<int>(Values.size());
+    FRules.FKoefsNumber = static_cast<int>(Values.size());
   }
 }
 
