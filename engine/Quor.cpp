@@ -146,7 +146,7 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
     TLine* Raw = Line.get();
     const int At = FInitialData.Add(Raw);
     if (FInitialData.Count() > 0 && FInitialData.Last() == Raw)
-      Line.release();
+      static_cast<void>(Line.release());  // the list owns it now
     else if (At >= 0 && At < FInitialData.Count() && FInitialData.FList[At]->FList != Raw->FList)
       ++FMergedLines;  // not a repeat: another line that only shares the key
   }

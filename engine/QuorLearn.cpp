@@ -253,7 +253,8 @@ void TQuor::AddDefaultRule() {
   TRule* Raw = Default.get();
   FRules.Add(Raw);
   // A list that refuses it by its key leaves it to us.
-  if (!FRules.FList.empty() && FRules.FList.back() == Raw) Default.release();
+  if (!FRules.FList.empty() && FRules.FList.back() == Raw)
+    static_cast<void>(Default.release());  // the list owns it now
 }
 
 void TQuor::DeleteRulesWhere(TRules& ARules, const std::function<bool(const TRule&)>& Unwanted) {
@@ -336,7 +337,7 @@ std::string TQuor::PositionCaption(int Position) const {
     const int P = DataColumn + K;
     if (P >= 0 && P < FFactors.Count()) {
       // A name keeps no mask prefix ("M: outlook" reads "outlook").
-      const std::string Name = DisplayName(FFactors.FList[P]->FName);
+      std::string Name = DisplayName(FFactors.FList[P]->FName);
       if (!Name.empty()) return Name;
     }
     return "c" + std::to_string(DataColumn);

@@ -21,6 +21,7 @@ void TQuor::LearnRobust() {
   std::vector<const TRule*> Lines(FInitialData.FList.begin(), FInitialData.FList.end());
   std::vector<TFactorType> Types;
   const int Width = GetSpace();
+  Types.reserve(Width);
   for (int P = 0; P < Width; ++P) Types.push_back(FactorTypeAt(P));
 
   TRobustOptions Options;

@@ -48,12 +48,50 @@ void TQuor::CollectValues() {
   SortValuesByRank(FValues);
 }
 
+namespace {
+
+// The running counts of a rule's class while CheckRule walks it.
+struct TClassCount {
+  int Full = 0;
+  int Correct = 0;
+
+  // Counts one line of the class, answered rightly or not; false when the count stops: in the
+  // logic mode at the first wrong answer, else when too few of the first lines are answered
+  // rightly. A count that stops has Correct 0.
+  bool Add(bool Right, bool Logic) {
+    ++Full;
+    if (Right) {
+      ++Correct;
+    } else if (Logic) {
+      Correct = 0;
+      return false;
+    }
+    if (!Logic && ((Full > 4 && Correct < 3) || (Full > 9 && Correct < 6))) {
+      Correct = 0;
+      return false;
+    }
+    return true;
+  }
+};
+
+// Whether Line is in the class of Rule, whose conditions stand at the positions Conditions.
+bool InClassOf(const TRule& Line, const TRule& Rule, const std::vector<int>& Conditions) {
+  // A short line: the list-index error, as IsClass says.
+  if (Line.Count() < Rule.Count() - 1) return Line.IsClass(Rule);
+  const std::vector<std::int32_t>& Values = Line.Elements();
+  const std::vector<std::int32_t>& Elements = Rule.Elements();
+  for (int P : Conditions)
+    if (Values[P] != Elements[P]) return false;
+  return true;
+}
+
+}  // namespace
+
 double TQuor::CheckRule(TRule& ARule) {
   ARule.FNumOfCasesFull = 0;
   ARule.FNumOfCasesCorrect = 0;
   const bool Logic = IsLogic();
-  int Full = 0;
-  int Correct = 0;
+  TClassCount Counts;
   // A default rule puts no line in its class.
   if (!ARule.FIsDefault) {
     const int Needed = ARule.Count() - 1;
@@ -62,20 +100,8 @@ double TQuor::CheckRule(TRule& ARule) {
       const std::int32_t E = ARule.FList[I];
       if (IsCondition(E)) FConditions.push_back(I);
     }
-    // Counts one line of the rule's class; false when the count stops.
     auto Count = [&](const TRule& Line) {
-      ++Full;
-      if (Line.Last() == GetRuleAnswer(Line, ARule)) {
-        ++Correct;
-      } else if (Logic) {
-        Correct = 0;
-        return false;
-      }
-      if (!Logic && ((Full > 4 && Correct < 3) || (Full > 9 && Correct < 6))) {
-        Correct = 0;
-        return false;
-      }
-      return true;
+      return Counts.Add(Line.Last() == GetRuleAnswer(Line, ARule), Logic);
     };
     if (FSearchControl) FSearchControl->Candidates.fetch_add(1, std::memory_order_relaxed);
     if (FSearchIndex && ARule.Count() == FSearchIndex->Space()) {
@@ -87,21 +113,12 @@ double TQuor::CheckRule(TRule& ARule) {
       for (int L : FMatchLines)
         if (!Count(*FInitialData.FList[L])) break;
     } else {
-      for (const TRule* Line : FInitialData.FList) {
-        bool InClass = true;
-        if (Line->Count() >= Needed) {
-          for (int P : FConditions)
-            if (Line->FList[P] != ARule.FList[P]) {
-              InClass = false;
-              break;
-            }
-        } else {
-          InClass = Line->IsClass(ARule);  // a short line: the list-index error, as IsClass says
-        }
-        if (InClass && !Count(*Line)) break;
-      }
+      for (const TRule* Line : FInitialData.FList)
+        if (InClassOf(*Line, ARule, FConditions) && !Count(*Line)) break;
     }
   }
+  const int Full = Counts.Full;
+  const int Correct = Counts.Correct;
   ARule.FNumOfCasesFull = Full;
   ARule.FNumOfCasesCorrect = Correct;
   if (GetType() == ftCategorical && ARule.Last() != cSameAsColumn) {

@@ -156,6 +156,7 @@ class TRobustRun {
       for (int P = 0; P < FWidth; ++P) Found[P] = Best(P);
     } else {
       std::vector<std::thread> Helpers;
+      Helpers.reserve(Threads);
       for (int T = 0; T < Threads; ++T)
         Helpers.emplace_back([&, T] {
           for (int P = T; P < FWidth; P += Threads) Found[P] = Best(P);
@@ -272,47 +273,9 @@ class TRobustRun {
     const int MinPositives = std::min(2, P0);
     const int MaxConditions = 2 * FWidth + 2;
     while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.Conditions.size()) < MaxConditions) {
-      const double Before = std::log2(static_cast<double>(P0) / (P0 + N0));
-      const TCandidate Best = BestOverColumns([&](int P) {
-        TCandidate Out;
-        auto Offer = [&](TRobustOperation Op, std::int32_t V, int Pos, int Neg) {
-          if (Pos < MinPositives || Pos == 0 || (Pos == P0 && Neg == N0)) return;
-          const double Gain = Pos * (std::log2(static_cast<double>(Pos) / (Pos + Neg)) - Before);
-          if (Gain > 1e-12 && (!Out.Found || Gain > Out.Score)) {
-            Out.Found = true;
-            Out.Score = Gain;
-            Out.Condition = {P, Op, V};
-          }
-        };
-        const std::vector<int>& S = FSorted[P];
-        const std::vector<std::int32_t>& V = FColumns[P];
-        Out.Work = static_cast<std::int64_t>(S.size());
-        // Groups of equal values among the lines still in the rule.
-        std::vector<std::pair<std::int32_t, std::pair<int, int>>> Groups;
-        for (int I : S) {
-          if (!FInSet[I]) continue;
-          if (Groups.empty() || Groups.back().first != V[I]) Groups.push_back({V[I], {0, 0}});
-          (FLabel[I] == Class ? Groups.back().second.first : Groups.back().second.second)++;
-        }
-        if (FNominal[P]) {
-          for (const auto& [Value, PN] : Groups) Offer(roEqual, Value, PN.first, PN.second);
-        } else {
-          int KnownP = 0, KnownN = 0;
-          for (const auto& G : Groups) {
-            KnownP += G.second.first;
-            KnownN += G.second.second;
-          }
-          int LowP = 0, LowN = 0;
-          for (size_t G = 0; G + 1 < Groups.size(); ++G) {
-            LowP += Groups[G].second.first;
-            LowN += Groups[G].second.second;
-            const std::int32_t Cut = Midpoint(Groups[G].first, Groups[G + 1].first);
-            Offer(roAtMost, Cut, LowP, LowN);
-            Offer(roAbove, Cut, KnownP - LowP, KnownN - LowN);
-          }
-        }
-        return Out;
-      });
+      const TGrowState State{P0, N0, std::log2(static_cast<double>(P0) / (P0 + N0)), MinPositives};
+      const TCandidate Best =
+          BestOverColumns([&](int P) { return BestGrowCondition(P, Class, State); });
       const bool More = GoOn(Best.Work);
       if (!Best.Found) break;
       Rule.Conditions.push_back(Best.Condition);
@@ -327,6 +290,59 @@ class TRobustRun {
       if (!More) break;
     }
     for (int I : Grow) FInSet[I] = 0;
+  }
+
+  // What GrowRule measures a condition against: the grow lines the rule matches, P0 of the
+  // class and N0 of the others; log2 of its precision on them; the fewest lines of the class
+  // a condition keeps (set when the rule was started).
+  struct TGrowState {
+    int P0;
+    int N0;
+    double Before;
+    int MinPositives;
+  };
+
+  // The condition on column P with the best information gain over the grow lines the rule
+  // still matches (FInSet); none when no condition gains.
+  TCandidate BestGrowCondition(int P, int Class, const TGrowState& G) const {
+    TCandidate Out;
+    auto Offer = [&](TRobustOperation Op, std::int32_t V, int Pos, int Neg) {
+      if (Pos < G.MinPositives || Pos == 0 || (Pos == G.P0 && Neg == G.N0)) return;
+      const double Gain = Pos * (std::log2(static_cast<double>(Pos) / (Pos + Neg)) - G.Before);
+      if (Gain > 1e-12 && (!Out.Found || Gain > Out.Score)) {
+        Out.Found = true;
+        Out.Score = Gain;
+        Out.Condition = {P, Op, V};
+      }
+    };
+    const std::vector<int>& S = FSorted[P];
+    const std::vector<std::int32_t>& V = FColumns[P];
+    Out.Work = static_cast<std::int64_t>(S.size());
+    // Groups of equal values among the lines still in the rule.
+    std::vector<std::pair<std::int32_t, std::pair<int, int>>> Groups;
+    for (int I : S) {
+      if (!FInSet[I]) continue;
+      if (Groups.empty() || Groups.back().first != V[I]) Groups.push_back({V[I], {0, 0}});
+      (FLabel[I] == Class ? Groups.back().second.first : Groups.back().second.second)++;
+    }
+    if (FNominal[P]) {
+      for (const auto& [Value, PN] : Groups) Offer(roEqual, Value, PN.first, PN.second);
+      return Out;
+    }
+    int KnownP = 0, KnownN = 0;
+    for (const auto& Group : Groups) {
+      KnownP += Group.second.first;
+      KnownN += Group.second.second;
+    }
+    int LowP = 0, LowN = 0;
+    for (size_t I = 0; I + 1 < Groups.size(); ++I) {
+      LowP += Groups[I].second.first;
+      LowN += Groups[I].second.second;
+      const std::int32_t Cut = Midpoint(Groups[I].first, Groups[I + 1].first);
+      Offer(roAtMost, Cut, LowP, LowN);
+      Offer(roAbove, Cut, KnownP - LowP, KnownN - LowN);
+    }
+    return Out;
   }
 
   // Cuts the rule back to the prefix of its conditions with the best Laplace-corrected

@@ -211,6 +211,7 @@ const std::uint64_t* TSearchIndex::RevivableLines(int P, int J) const {
   FRevivalOnce[P].Run([&] {
     TRevival& R = FRevival[P];
     std::vector<std::pair<int, int>> Order;  // highest record index, line
+    Order.reserve(FLineCount);
     for (int L = 0; L < FLineCount; ++L) Order.emplace_back(LastOwnValue(L, P), L);
     std::sort(Order.begin(), Order.end(), std::greater<>());
     R.Sets.assign(static_cast<size_t>(FLineCount + 1) * FWords, 0);
