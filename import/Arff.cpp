@@ -81,6 +81,89 @@ int SplitValues(std::string_view Text, std::vector<TToken>& Tokens) {
   }
 }
 
+// The column an "@attribute NAME TYPE" line declares (Column: its 1-based number).
+TRawColumn ReadAttribute(const std::string& Line, int LineNumber, int Column,
+                         const std::string& File, std::vector<TToken>& Tokens) {
+  TRawColumn Attribute;
+  size_t I = std::string("@attribute").size();
+  while (I < Line.size() && IsBlankChar(Line[I])) ++I;
+  if (I < Line.size() && (Line[I] == '\'' || Line[I] == '"')) {
+    const auto End = ReadQuoted(Line, I, Attribute.Name);
+    if (!End)
+      throw EImportError(Where(File, LineNumber, Column) +
+                         "the attribute's name has no closing quote");
+    I = *End;
+  } else {
+    const size_t Start = I;
+    while (I < Line.size() && !IsBlankChar(Line[I]) && Line[I] != '{') ++I;
+    Attribute.Name = Line.substr(Start, I - Start);
+  }
+  const std::string Type = Factors::TrimText(std::string_view(Line).substr(I));
+  auto Fail = [&](const std::string& Text) {
+    throw EImportError(Where(File, LineNumber, Column, Attribute.Name) + Text);
+  };
+  if (Attribute.Name.empty()) Fail("the attribute has no name");
+  if (Type.empty()) Fail("the attribute has no type");
+  const std::string Kind = Lower(Type);
+  if (Type[0] == '{') {
+    const size_t Close = Type.rfind('}');
+    if (Close == std::string::npos) Fail("the list of nominal values has no closing '}'");
+    if (SplitValues(std::string_view(Type).substr(1, Close - 1), Tokens) != 0)
+      Fail("a nominal value has no closing quote");
+    Attribute.Declared = dtNominal;
+    for (const TToken& Token : Tokens) Attribute.NominalValues.push_back(Token.Text);
+  } else if (Kind == "numeric" || Kind == "real" || Kind == "integer") {
+    Attribute.Declared = dtNumeric;
+  } else if (Kind == "string") {
+    Attribute.Declared = dtString;
+  } else if (Kind.rfind("date", 0) == 0) {
+    Fail("date attributes are not supported; declare the column as string or numeric");
+  } else if (Kind.rfind("relational", 0) == 0) {
+    Fail("relational attributes are not supported");
+  } else {
+    Fail("unknown attribute type '" + Type +
+         "' (expected numeric, real, integer, string or {values})");
+  }
+  return Attribute;
+}
+
+// One row of the @data section, checked against the declared Columns.
+TRawRow ReadDataRow(const std::string& Line, int LineNumber, const std::vector<TRawColumn>& Columns,
+                    const std::string& File, std::vector<TToken>& Tokens) {
+  if (Line[0] == '{')
+    throw EImportError(Where(File, LineNumber) +
+                       "sparse rows ({index value, ...}) are not supported; write every value");
+  if (const int Open = SplitValues(Line, Tokens); Open != 0)
+    throw EImportError(Where(File, LineNumber, Open) + "a quoted value is never closed");
+  const size_t Width = Columns.size();
+  if (Tokens.size() != Width)
+    throw EImportError(
+        Where(File, LineNumber, static_cast<int>(std::min(Tokens.size(), Width)) + 1) +
+        "the row has " + CountOf(Tokens.size(), "value") + ", but " + std::to_string(Width) +
+        " attributes are declared");
+  TRawRow Row;
+  Row.Line = LineNumber;
+  for (size_t C = 0; C < Width; ++C) {
+    const TToken& Token = Tokens[C];
+    const TRawColumn& Attribute = Columns[C];
+    if (!Token.Quoted && (Token.Text == "?" || Token.Text.empty())) {
+      Row.Cells.emplace_back(std::nullopt);
+      continue;
+    }
+    auto Fail = [&](const std::string& Text) {
+      throw EImportError(Where(File, LineNumber, static_cast<int>(C) + 1, Attribute.Name) + Text);
+    };
+    if (Attribute.Declared == dtNumeric && !ParseDecimal(Token.Text))
+      Fail("'" + Token.Text + "' is not a number, and the attribute is numeric");
+    if (Attribute.Declared == dtNominal &&
+        std::find(Attribute.NominalValues.begin(), Attribute.NominalValues.end(), Token.Text) ==
+            Attribute.NominalValues.end())
+      Fail("'" + Token.Text + "' is not one of the attribute's declared values");
+    Row.Cells.emplace_back(Token.Text);
+  }
+  return Row;
+}
+
 }  // namespace
 
 TRawTable ReadArff(const std::vector<std::string>& Lines, const std::string& File) {
@@ -92,95 +175,22 @@ TRawTable ReadArff(const std::vector<std::string>& Lines, const std::string& Fil
     const int LineNumber = static_cast<int>(Index) + 1;
     const std::string Line = Factors::TrimText(Lines[Index]);
     if (Line.empty() || Line[0] == '%') continue;
-
-    if (!InData) {
-      if (StartsWithKeyword(Line, "@relation")) continue;
-      if (StartsWithKeyword(Line, "@data")) {
-        if (Table.Columns.empty())
-          throw EImportError(Where(File, LineNumber) + "@data comes before any @attribute");
-        InData = true;
-        continue;
-      }
-      if (!StartsWithKeyword(Line, "@attribute"))
-        throw EImportError(Where(File, LineNumber) +
-                           "expected @relation, @attribute or @data, not '" + Line + "'");
-      const int Column = static_cast<int>(Table.Columns.size()) + 1;
-      TRawColumn Attribute;
-      size_t I = std::string("@attribute").size();
-      while (I < Line.size() && IsBlankChar(Line[I])) ++I;
-      if (I < Line.size() && (Line[I] == '\'' || Line[I] == '"')) {
-        const auto End = ReadQuoted(Line, I, Attribute.Name);
-        if (!End)
-          throw EImportError(Where(File, LineNumber, Column) +
-                             "the attribute's name has no closing quote");
-        I = *End;
-      } else {
-        const size_t Start = I;
-        while (I < Line.size() && !IsBlankChar(Line[I]) && Line[I] != '{') ++I;
-        Attribute.Name = Line.substr(Start, I - Start);
-      }
-      const std::string Type = Factors::TrimText(std::string_view(Line).substr(I));
-      auto Fail = [&](const std::string& Text) {
-        throw EImportError(Where(File, LineNumber, Column, Attribute.Name) + Text);
-      };
-      if (Attribute.Name.empty()) Fail("the attribute has no name");
-      if (Type.empty()) Fail("the attribute has no type");
-      const std::string Kind = Lower(Type);
-      if (Type[0] == '{') {
-        const size_t Close = Type.rfind('}');
-        if (Close == std::string::npos) Fail("the list of nominal values has no closing '}'");
-        if (SplitValues(std::string_view(Type).substr(1, Close - 1), Tokens) != 0)
-          Fail("a nominal value has no closing quote");
-        Attribute.Declared = dtNominal;
-        for (const TToken& Token : Tokens) Attribute.NominalValues.push_back(Token.Text);
-      } else if (Kind == "numeric" || Kind == "real" || Kind == "integer") {
-        Attribute.Declared = dtNumeric;
-      } else if (Kind == "string") {
-        Attribute.Declared = dtString;
-      } else if (Kind.rfind("date", 0) == 0) {
-        Fail("date attributes are not supported; declare the column as string or numeric");
-      } else if (Kind.rfind("relational", 0) == 0) {
-        Fail("relational attributes are not supported");
-      } else {
-        Fail("unknown attribute type '" + Type +
-             "' (expected numeric, real, integer, string or {values})");
-      }
-      Table.Columns.push_back(std::move(Attribute));
+    if (InData) {
+      Table.Rows.push_back(ReadDataRow(Line, LineNumber, Table.Columns, File, Tokens));
       continue;
     }
-
-    if (Line[0] == '{')
-      throw EImportError(Where(File, LineNumber) +
-                         "sparse rows ({index value, ...}) are not supported; write every value");
-    if (const int Open = SplitValues(Line, Tokens); Open != 0)
-      throw EImportError(Where(File, LineNumber, Open) + "a quoted value is never closed");
-    const size_t Width = Table.Columns.size();
-    if (Tokens.size() != Width)
-      throw EImportError(
-          Where(File, LineNumber, static_cast<int>(std::min(Tokens.size(), Width)) + 1) +
-          "the row has " + CountOf(Tokens.size(), "value") + ", but " + std::to_string(Width) +
-          " attributes are declared");
-    TRawRow Row;
-    Row.Line = LineNumber;
-    for (size_t C = 0; C < Width; ++C) {
-      const TToken& Token = Tokens[C];
-      const TRawColumn& Attribute = Table.Columns[C];
-      if (!Token.Quoted && (Token.Text == "?" || Token.Text.empty())) {
-        Row.Cells.emplace_back(std::nullopt);
-        continue;
-      }
-      auto Fail = [&](const std::string& Text) {
-        throw EImportError(Where(File, LineNumber, static_cast<int>(C) + 1, Attribute.Name) + Text);
-      };
-      if (Attribute.Declared == dtNumeric && !ParseDecimal(Token.Text))
-        Fail("'" + Token.Text + "' is not a number, and the attribute is numeric");
-      if (Attribute.Declared == dtNominal &&
-          std::find(Attribute.NominalValues.begin(), Attribute.NominalValues.end(), Token.Text) ==
-              Attribute.NominalValues.end())
-        Fail("'" + Token.Text + "' is not one of the attribute's declared values");
-      Row.Cells.emplace_back(Token.Text);
+    if (StartsWithKeyword(Line, "@relation")) continue;
+    if (StartsWithKeyword(Line, "@data")) {
+      if (Table.Columns.empty())
+        throw EImportError(Where(File, LineNumber) + "@data comes before any @attribute");
+      InData = true;
+      continue;
     }
-    Table.Rows.push_back(std::move(Row));
+    if (!StartsWithKeyword(Line, "@attribute"))
+      throw EImportError(Where(File, LineNumber) +
+                         "expected @relation, @attribute or @data, not '" + Line + "'");
+    const int Column = static_cast<int>(Table.Columns.size()) + 1;
+    Table.Columns.push_back(ReadAttribute(Line, LineNumber, Column, File, Tokens));
   }
   if (Table.Columns.empty()) throw EImportError(File + ": the file declares no @attribute");
   if (!InData) throw EImportError(File + ": the file has no @data section");

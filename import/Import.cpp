@@ -266,34 +266,126 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
   return Result + Reports;
 }
 
+namespace {
+
+// The order of learning: every column but the answer (Options.ClassName, by its exact name, else
+// in any case; the last column when none is named), then the answer.
+std::vector<size_t> LearningOrder(const TRawTable& Raw, const std::string& File,
+                                  const TImportOptions& Options) {
+  const size_t Width = Raw.Columns.size();
+  std::vector<size_t> Order(Width);
+  for (size_t C = 0; C < Width; ++C) Order[C] = C;
+  if (Options.ClassName.empty()) return Order;
+  auto Find = [&](bool AnyCase) -> std::optional<size_t> {
+    for (size_t C = 0; C < Width; ++C) {
+      const std::string& Name = Raw.Columns[C].Name;
+      if (AnyCase ? Factors::FoldCase(Name) == Factors::FoldCase(Options.ClassName)
+                  : Name == Options.ClassName)
+        return C;
+    }
+    return std::nullopt;
+  };
+  auto Class = Find(false);
+  if (!Class) Class = Find(true);
+  if (!Class) {
+    std::string Names;
+    for (const TRawColumn& Column : Raw.Columns) Names += (Names.empty() ? "" : ", ") + Column.Name;
+    throw EImportError(File + ": no column is named '" + Options.ClassName +
+                       "'; the columns are: " + Names);
+  }
+  Order.erase(Order.begin() + static_cast<long>(*Class));
+  Order.push_back(*Class);
+  return Order;
+}
+
+// The type and scale of source column C, with its cells parsed as numbers into Parsed (none
+// where a cell is missing or the column is not numeric).
+TColumn ClassifyColumn(const TRawTable& Raw, size_t C,
+                       std::vector<std::optional<TDecimal>>& Parsed) {
+  const TRawColumn& Source = Raw.Columns[C];
+  TColumn Column;
+  Column.Name = Source.Name;
+  bool AllNumbers = Source.Declared != dtString;
+  if (Source.Declared == dtNominal) {
+    for (const std::string& Value : Source.NominalValues)
+      AllNumbers = AllNumbers && ParseDecimal(Value, Raw.DecimalComma).has_value();
+  }
+  Parsed.reserve(Raw.Rows.size());
+  for (const TRawRow& Row : Raw.Rows) {
+    const auto& Cell = Row.Cells[C];
+    Parsed.push_back(Cell && AllNumbers ? ParseDecimal(*Cell, Raw.DecimalComma) : std::nullopt);
+    if (Cell && !Parsed.back()) AllNumbers = false;
+  }
+  if (!AllNumbers) {
+    Column.Type = ctCategorical;
+    return Column;
+  }
+  int Decimals = 0;
+  bool Zero = false, One = false, Other = false;
+  for (const auto& Number : Parsed) {
+    if (!Number) continue;
+    Decimals = std::max(Decimals, Number->Decimals());
+    const bool IsZero = Number->Digits.empty();
+    const bool IsOne = !Number->Negative && Number->Digits == "1" && Number->Exponent == 0;
+    Zero = Zero || IsZero;
+    One = One || IsOne;
+    Other = Other || (!IsZero && !IsOne);
+  }
+  if (Source.Declared == dtNominal && !(Zero && One && !Other)) {
+    Column.Type = ctCategorical;  // a nominal column is a column of words
+    return Column;
+  }
+  Column.Type = Zero && One && !Other ? ctBoolean : ctNumerical;
+  Column.Rounded = Decimals > MaxDecimals;
+  Column.Decimals = std::min(Decimals, MaxDecimals);
+  return Column;
+}
+
+// Row R of the table as a learning line and as the user reads it, its columns in Order.
+std::pair<std::string, std::string> ConvertRow(
+    const TRawTable& Raw, size_t R, const std::vector<size_t>& Order,
+    const std::vector<TColumn>& Columns,
+    const std::vector<std::vector<std::optional<TDecimal>>>& Numbers, const std::string& File) {
+  const TRawRow& Row = Raw.Rows[R];
+  std::string Line, User;
+  for (size_t K = 0; K < Order.size(); ++K) {
+    const size_t C = Order[K];
+    const TColumn& Column = Columns[C];
+    if (K > 0) {
+      Line += "; ";
+      User += "; ";
+    }
+    const auto& Cell = Row.Cells[C];
+    if (!Cell) {
+      Line += "?";
+      User += "?";
+      continue;
+    }
+    if (Column.Type == ctCategorical) {
+      Line += LearningWord(*Cell);
+      User += UserWord(Factors::TrimText(*Cell));
+      continue;
+    }
+    const auto Scaled = ScaleDecimal(*Numbers[C][R], Column.Decimals);
+    if (!Scaled || *Scaled < LowestValue) {
+      const std::string Scale =
+          Column.Decimals > 0 ? " after scaling by 10^" + std::to_string(Column.Decimals) : "";
+      throw EImportError(Where(File, Row.Line, static_cast<int>(C) + 1, Column.Name) + "'" + *Cell +
+                         "'" + Scale + " is out of the range the learner holds (" +
+                         std::to_string(LowestValue) + " to 2147483647)");
+    }
+    Line += std::to_string(*Scaled);
+    User += FormatScaled(*Scaled, Column.Decimals);
+  }
+  return {std::move(Line), std::move(User)};
+}
+
+}  // namespace
+
 TTable ConvertTable(const TRawTable& Raw, TFormat Format, const std::string& File,
                     const TImportOptions& Options) {
   const size_t Width = Raw.Columns.size();
-  // The order of learning: every column but the answer, then the answer.
-  std::vector<size_t> Order(Width);
-  for (size_t C = 0; C < Width; ++C) Order[C] = C;
-  if (!Options.ClassName.empty()) {
-    auto Find = [&](bool AnyCase) -> std::optional<size_t> {
-      for (size_t C = 0; C < Width; ++C) {
-        const std::string& Name = Raw.Columns[C].Name;
-        if (AnyCase ? Factors::FoldCase(Name) == Factors::FoldCase(Options.ClassName)
-                    : Name == Options.ClassName)
-          return C;
-      }
-      return std::nullopt;
-    };
-    auto Class = Find(false);
-    if (!Class) Class = Find(true);
-    if (!Class) {
-      std::string Names;
-      for (const TRawColumn& Column : Raw.Columns)
-        Names += (Names.empty() ? "" : ", ") + Column.Name;
-      throw EImportError(File + ": no column is named '" + Options.ClassName +
-                         "'; the columns are: " + Names);
-    }
-    Order.erase(Order.begin() + static_cast<long>(*Class));
-    Order.push_back(*Class);
-  }
+  const std::vector<size_t> Order = LearningOrder(Raw, File, Options);
 
   TTable Table;
   Table.Format = Format;
@@ -302,45 +394,7 @@ TTable ConvertTable(const TRawTable& Raw, TFormat Format, const std::string& Fil
   // Parsed numbers per source column, for the numeric ones.
   std::vector<std::vector<std::optional<TDecimal>>> Numbers(Width);
   std::vector<TColumn> Columns(Width);
-  for (size_t C = 0; C < Width; ++C) {
-    const TRawColumn& Source = Raw.Columns[C];
-    TColumn& Column = Columns[C];
-    Column.Name = Source.Name;
-    bool AllNumbers = Source.Declared != dtString;
-    if (Source.Declared == dtNominal) {
-      for (const std::string& Value : Source.NominalValues)
-        AllNumbers = AllNumbers && ParseDecimal(Value, Raw.DecimalComma).has_value();
-    }
-    std::vector<std::optional<TDecimal>>& Parsed = Numbers[C];
-    Parsed.reserve(Raw.Rows.size());
-    for (const TRawRow& Row : Raw.Rows) {
-      const auto& Cell = Row.Cells[C];
-      Parsed.push_back(Cell && AllNumbers ? ParseDecimal(*Cell, Raw.DecimalComma) : std::nullopt);
-      if (Cell && !Parsed.back()) AllNumbers = false;
-    }
-    if (!AllNumbers) {
-      Column.Type = ctCategorical;
-      continue;
-    }
-    int Decimals = 0;
-    bool Zero = false, One = false, Other = false;
-    for (const auto& Number : Parsed) {
-      if (!Number) continue;
-      Decimals = std::max(Decimals, Number->Decimals());
-      const bool IsZero = Number->Digits.empty();
-      const bool IsOne = !Number->Negative && Number->Digits == "1" && Number->Exponent == 0;
-      Zero = Zero || IsZero;
-      One = One || IsOne;
-      Other = Other || (!IsZero && !IsOne);
-    }
-    if (Source.Declared == dtNominal && !(Zero && One && !Other)) {
-      Column.Type = ctCategorical;  // a nominal column is a column of words
-      continue;
-    }
-    Column.Type = Zero && One && !Other ? ctBoolean : ctNumerical;
-    Column.Rounded = Decimals > MaxDecimals;
-    Column.Decimals = std::min(Decimals, MaxDecimals);
-  }
+  for (size_t C = 0; C < Width; ++C) Columns[C] = ClassifyColumn(Raw, C, Numbers[C]);
 
   std::string Mask = "M: ";
   for (size_t K = 0; K < Width; ++K) {
@@ -356,40 +410,10 @@ TTable ConvertTable(const TRawTable& Raw, TFormat Format, const std::string& Fil
   Table.Lines.reserve(Raw.Rows.size());
   Table.UserLines.reserve(Raw.Rows.size());
   for (size_t R = 0; R < Raw.Rows.size(); ++R) {
-    const TRawRow& Row = Raw.Rows[R];
-    std::string Line, User;
-    for (size_t K = 0; K < Width; ++K) {
-      const size_t C = Order[K];
-      const TColumn& Column = Columns[C];
-      if (K > 0) {
-        Line += "; ";
-        User += "; ";
-      }
-      const auto& Cell = Row.Cells[C];
-      if (!Cell) {
-        Line += "?";
-        User += "?";
-        continue;
-      }
-      if (Column.Type == ctCategorical) {
-        Line += LearningWord(*Cell);
-        User += UserWord(Factors::TrimText(*Cell));
-        continue;
-      }
-      const auto Scaled = ScaleDecimal(*Numbers[C][R], Column.Decimals);
-      if (!Scaled || *Scaled < LowestValue) {
-        const std::string Scale =
-            Column.Decimals > 0 ? " after scaling by 10^" + std::to_string(Column.Decimals) : "";
-        throw EImportError(Where(File, Row.Line, static_cast<int>(C) + 1, Column.Name) + "'" +
-                           *Cell + "'" + Scale + " is out of the range the learner holds (" +
-                           std::to_string(LowestValue) + " to 2147483647)");
-      }
-      Line += std::to_string(*Scaled);
-      User += FormatScaled(*Scaled, Column.Decimals);
-    }
+    auto [Line, User] = ConvertRow(Raw, R, Order, Columns, Numbers, File);
     Table.Lines.push_back(std::move(Line));
     Table.UserLines.push_back(std::move(User));
-    Table.SourceLines.push_back(Row.Line);
+    Table.SourceLines.push_back(Raw.Rows[R].Line);
   }
   return Table;
 }
