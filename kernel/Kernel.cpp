@@ -75,6 +75,19 @@ std::vector<TDimension> ReadDimensions(const std::string& Header) {
   return Dimensions;
 }
 
+// The first occurrence of a matching variable binds it to X; a later one matches only X.
+bool Binds(std::int32_t& Var, std::int32_t X) {
+  if (Var != cUnset) return X == Var;
+  Var = X;
+  return true;
+}
+
+// A constant condition Code on the value X: equal, or the missing value on the side that may
+// hold it (the line's when a rule answers a line, the rule's when a candidate meets a row).
+bool MatchesConstant(std::int32_t Code, std::int32_t X, bool RuleOnLine) {
+  return X == Code || (RuleOnLine ? X == cMissing : Code == cMissing);
+}
+
 }  // namespace
 
 std::int32_t StrToInt(const std::string& Text) {
@@ -259,16 +272,10 @@ bool TqvQuorvine::MatchesCodes(const TRow& Rule, const TRow& Line, TCodeMatch Ho
     const std::int32_t X = Line[J];
     switch (Code) {
       case cVarA:
-        if (A == cUnset)
-          A = X;
-        else if (X != A)
-          return false;
+        if (!Binds(A, X)) return false;
         break;
       case cVarB:
-        if (B == cUnset)
-          B = X;
-        else if (X != B)
-          return false;
+        if (!Binds(B, X)) return false;
         break;
       case cNearA1:
       case cNearA2:
@@ -293,8 +300,7 @@ bool TqvQuorvine::MatchesCodes(const TRow& Rule, const TRow& Line, TCodeMatch Ho
       case cAny:
         break;
       default:
-        if (X == Code) break;
-        if (How == TCodeMatch::RuleOnLine ? X != cMissing : Code != cMissing) return false;
+        if (!MatchesConstant(Code, X, How == TCodeMatch::RuleOnLine)) return false;
     }
   }
   return true;
