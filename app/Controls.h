@@ -49,7 +49,7 @@ struct TRibbon {
 };
 
 // The changing state of an action; its fixed caption, shortcut, picture and ribbon place are
-// in ActionTable (app/MainData.h).
+// in ActionTable (app/Actions.h).
 struct TAction {
   std::string Caption;
   bool Enabled = true;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/About.h"
+#include "app/Actions.h"
 #include "app/DataSet.h"
 #include "app/KernelQuestion.h"
 #include "app/MainData.h"
@@ -69,23 +70,7 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   cbRules.Checked = true;
   cbRules.Hint = "Show or hide the learned rules";
 
-  const std::pair<TAction*, const char*> Actions[] = {
-      {&acNew, "acNew"},
-      {&acOpen, "acOpen"},
-      {&acSave, "acSave"},
-      {&acCalculate, "acCalculate"},
-      {&acChessBoard, "acChessBoard"},
-      {&acSeries, "acSeries"},
-      {&acSeires123, "acSeires123"},
-      {&acSeriesFibonacchi, "acSeriesFibonacchi"},
-      {&acSeriesMult2, "acSeriesMult2"},
-      {&acHelp, "acHelp"},
-      {&acAbout, "acAbout"},
-      {&acOpenCompetition, "acOpenCompetition"},
-      {&acCalculateKernel, "acCalculateKernel"},
-      {&acRobust, "acRobust"},
-  };
-  for (const auto& [Action, Name] : Actions) Action->Caption = FindAction(Name).Caption;
+  for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
   OpenDialog1.Filter = OpenFileFilter;
   SaveDialog1.Filter = FileFilter;

@@ -148,6 +148,8 @@ class TForm1 {
   TRadioGroup rgMove;
   TButton btSaveMove;
 
+  // Each action is one row of ActionTable (app/Actions.h), which gives its caption, shortcut,
+  // ribbon place and handler.
   TAction acNew;
   TAction acOpen;
   TAction acSave;

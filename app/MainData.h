@@ -1,8 +1,9 @@
 #pragma once
 
 // The fixed texts and tables of the main window: the default learning text and question, the
-// captions, the actions with their shortcuts, pictures and ribbon places, and the screen tips.
-// The window only shows them; the command line uses the default example too.
+// captions, the chessboard's items and pictures, the series presets and the stored key codes.
+// The window only shows them; the command line uses the default example too. The window's
+// commands are in app/Actions.h.
 
 #include <cstdint>
 #include <string>
@@ -85,45 +86,5 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;
 inline constexpr std::uint16_t VK_F6 = 117;
-
-// The ribbon: one tab "Main" with the groups File, Calculate and Help.
-inline constexpr std::string_view RibbonPageCaption = "Main";
-enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp };
-struct TRibbonGroupInfo {
-  const char* Name;
-  const char* Caption;
-  TRibbonPlace Place;
-};
-const std::vector<TRibbonGroupInfo>& RibbonGroups();
-
-// One action of the window. ShortCut 0 and ImageIndex -1 mean none. A ribbon item shows
-// RibbonCaption ("&" marks the access key). Place rpNone: no item of a ribbon group; the two
-// series presets are reached through the series button's menu (SeriesMenu), the other three
-// such actions not at all.
-struct TActionInfo {
-  const char* Name;
-  const char* Caption;
-  std::uint16_t ShortCut;
-  const char* ShortCutText;
-  int ImageIndex;
-  TRibbonPlace Place;
-  const char* RibbonCaption;
-  bool LargeButton;
-  const char* Handler;
-  const char* ScreenTipHeader;
-  std::vector<std::string> ScreenTipLines;
-  // The action is a switch: its ribbon item shows whether it is on.
-  bool Checkable = false;
-};
-// In the order of the ribbon: File, Calculate, Help, then the actions on no group.
-const std::vector<TActionInfo>& ActionTable();
-// The action of that name; throws std::out_of_range for an unknown name.
-const TActionInfo& FindAction(std::string_view Name);
-// The menu of the series drop-down button: action names with their menu captions.
-struct TMenuItemInfo {
-  const char* Action;
-  const char* Caption;
-};
-const std::vector<TMenuItemInfo>& SeriesMenu();
 
 }  // namespace Main

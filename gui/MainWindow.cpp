@@ -1,6 +1,7 @@
 #include "gui/MainWindow.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/Actions.h"
 #include "app/MainData.h"
 #include "gui/BoardImage.h"
 #include "gui/Pictures.h"
@@ -33,39 +35,6 @@ namespace {
 
 QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 QString ToQ(std::string_view Text) { return QString::fromUtf8(Text.data(), Text.size()); }
-
-// Each action of the window with its state in TForm1 and its handler.
-struct TActionBinding {
-  const char* Name;
-  Main::TAction Main::TForm1::*State;
-  void (Main::TForm1::*Execute)();
-};
-
-const TActionBinding ActionBindings[] = {
-    {"acNew", &Main::TForm1::acNew, &Main::TForm1::acNewExecute},
-    {"acOpen", &Main::TForm1::acOpen, &Main::TForm1::acOpenExecute},
-    {"acSave", &Main::TForm1::acSave, &Main::TForm1::acSaveExecute},
-    {"acCalculate", &Main::TForm1::acCalculate, &Main::TForm1::acCalculateExecute},
-    {"acChessBoard", &Main::TForm1::acChessBoard, &Main::TForm1::acChessBoardExecute},
-    {"acSeries", &Main::TForm1::acSeries, &Main::TForm1::acSeriesExecute},
-    {"acSeires123", &Main::TForm1::acSeires123, &Main::TForm1::acSeires123Execute},
-    {"acSeriesFibonacchi", &Main::TForm1::acSeriesFibonacchi,
-     &Main::TForm1::acSeriesFibonacchiExecute},
-    {"acSeriesMult2", &Main::TForm1::acSeriesMult2, &Main::TForm1::acSeriesMult2Execute},
-    {"acHelp", &Main::TForm1::acHelp, &Main::TForm1::acHelpExecute},
-    {"acAbout", &Main::TForm1::acAbout, &Main::TForm1::acAboutExecute},
-    {"acOpenCompetition", &Main::TForm1::acOpenCompetition,
-     &Main::TForm1::acOpenCompetitionExecute},
-    {"acCalculateKernel", &Main::TForm1::acCalculateKernel,
-     &Main::TForm1::acCalculateKernelExecute},
-    {"acRobust", &Main::TForm1::acRobust, &Main::TForm1::acRobustExecute},
-};
-
-const TActionBinding& FindBinding(std::string_view Name) {
-  for (const TActionBinding& Binding : ActionBindings)
-    if (Name == Binding.Name) return Binding;
-  throw std::out_of_range("No handler for action " + std::string(Name));
-}
 
 // The memo's lines as the text of the edit, a line break after the last one when the memo has
 // one there.
@@ -150,7 +119,6 @@ QToolButton#Ribbon1HelpButton { border: none; padding: 1px; background: transpar
 // entries that run it with their own captions.
 struct TMainWindow::TActionWidget {
   const Main::TActionInfo* Info;
-  const TActionBinding* Binding;
   QAction* Action;
   std::vector<QToolButton*> Buttons;
 };
@@ -407,13 +375,12 @@ void TMainWindow::BuildActions() {
     if (Info.ShortCut != 0) Action->setShortcut(QKeySequence(QLatin1String(Info.ShortCutText)));
     if (Info.ScreenTipHeader[0] != '\0')
       Action->setToolTip(ScreenTipHtml(Info.ScreenTipHeader, Info.ScreenTipLines));
-    const TActionBinding& Binding = FindBinding(Info.Name);
     connect(Action, &QAction::triggered, this,
-            [this, Execute = Binding.Execute] { Run([&] { (Form().*Execute)(); }); });
+            [this, Execute = Info.Execute] { Run([&] { (Form().*Execute)(); }); });
     // Only an action with a ribbon place or a shortcut is reachable from the window; the
     // others exist, with their handlers, and nothing runs them.
     if (Info.Place != Main::rpNone || Info.ShortCut != 0) addAction(Action);
-    FActions.push_back(TActionWidget{&Info, &Binding, Action, {}});
+    FActions.push_back(TActionWidget{&Info, Action, {}});
   }
 
   const auto FindWidget = [this](std::string_view Name) -> TActionWidget& {
@@ -560,7 +527,7 @@ void TMainWindow::RefreshRadioGroup(TRadioWidget& Widget, const Main::TRadioGrou
 
 void TMainWindow::RefreshActions() {
   for (TActionWidget& Widget : FActions) {
-    const Main::TAction& State = Form().*(Widget.Binding->State);
+    const Main::TAction& State = Form().*(Widget.Info->State);
     QAction* Action = Widget.Action;
     Action->setText(ToQ(State.Caption));
     Action->setEnabled(State.Enabled);

@@ -17,8 +17,8 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include "app/Actions.h"
 #include "app/Main.h"
-#include "app/MainData.h"
 #include "app/System.h"
 #include "gui/HelpWindow.h"
 #include "gui/QtPort.h"

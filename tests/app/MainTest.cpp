@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/Actions.h"
 #include "app/MainData.h"
 #include "engine/Settings.h"
 #include "tests/app/AppTestSupport.h"
@@ -145,28 +146,44 @@ TEST_F(TForm1Test, EveryChangeOfTheLearningTextEnablesSave) {
 TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
   const struct {
     const char* Name;
+    TAction TForm1::*State;
+    void (TForm1::*Execute)();
     const char* Caption;
     std::uint16_t ShortCut;
     int ImageIndex;
     TRibbonPlace Place;
     const char* RibbonCaption;
-  } Cases[] = {{"acNew", "New", 16462, 4, rpFile, "&New"},
-               {"acOpen", "Open..", 16463, 3, rpFile, "&Open.."},
-               {"acSave", "Save..", 16467, 5, rpFile, "&Save.."},
-               {"acCalculate", "Calculate", 116, 1, rpCalculate, "&Calculate"},
-               {"acChessBoard", "Chessboard", 0, -1, rpCalculate, "C&hessboard"},
-               {"acSeries", "Calculate Series", 117, -1, rpCalculate, "C&alculate Series"},
-               {"acRobust", "Robust learning", 0, -1, rpCalculate, "&Robust learning"},
-               {"acSeires123", "1; 2; 3; 4; 5; 6", 0, -1, rpNone, ""},
-               {"acSeriesFibonacchi", "1; 2; 3; 5; 8", 0, -1, rpNone, ""},
-               {"acSeriesMult2", "2; 4; 16", 0, -1, rpNone, ""},
-               {"acHelp", "Help", 112, -1, rpHelp, "&Help"},
-               {"acAbout", "About..", 0, -1, rpHelp, "&About.."},
-               {"acOpenCompetition", "Open Competition..", 0, -1, rpNone, ""},
-               {"acCalculateKernel", "Calculate Kernel", 0, -1, rpNone, ""}};
+  } Cases[] = {
+      {"acNew", &TForm1::acNew, &TForm1::acNewExecute, "New", 16462, 4, rpFile, "&New"},
+      {"acOpen", &TForm1::acOpen, &TForm1::acOpenExecute, "Open..", 16463, 3, rpFile, "&Open.."},
+      {"acSave", &TForm1::acSave, &TForm1::acSaveExecute, "Save..", 16467, 5, rpFile, "&Save.."},
+      {"acCalculate", &TForm1::acCalculate, &TForm1::acCalculateExecute, "Calculate", 116, 1,
+       rpCalculate, "&Calculate"},
+      {"acChessBoard", &TForm1::acChessBoard, &TForm1::acChessBoardExecute, "Chessboard", 0, -1,
+       rpCalculate, "C&hessboard"},
+      {"acSeries", &TForm1::acSeries, &TForm1::acSeriesExecute, "Calculate Series", 117, -1,
+       rpCalculate, "C&alculate Series"},
+      {"acRobust", &TForm1::acRobust, &TForm1::acRobustExecute, "Robust learning", 0, -1,
+       rpCalculate, "&Robust learning"},
+      {"acSeires123", &TForm1::acSeires123, &TForm1::acSeires123Execute, "1; 2; 3; 4; 5; 6", 0, -1,
+       rpNone, ""},
+      {"acSeriesFibonacchi", &TForm1::acSeriesFibonacchi, &TForm1::acSeriesFibonacchiExecute,
+       "1; 2; 3; 5; 8", 0, -1, rpNone, ""},
+      {"acSeriesMult2", &TForm1::acSeriesMult2, &TForm1::acSeriesMult2Execute, "2; 4; 16", 0, -1,
+       rpNone, ""},
+      {"acHelp", &TForm1::acHelp, &TForm1::acHelpExecute, "Help", 112, -1, rpHelp, "&Help"},
+      {"acAbout", &TForm1::acAbout, &TForm1::acAboutExecute, "About..", 0, -1, rpHelp, "&About.."},
+      {"acOpenCompetition", &TForm1::acOpenCompetition, &TForm1::acOpenCompetitionExecute,
+       "Open Competition..", 0, -1, rpNone, ""},
+      {"acCalculateKernel", &TForm1::acCalculateKernel, &TForm1::acCalculateKernelExecute,
+       "Calculate Kernel", 0, -1, rpNone, ""}};
   EXPECT_EQ(std::size(Cases), ActionTable().size());
   for (const auto& Case : Cases) {
     const TActionInfo& Info = FindAction(Case.Name);
+    // Each row drives its own action and handler: a row bound to another action's state or
+    // handler would show one command's caption and run another.
+    EXPECT_TRUE(Case.State == Info.State) << Case.Name;
+    EXPECT_TRUE(Case.Execute == Info.Execute) << Case.Name;
     EXPECT_STREQ(Case.Caption, Info.Caption) << Case.Name;
     EXPECT_EQ(Case.ShortCut, Info.ShortCut) << Case.Name;
     EXPECT_EQ(Case.ImageIndex, Info.ImageIndex) << Case.Name;
@@ -187,12 +204,11 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
 TEST(MainDataTest, WindowCaptionsAreTheDesignedOnes) {
   TFakePort P;
   TForm1 Form(P.Port);
-  const std::vector<std::pair<std::string, std::string>> Captions = {
-      {"acOpen", Form.acOpen.Caption},
-      {"acSave", Form.acSave.Caption},
-      {"acSeires123", Form.acSeires123.Caption},
-      {"acCalculateKernel", Form.acCalculateKernel.Caption}};
-  for (const auto& [Name, Caption] : Captions) EXPECT_EQ(FindAction(Name).Caption, Caption);
+  // The actions take their captions from the table of commands.
+  EXPECT_EQ("Open..", Form.acOpen.Caption);
+  EXPECT_EQ("Save..", Form.acSave.Caption);
+  EXPECT_EQ("1; 2; 3; 4; 5; 6", Form.acSeires123.Caption);
+  EXPECT_EQ("Calculate Kernel", Form.acCalculateKernel.Caption);
   EXPECT_EQ("Question:", Form.lbQuestion.Caption);
   EXPECT_EQ("Result:", Form.lbResult.Caption);
   EXPECT_EQ("Type: ", Form.lbType.Caption);
