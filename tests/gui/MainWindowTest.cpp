@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/Actions.h"
 #include "app/MainData.h"
 #include "gui/BoardImage.h"
 #include "gui/CompetitionDialog.h"
@@ -111,23 +112,14 @@ void TMainWindowTest::cleanup() {
   FFolder.reset();
 }
 
+// The start values of the window's controls are checked on TForm1 (tests/app/MainTest.cpp); here
+// what the screen adds to them, and the widgets whose showing no other test here sees.
 void TMainWindowTest::StartStateIsTheDesignedOne() {
   QCOMPARE(FWindow->windowTitle(), Prefix);
   QCOMPARE(Child<QLabel>("Ribbon1Caption")->text(), Prefix);
-  QStringList Lines;
-  for (const std::string& Line : Main::DefaultLearningText()) Lines << QString::fromStdString(Line);
-  QCOMPARE(MemoText(), Lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-  QCOMPARE(Child<QLineEdit>("edQuestion")->text(), QStringLiteral("2; plus; 2; ?"));
-  QCOMPARE(Child<QLineEdit>("edMask")->text(), QString());
   QCOMPARE(Child<QLineEdit>("edMask")->placeholderText(), QStringLiteral("Mask or Series"));
-  QVERIFY(!Child<QWidget>("pnlChess")->isVisible());
-  QVERIFY(!Child<QWidget>("btOpenCompetitions")->isVisible());
   QVERIFY(!Child<QWidget>("lbImportantVEctor")->isVisible());
   QVERIFY(Child<QWidget>("pnlBottom")->isVisible());
-  QVERIFY(Action("acSave")->isEnabled());
-  QVERIFY(Child<QToolButton>("acSaveRibbonItem")->isEnabled());
-  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QString());
-  QCOMPARE(Child<QLabel>("lbQuestion")->text(), QStringLiteral("Question:"));
   QCOMPARE(Child<QToolButton>("sbCalculate")->text(), QString());
   QCOMPARE(Child<QToolButton>("sbCalculate")->toolTip(), QString());
   QCOMPARE(FWindow->minimumSize(), QSize(750, 700));
@@ -156,27 +148,53 @@ void TMainWindowTest::StartStateIsTheDesignedOne() {
 }
 
 void TMainWindowTest::ActionsCarryCaptionsShortcutsAndScreenTips() {
+  // Every action of the table is there, each ribbon item with its picture.
   for (const Main::TActionInfo& Info : Main::ActionTable()) {
-    QAction* Found = Action(Info.Name);
-    QCOMPARE(Found->text(), QString::fromUtf8(Info.Caption));
-    QCOMPARE(Found->shortcut(), QKeySequence(QString::fromUtf8(Info.ShortCutText)));
+    Action(Info.Name);
     if (Info.Place == Main::rpNone) continue;
     auto* Button = Child<QToolButton>(qPrintable(QLatin1String(Info.Name) + "RibbonItem"));
-    QCOMPARE(Button->text(), QString::fromUtf8(Info.RibbonCaption));
     QVERIFY2(!Button->icon().isNull(), Info.Name);
-    // The tip's text keeps every blank: "learning  data", "- boolean ".
-    QStringList Expected = {QString::fromUtf8(Info.ScreenTipHeader)};
-    for (const std::string& Line : Info.ScreenTipLines) Expected << QString::fromStdString(Line);
+  }
+  // A few as the user sees them. The tips keep every blank: "learning  data", "- boolean ".
+  const struct {
+    const char* Name;
+    const char* Caption;
+    QKeySequence ShortCut;
+    const char* RibbonCaption;  // empty: no ribbon item
+    const char* Tip;
+  } Cases[] = {
+      {"acOpen", "Open..", QKeySequence(Qt::CTRL | Qt::Key_O), "&Open..",
+       "Open..\nOpen learning  data in csv format.\nApplication is provided with learning data "
+       "for:\n- math\n- boolean \n- iris claster task\n- chess moves"},
+      {"acCalculate", "Calculate", QKeySequence(Qt::Key_F5), "&Calculate",
+       "Calculate\nLearn and calculate the answer to the question.\nLearning data should be "
+       "written in matrix with \";\" delimiter. Number of values in each learning matrix line "
+       "and in question line should be the same."},
+      {"acSeries", "Calculate Series", QKeySequence(Qt::Key_F6), "C&alculate Series",
+       "Calculate Series\nCalculate series which should be inputed like 1; 2; 3; 4 in the top "
+       "input filed."},
+      {"acHelp", "Help", QKeySequence(Qt::Key_F1), "&Help", "Help\nShow help"},
+      {"acAbout", "About..", QKeySequence(), "&About..", "About..\nShow about dialog"},
+      {"acSeires123", "1; 2; 3; 4; 5; 6", QKeySequence(), "", ""},
+  };
+  for (const auto& Case : Cases) {
+    QAction* Found = Action(Case.Name);
+    QCOMPARE(Found->text(), QString::fromUtf8(Case.Caption));
+    QCOMPARE(Found->shortcut(), Case.ShortCut);
+    const QString Item = QLatin1String(Case.Name) + "RibbonItem";
+    if (Case.RibbonCaption[0] == '\0') {
+      QVERIFY2(!FWindow->findChild<QWidget*>(Item), Case.Name);
+      continue;
+    }
+    auto* Button = Child<QToolButton>(qPrintable(Item));
+    QCOMPARE(Button->text(), QString::fromUtf8(Case.RibbonCaption));
     QTextDocument Tip;
     Tip.setHtml(Button->toolTip());
     QString Text = Tip.toPlainText();
     // The table that gives the tip its breadth is followed by an empty block.
-    if (!Info.ScreenTipLines.empty() && Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
-    QCOMPARE(Text, Expected.join(QLatin1Char('\n')));
+    if (Text.endsWith(QLatin1Char('\n'))) Text.chop(1);
+    QCOMPARE(Text, QString::fromUtf8(Case.Tip));
   }
-  QCOMPARE(Action("acOpen")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-  QCOMPARE(Action("acCalculate")->shortcut(), QKeySequence(Qt::Key_F5));
-  QCOMPARE(Action("acHelp")->shortcut(), QKeySequence(Qt::Key_F1));
   QCOMPARE(Child<QToolButton>("acCalculateRibbonItem")->toolButtonStyle(),
            Qt::ToolButtonTextUnderIcon);
 }
