@@ -57,7 +57,8 @@ run: programs
 bench: build
 	@bash scripts/bench "$(BUILD)"
 
-screenshots: programs
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target quorvine-screenshots
 	@bash scripts/screenshots "$(BUILD)"
 
 # Each target starts from its seed corpus in fuzz/corpus and keeps what it finds new in

@@ -8,7 +8,6 @@
 #include "app/MainData.h"
 #include "gui/MainWindow.h"
 #include "gui/Pictures.h"
-#include "gui/Screenshots.h"
 
 int main(int argc, char** argv) {
   QApplication Application(argc, argv);
@@ -17,23 +16,15 @@ int main(int argc, char** argv) {
       QString::fromUtf8(Main::ApplicationTitle.data(), Main::ApplicationTitle.size()));
   QApplication::setWindowIcon(Gui::ActionIcon("acCalculate", 1));
 
-  // --screenshots <folder>, for scripts/screenshots only: runs a fixed tour of the window,
-  // saves pictures of it into the folder and ends.
+  // The window takes no options; an unknown one is named and ends the program.
   QCommandLineParser Parser;
-  QCommandLineOption Screenshots(QStringLiteral("screenshots"), QString(),
-                                 QStringLiteral("folder"));
-  Screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
-  Parser.addOption(Screenshots);
   Parser.process(Application);
 
   int Result = 0;
   {
     Gui::TMainWindow Window;
     Window.show();
-    if (Parser.isSet(Screenshots))
-      Result = Gui::TakeScreenshots(Window, Parser.value(Screenshots));
-    else
-      Result = QApplication::exec();
+    Result = QApplication::exec();
   }
   About::AboutBox.reset();
   return Result;
