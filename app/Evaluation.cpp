@@ -175,17 +175,23 @@ bool SameAnswer(const std::string& A, const std::string& B) {
   return Key(A) == Key(B);
 }
 
+// Gives an engine the table's columns: those of its mask, or the types read from its data.
+void SetUpColumns(Factors::TQuor& Quor, const TEvalTable& Table) {
+  if (!Table.Mask.empty())
+    Quor.ProcessMask(Table.Mask);
+  else
+    for (Factors::TFactorType Type : Table.Types) Quor.Factors().AddFactor()->SetFactorType(Type);
+}
+
 // Learns a fresh engine from the learning examples and answers the test examples.
 void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>& Learning,
                     const TEvalTable& TestTable, const std::vector<const TExample*>& Tests, int Run,
                     const TEvalOptions& Options, TEvaluation& Result) {
   Factors::TQuor Quor;
   Quor.Clear();
-  if (!Table.Mask.empty())
-    Quor.ProcessMask(Table.Mask);
-  else
-    for (Factors::TFactorType Type : Table.Types) Quor.Factors().AddFactor()->SetFactorType(Type);
+  SetUpColumns(Quor, Table);
   std::vector<std::string> Lines;
+  Lines.reserve(Learning.size());
   for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
   Quor.SetValuesFromStringList(Lines);
 
@@ -463,20 +469,96 @@ bool IsCorrect(const TPrediction& Prediction) {
   return Prediction.Given.size() == 1 && SameAnswer(Prediction.Given[0], Prediction.Truth);
 }
 
+namespace {
+
+// The class of each answer: the true answers in order of first appearance, then the answers
+// only given. Numbers that are equal make one class ("5" and "05").
+class TClassIndex {
+ public:
+  explicit TClassIndex(std::vector<std::string>& Classes) : FClasses(Classes) {}
+  int operator()(const std::string& Answer) {
+    double Number = 0;
+    const std::string K = ParseNumber(Answer, Number) ? std::to_string(Number) : Key(Answer);
+    auto [It, New] = FClassOf.emplace(K, static_cast<int>(FClasses.size()));
+    if (New) FClasses.push_back(Factors::TrimText(Answer));
+    return It->second;
+  }
+
+ private:
+  std::vector<std::string>& FClasses;
+  std::map<std::string, int> FClassOf;
+};
+
+// The sums of the errors of the numerical answers.
+struct TErrorSums {
+  double Absolute = 0.0;
+  double Squared = 0.0;
+};
+
+// Counts one prediction into the score and into the confusion matrix, whose columns are the
+// classes, then "several answers", then "I don't know".
+void CountPrediction(const TPrediction& P, bool Numerical, TClassIndex& ClassIndex,
+                     std::vector<std::vector<int>>& Confusion, TScore& Score, TErrorSums& Errors) {
+  const int Classes = static_cast<int>(Confusion.size());
+  const int Truth = ClassIndex(P.Truth);
+  if (P.Given.empty()) {
+    ++Score.DontKnow;
+    Score.Refused += P.Refused;
+    ++Confusion[Truth][Classes + 1];
+    return;
+  }
+  if (P.Given.size() > 1) {
+    ++Score.Several;
+    ++Confusion[Truth][Classes];
+    if (std::any_of(P.Given.begin(), P.Given.end(),
+                    [&](const std::string& Answer) { return SameAnswer(Answer, P.Truth); }))
+      ++Score.SeveralWithTruth;
+    return;
+  }
+  const int Given = ClassIndex(P.Given[0]);
+  ++Confusion[Truth][Given];
+  if (Given == Truth)
+    ++Score.Correct;
+  else
+    ++Score.Wrong;
+  double Expected = 0, Answer = 0;
+  if (Numerical && ParseNumber(P.Truth, Expected) && ParseNumber(P.Given[0], Answer)) {
+    ++Score.Answered;
+    Errors.Absolute += std::fabs(Answer - Expected);
+    Errors.Squared += (Answer - Expected) * (Answer - Expected);
+  }
+}
+
+// Precision, recall and F1 of class C from the confusion matrix.
+TClassFigures ClassFigures(const std::vector<std::vector<int>>& Confusion, int C,
+                           const std::string& Name) {
+  const int Classes = static_cast<int>(Confusion.size());
+  TClassFigures Figures;
+  Figures.Name = Name;
+  Figures.Hits = Confusion[C][C];
+  for (int G = 0; G < Classes + 2; ++G) Figures.Support += Confusion[C][G];
+  for (int T = 0; T < Classes; ++T) Figures.Predicted += Confusion[T][C];
+  if (Figures.Predicted > 0)
+    Figures.Precision = static_cast<double>(Figures.Hits) / Figures.Predicted;
+  if (Figures.Support > 0) Figures.Recall = static_cast<double>(Figures.Hits) / Figures.Support;
+  if (Figures.Precision && Figures.Recall) {
+    const double Sum = *Figures.Precision + *Figures.Recall;
+    Figures.F1 = Sum > 0 ? 2.0 * *Figures.Precision * *Figures.Recall / Sum : 0.0;
+  } else if (Figures.Recall) {
+    // Never given, so none of its lines was found.
+    Figures.F1 = 0.0;
+  }
+  return Figures;
+}
+
+}  // namespace
+
 TScore ScorePredictions(const std::vector<TPrediction>& Predictions, bool Numerical) {
   TScore Score;
   Score.Numerical = Numerical;
   Score.Lines = static_cast<int>(Predictions.size());
 
-  // Classes: true answers in order of first appearance, then answers only given.
-  std::map<std::string, int> ClassOf;
-  auto ClassIndex = [&](const std::string& Answer) {
-    double Number = 0;
-    const std::string K = ParseNumber(Answer, Number) ? std::to_string(Number) : Key(Answer);
-    auto [It, New] = ClassOf.emplace(K, static_cast<int>(Score.Classes.size()));
-    if (New) Score.Classes.push_back(Factors::TrimText(Answer));
-    return It->second;
-  };
+  TClassIndex ClassIndex(Score.Classes);
   for (const TPrediction& P : Predictions) ClassIndex(P.Truth);
   for (const TPrediction& P : Predictions)
     if (P.Given.size() == 1) ClassIndex(P.Given[0]);
@@ -484,73 +566,107 @@ TScore ScorePredictions(const std::vector<TPrediction>& Predictions, bool Numeri
   Score.ClassesLeftOut = Classes > TScore::MaxClasses;
 
   std::vector<std::vector<int>> Confusion(Classes, std::vector<int>(Classes + 2, 0));
-  double AbsoluteSum = 0.0, SquaredSum = 0.0;
-  for (const TPrediction& P : Predictions) {
-    const int Truth = ClassIndex(P.Truth);
-    if (P.Given.empty()) {
-      ++Score.DontKnow;
-      Score.Refused += P.Refused;
-      ++Confusion[Truth][Classes + 1];
-    } else if (P.Given.size() > 1) {
-      ++Score.Several;
-      ++Confusion[Truth][Classes];
-      for (const std::string& Answer : P.Given)
-        if (SameAnswer(Answer, P.Truth)) {
-          ++Score.SeveralWithTruth;
-          break;
-        }
-    } else {
-      const int Given = ClassIndex(P.Given[0]);
-      ++Confusion[Truth][Given];
-      if (Given == Truth)
-        ++Score.Correct;
-      else
-        ++Score.Wrong;
-      double Expected = 0, Answer = 0;
-      if (Numerical && ParseNumber(P.Truth, Expected) && ParseNumber(P.Given[0], Answer)) {
-        ++Score.Answered;
-        AbsoluteSum += std::fabs(Answer - Expected);
-        SquaredSum += (Answer - Expected) * (Answer - Expected);
-      }
-    }
-  }
+  TErrorSums Errors;
+  for (const TPrediction& P : Predictions)
+    CountPrediction(P, Numerical, ClassIndex, Confusion, Score, Errors);
   if (Score.Answered > 0) {
-    Score.MeanAbsoluteError = AbsoluteSum / Score.Answered;
-    Score.RootMeanSquaredError = std::sqrt(SquaredSum / Score.Answered);
+    Score.MeanAbsoluteError = Errors.Absolute / Score.Answered;
+    Score.RootMeanSquaredError = std::sqrt(Errors.Squared / Score.Answered);
   }
   if (Score.ClassesLeftOut) {
     Score.Classes.clear();
     return Score;
   }
 
-  Score.Confusion = Confusion;
   double F1Sum = 0.0;
   int F1Count = 0;
   for (int C = 0; C < Classes; ++C) {
-    TClassFigures Figures;
-    Figures.Name = Score.Classes[C];
-    Figures.Hits = Confusion[C][C];
-    for (int G = 0; G < Classes + 2; ++G) Figures.Support += Confusion[C][G];
-    for (int T = 0; T < Classes; ++T) Figures.Predicted += Confusion[T][C];
-    if (Figures.Predicted > 0)
-      Figures.Precision = static_cast<double>(Figures.Hits) / Figures.Predicted;
-    if (Figures.Support > 0) Figures.Recall = static_cast<double>(Figures.Hits) / Figures.Support;
-    if (Figures.Precision && Figures.Recall) {
-      const double Sum = *Figures.Precision + *Figures.Recall;
-      Figures.F1 = Sum > 0 ? 2.0 * *Figures.Precision * *Figures.Recall / Sum : 0.0;
-    } else if (Figures.Recall) {
-      // Never given, so none of its lines was found.
-      Figures.F1 = 0.0;
-    }
+    TClassFigures Figures = ClassFigures(Confusion, C, Score.Classes[C]);
     if (Figures.F1) {
       F1Sum += *Figures.F1;
       ++F1Count;
     }
     Score.PerClass.push_back(std::move(Figures));
   }
+  Score.Confusion = std::move(Confusion);
   if (F1Count > 0) Score.MacroF1 = F1Sum / F1Count;
   return Score;
 }
+
+namespace {
+
+// Each line answered once, by rules learned from the other folds.
+void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
+              const std::vector<std::string>& Answers, TEvaluation& Result) {
+  const int N = static_cast<int>(Table.Examples.size());
+  if (Options.Folds < 2)
+    throw std::invalid_argument("the number of folds must be at least 2, not " +
+                                std::to_string(Options.Folds));
+  if (Options.Folds > N)
+    throw std::invalid_argument(Table.Source + ": " + std::to_string(Options.Folds) +
+                                " folds need at least " + std::to_string(Options.Folds) +
+                                " example lines, but the table has " + std::to_string(N));
+  Result.Method = std::to_string(Options.Folds) + "-fold cross-validation";
+  const std::vector<int> Folds = MakeFolds(Answers, Options.Folds, Result.Stratified, Options.Seed);
+  std::vector<const TExample*> Learning, Tests;
+  for (int Fold = 0; Fold < Options.Folds; ++Fold) {
+    if (Options.OnRun) Options.OnRun(Fold, Options.Folds);
+    Learning.clear();
+    Tests.clear();
+    for (int I = 0; I < N; ++I) (Folds[I] == Fold ? Tests : Learning).push_back(&Table.Examples[I]);
+    LearnAndAnswer(Table, Learning, Table, Tests, Fold, Options, Result);
+  }
+  // Back into the order of the table, as each line was answered once.
+  std::stable_sort(Result.Predictions.begin(), Result.Predictions.end(),
+                   [](const TPrediction& A, const TPrediction& B) { return A.Line < B.Line; });
+}
+
+// The held-back share of the lines answered by rules learned from the rest.
+void RunHoldOut(const TEvalTable& Table, const TEvalOptions& Options,
+                const std::vector<std::string>& Answers, TEvaluation& Result) {
+  const int N = static_cast<int>(Table.Examples.size());
+  if (!(Options.HoldOutShare > 0.0 && Options.HoldOutShare < 1.0))
+    throw std::invalid_argument(
+        "the hold-out share must lie between 0 and 1 (or 0 % and "
+        "100 %), not " +
+        std::to_string(Options.HoldOutShare));
+  if (N < 2)
+    throw std::invalid_argument(Table.Source + ": a hold-out needs at least 2 example lines");
+  Result.Method = "hold-out of " + Percent(Options.HoldOutShare);
+  const std::vector<bool> Test =
+      MakeHoldOut(Answers, Options.HoldOutShare, Result.Stratified, Options.Seed);
+  std::vector<const TExample*> Learning, Tests;
+  for (int I = 0; I < N; ++I) (Test[I] ? Tests : Learning).push_back(&Table.Examples[I]);
+  if (Learning.empty())
+    throw std::invalid_argument(Table.Source + ": the hold-out leaves no line to learn from");
+  if (Options.OnRun) Options.OnRun(0, 1);
+  LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+}
+
+// The lines of a test table answered by rules learned from the whole table.
+void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options, TEvaluation& Result) {
+  const TEvalTable& Test = *Options.TestTable;
+  if (Test.Columns() != Table.Columns())
+    throw std::invalid_argument(Test.Source + ": the test lines have " +
+                                std::to_string(Test.Columns()) +
+                                " values, but the learning lines of " + Table.Source + " have " +
+                                std::to_string(Table.Columns()));
+  if (Test.Delimiter != Table.Delimiter || Test.Imported.has_value() != Table.Imported.has_value())
+    throw std::invalid_argument(Test.Source + " is a " + Test.Kind + ", but " + Table.Source +
+                                " is a " + Table.Kind + ": give both in the same form");
+  Result.Method = "test file " + Test.Source;
+  Result.Stratified = false;
+  std::vector<const TExample*> Learning, Tests;
+  Learning.reserve(Table.Examples.size());
+  Tests.reserve(Test.Examples.size());
+  for (const TExample& Example : Table.Examples) Learning.push_back(&Example);
+  for (const TExample& Example : Test.Examples) Tests.push_back(&Example);
+  if (Options.OnRun) Options.OnRun(0, 1);
+  // The test table is read with the learning table's delimiter.
+  LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+}
+
+}  // namespace
 
 TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
   Factors::TReaderSettingsGuard Settings;
@@ -558,88 +674,31 @@ TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
   TEvaluation Result;
   Result.AnswerType = Table.AnswerType();
   Result.Stratified = IsStratified(Table);
-  const int N = static_cast<int>(Table.Examples.size());
   std::vector<std::string> Answers;
+  Answers.reserve(Table.Examples.size());
   for (const TExample& Example : Table.Examples) Answers.push_back(Example.Answer);
 
   {
     // What reading the whole table drops; each run reads a part of it.
     Factors::TQuor Quor;
-    if (!Table.Mask.empty())
-      Quor.ProcessMask(Table.Mask);
-    else
-      for (Factors::TFactorType Type : Table.Types) Quor.Factors().AddFactor()->SetFactorType(Type);
+    SetUpColumns(Quor, Table);
     std::vector<std::string> Lines;
+    Lines.reserve(Table.Examples.size());
     for (const TExample& Example : Table.Examples) Lines.push_back(Table.LearningLine(Example));
     Quor.SetValuesFromStringList(Lines);
     Result.MergedLines = Quor.MergedLines();
   }
 
-  std::vector<const TExample*> Learning, Tests;
   switch (Options.Method) {
-    case TEvalOptions::emFolds: {
-      if (Options.Folds < 2)
-        throw std::invalid_argument("the number of folds must be at least 2, not " +
-                                    std::to_string(Options.Folds));
-      if (Options.Folds > N)
-        throw std::invalid_argument(Table.Source + ": " + std::to_string(Options.Folds) +
-                                    " folds need at least " + std::to_string(Options.Folds) +
-                                    " example lines, but the table has " + std::to_string(N));
-      Result.Method = std::to_string(Options.Folds) + "-fold cross-validation";
-      const std::vector<int> Folds =
-          MakeFolds(Answers, Options.Folds, Result.Stratified, Options.Seed);
-      std::vector<TPrediction> All;
-      for (int Fold = 0; Fold < Options.Folds; ++Fold) {
-        if (Options.OnRun) Options.OnRun(Fold, Options.Folds);
-        Learning.clear();
-        Tests.clear();
-        for (int I = 0; I < N; ++I)
-          (Folds[I] == Fold ? Tests : Learning).push_back(&Table.Examples[I]);
-        LearnAndAnswer(Table, Learning, Table, Tests, Fold, Options, Result);
-      }
-      // Back into the order of the table, as each line was answered once.
-      std::stable_sort(Result.Predictions.begin(), Result.Predictions.end(),
-                       [](const TPrediction& A, const TPrediction& B) { return A.Line < B.Line; });
+    case TEvalOptions::emFolds:
+      RunFolds(Table, Options, Answers, Result);
       break;
-    }
-    case TEvalOptions::emHoldOut: {
-      if (!(Options.HoldOutShare > 0.0 && Options.HoldOutShare < 1.0))
-        throw std::invalid_argument(
-            "the hold-out share must lie between 0 and 1 (or 0 % and "
-            "100 %), not " +
-            std::to_string(Options.HoldOutShare));
-      if (N < 2)
-        throw std::invalid_argument(Table.Source + ": a hold-out needs at least 2 example lines");
-      Result.Method = "hold-out of " + Percent(Options.HoldOutShare);
-      const std::vector<bool> Test =
-          MakeHoldOut(Answers, Options.HoldOutShare, Result.Stratified, Options.Seed);
-      for (int I = 0; I < N; ++I) (Test[I] ? Tests : Learning).push_back(&Table.Examples[I]);
-      if (Learning.empty())
-        throw std::invalid_argument(Table.Source + ": the hold-out leaves no line to learn from");
-      if (Options.OnRun) Options.OnRun(0, 1);
-      LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+    case TEvalOptions::emHoldOut:
+      RunHoldOut(Table, Options, Answers, Result);
       break;
-    }
-    case TEvalOptions::emTestTable: {
-      const TEvalTable& Test = *Options.TestTable;
-      if (Test.Columns() != Table.Columns())
-        throw std::invalid_argument(Test.Source + ": the test lines have " +
-                                    std::to_string(Test.Columns()) +
-                                    " values, but the learning lines of " + Table.Source +
-                                    " have " + std::to_string(Table.Columns()));
-      if (Test.Delimiter != Table.Delimiter ||
-          Test.Imported.has_value() != Table.Imported.has_value())
-        throw std::invalid_argument(Test.Source + " is a " + Test.Kind + ", but " + Table.Source +
-                                    " is a " + Table.Kind + ": give both in the same form");
-      Result.Method = "test file " + Test.Source;
-      Result.Stratified = false;
-      for (const TExample& Example : Table.Examples) Learning.push_back(&Example);
-      for (const TExample& Example : Test.Examples) Tests.push_back(&Example);
-      if (Options.OnRun) Options.OnRun(0, 1);
-      // The test table is read with the learning table's delimiter.
-      LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+    case TEvalOptions::emTestTable:
+      RunTestTable(Table, Options, Result);
       break;
-    }
   }
   Result.Score = ScorePredictions(Result.Predictions, Result.AnswerType == Factors::ftNumerical);
   return Result;

@@ -246,7 +246,25 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
                        Get<bool>(J, "stopped", "the robust rules"));
 }
 
-void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
+// The formula of a derived position, computed from columns below Columns - 1 (the answer is the
+// last column).
+void RestoreKoef(const Json& JF, const std::string& Where, int Columns, Factors::TFactor& F) {
+  const Json& Koef = Field(JF, "koef", Where);
+  const int Operation = IndexOfName(OperationNames, 9, Get<std::string>(Koef, "operation", Where));
+  const auto Sources = Get<std::vector<int>>(Koef, "columns", Where);
+  const size_t Needed = Operation == Factors::koSquare || Operation == Factors::koSuccessor ? 1
+                        : Operation == Factors::koDistance                                  ? 4
+                                                                                            : 2;
+  if (Operation <= 0 || Sources.size() != Needed)
+    Refuse("the model is damaged: " + Where + " has no valid formula");
+  for (int C : Sources)
+    if (C < 0 || C >= Columns - 1)
+      Refuse("the model is damaged: " + Where + " is computed from a column that is missing");
+  F.SetKoef(static_cast<Factors::TKoefOperation>(Operation), Sources);
+}
+
+// The factors: K derived positions first, then the columns. Returns K.
+int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
   const int K = Get<int>(J, "koefs", "the engine");
   const Json& JsonFactors = Field(J, "factors", "the engine");
   if (!JsonFactors.is_array()) Refuse("the model is damaged: \"factors\" is not a list");
@@ -273,41 +291,36 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
         Refuse("the model is damaged: " + Where + " lists the word \"" + Words[W] + "\" twice");
     F->SetNormalization(Get<std::vector<std::int32_t>>(JF, "values", Where),
                         Get<std::vector<std::int32_t>>(JF, "cut_points", Where));
-    if (Type == Factors::ftKoef) {
-      const Json& Koef = Field(JF, "koef", Where);
-      const int Operation =
-          IndexOfName(OperationNames, 9, Get<std::string>(Koef, "operation", Where));
-      const auto Sources = Get<std::vector<int>>(Koef, "columns", Where);
-      const size_t Needed = Operation == Factors::koSquare || Operation == Factors::koSuccessor ? 1
-                            : Operation == Factors::koDistance                                  ? 4
-                                                                                                : 2;
-      if (Operation <= 0 || Sources.size() != Needed)
-        Refuse("the model is damaged: " + Where + " has no valid formula");
-      for (int C : Sources)
-        if (C < 0 || C >= Columns - 1)
-          Refuse("the model is damaged: " + Where + " is computed from a column that is missing");
-      F->SetKoef(static_cast<Factors::TKoefOperation>(Operation), Sources);
-    }
+    if (Type == Factors::ftKoef) RestoreKoef(JF, Where, Columns, *F);
   }
-  Quor.Factors().SetKoefsNumber(K);
-  Quor.Rules().SetKoefsNumber(K);
+  return K;
+}
 
-  // Every line and rule is as long as the first line (derived positions, columns, answer).
-  int Space = -1;
-  auto Elements = [&](const Json& Value, const std::string& Where) {
+// Reads the elements of lines and rules: every one is as long as the first one read (derived
+// positions, columns, answer).
+class TElementReader {
+ public:
+  std::vector<std::int32_t> operator()(const Json& Value, const std::string& Where) {
     std::vector<std::int32_t> E;
     try {
       E = Value.get<std::vector<std::int32_t>>();
     } catch (const nlohmann::json::exception&) {
       Refuse("the model is damaged: " + Where + " is not a list of integers");
     }
-    if (Space < 0) Space = static_cast<int>(E.size());
-    if (E.empty() || static_cast<int>(E.size()) != Space)
+    if (FSpace < 0) FSpace = static_cast<int>(E.size());
+    if (E.empty() || static_cast<int>(E.size()) != FSpace)
       Refuse("the model is damaged: " + Where + " has " + std::to_string(E.size()) +
-             " values, not " + std::to_string(Space));
+             " values, not " + std::to_string(FSpace));
     return E;
-  };
+  }
+  // The length of the first one read; -1 before.
+  int Space() const { return FSpace; }
 
+ private:
+  int FSpace = -1;
+};
+
+void RestoreLines(const Json& J, Factors::TQuor& Quor, TElementReader& Elements) {
   const Json& Lines = Field(J, "lines", "the engine");
   const auto LineKeys = Get<std::vector<std::int32_t>>(J, "line_keys", "the engine");
   if (!Lines.is_array() || LineKeys.size() != Lines.size())
@@ -317,7 +330,9 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
     for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I))) Line->Add(E);
     Quor.InitialData().AddWithKey(Line.release(), LineKeys[I]);
   }
+}
 
+void RestoreClusters(const Json& J, Factors::TQuor& Quor) {
   const Json& Clusters = Field(J, "clusters", "the engine");
   if (!Clusters.is_array()) Refuse("the model is damaged: \"clusters\" is not a list");
   for (size_t I = 0; I < Clusters.size(); ++I) {
@@ -326,7 +341,9 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
     C->SetValue(Get<std::int32_t>(Clusters[I], "value", Where));
     C->SetNumOfCases(Get<int>(Clusters[I], "cases", Where));
   }
+}
 
+void RestoreRules(const Json& J, Factors::TQuor& Quor, TElementReader& Elements) {
   const Json& Rules = Field(J, "rules", "the engine");
   if (!Rules.is_array()) Refuse("the model is damaged: \"rules\" is not a list");
   for (size_t I = 0; I < Rules.size(); ++I) {
@@ -338,7 +355,8 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
     Rule->SetNumOfCasesFull(Get<int>(JR, "full", Where));
     Rule->SetNumOfCasesCorrect(Get<int>(JR, "correct", Where));
     const int SameColumn = Get<int>(JR, "same_answer_column", Where);
-    if (Rule->Last() == Factors::cSameAsColumn && (SameColumn < 0 || SameColumn >= Space - 1))
+    if (Rule->Last() == Factors::cSameAsColumn &&
+        (SameColumn < 0 || SameColumn >= Elements.Space() - 1))
       Refuse("the model is damaged: " + Where + " takes its answer from no column");
     Rule->SetSameAnswerColumn(SameColumn);
     Rule->SetIsDefault(Get<bool>(JR, "is_default", Where));
@@ -347,9 +365,20 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
     const std::int32_t Key = Get<std::int32_t>(JR, "key", Where);
     Quor.Rules().AddWithKey(Rule.release(), Key);
   }
+}
+
+void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
+  const int K = RestoreFactors(J, Quor);
+  Quor.Factors().SetKoefsNumber(K);
+  Quor.Rules().SetKoefsNumber(K);
+
+  TElementReader Elements;
+  RestoreLines(J, Quor, Elements);
+  RestoreClusters(J, Quor);
+  RestoreRules(J, Quor, Elements);
 
   const auto Important = Get<std::vector<std::int32_t>>(J, "important_vector", "the engine");
-  if (!Important.empty() && static_cast<int>(Important.size()) != Space)
+  if (!Important.empty() && static_cast<int>(Important.size()) != Elements.Space())
     Refuse("the model is damaged: the important vector does not fit the factors");
   Quor.SetImportantVector(Important);
 

@@ -1,6 +1,7 @@
 #include "gui/CompetitionDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -55,17 +56,16 @@ QColor TCompetitionDialog::CellColour(TCellKind Kind, int Count, int RowTotal) {
   // From a light tint for a few lines to the full colour for the whole row.
   const double Weight = 0.2 + 0.8 * static_cast<double>(Count) / RowTotal;
   const auto Mix = [Weight](int Full) {
-    return static_cast<int>(255 + (Full - 255) * Weight + 0.5);
+    return static_cast<int>(std::lround(255 + (Full - 255) * Weight));
   };
   return QColor(Mix(Base.red()), Mix(Base.green()), Mix(Base.blue()));
 }
 
-TCompetitionDialog::TCompetitionDialog(const Main::TCompetitionReport& Report, QWidget* Parent)
-    : QDialog(Parent) {
-  setObjectName(QStringLiteral("dlgCompetition"));
-  setWindowTitle(QStringLiteral("Competition run"));
-  const Main::TScore& S = Report.Score;
+namespace {
 
+// What the run came to, in lines of text.
+QString SummaryText(const Main::TCompetitionReport& Report) {
+  const Main::TScore& S = Report.Score;
   QString Summary;
   Summary += QStringLiteral("Data file: %1\n").arg(ToQ(Report.DataFile));
   Summary += QStringLiteral("Results file: %1\n").arg(ToQ(Report.ResultsFile));
@@ -89,7 +89,66 @@ TCompetitionDialog::TCompetitionDialog(const Main::TCompetitionReport& Report, Q
     Summary += QStringLiteral("\nMean absolute error: %1, root mean squared error: %2")
                    .arg(*S.MeanAbsoluteError, 0, 'f', 3)
                    .arg(*S.RootMeanSquaredError, 0, 'f', 3);
-  auto* SummaryLabel = new QLabel(Summary, this);
+  return Summary;
+}
+
+// The confusion matrix, each cell coloured by its kind and its share of the row.
+QTableWidget* ConfusionTable(const Main::TScore& S, const QStringList& Names, QWidget* Parent) {
+  const int Classes = static_cast<int>(S.Classes.size());
+  auto* Matrix = new QTableWidget(Classes, Classes + 2, Parent);
+  Matrix->setObjectName(QStringLiteral("tbConfusion"));
+  Matrix->setVerticalHeaderLabels(Names);
+  Matrix->setHorizontalHeaderLabels(
+      Names + QStringList{QStringLiteral("several"), QStringLiteral("I don't know")});
+  for (int T = 0; T < Classes; ++T) {
+    int RowTotal = 0;
+    for (int G = 0; G < Classes + 2; ++G) RowTotal += S.Confusion[T][G];
+    for (int G = 0; G < Classes + 2; ++G) {
+      const int Count = S.Confusion[T][G];
+      const TCompetitionDialog::TCellKind Kind = G == T         ? TCompetitionDialog::ckHit
+                                                 : G < Classes  ? TCompetitionDialog::ckMiss
+                                                 : G == Classes ? TCompetitionDialog::ckSeveral
+                                                                : TCompetitionDialog::ckDontKnow;
+      QTableWidgetItem* Item = Cell(QString::number(Count));
+      Item->setBackground(TCompetitionDialog::CellColour(Kind, Count, RowTotal));
+      Item->setForeground(QColor(Qt::black));
+      Matrix->setItem(T, G, Item);
+    }
+  }
+  Matrix->setSelectionMode(QAbstractItemView::NoSelection);
+  FitTable(*Matrix);
+  return Matrix;
+}
+
+// Precision, recall, F1 and the number of lines of each answer.
+QTableWidget* PerClassTable(const Main::TScore& S, const QStringList& Names, QWidget* Parent) {
+  const int Classes = static_cast<int>(S.Classes.size());
+  auto* PerClass = new QTableWidget(Classes, 4, Parent);
+  PerClass->setObjectName(QStringLiteral("tbPerClass"));
+  PerClass->setVerticalHeaderLabels(Names);
+  PerClass->setHorizontalHeaderLabels({QStringLiteral("precision"), QStringLiteral("recall"),
+                                       QStringLiteral("F1"), QStringLiteral("lines")});
+  for (int C = 0; C < Classes; ++C) {
+    const Main::TClassFigures& F = S.PerClass[C];
+    PerClass->setItem(C, 0, Cell(Figure(F.Precision)));
+    PerClass->setItem(C, 1, Cell(Figure(F.Recall)));
+    PerClass->setItem(C, 2, Cell(Figure(F.F1)));
+    PerClass->setItem(C, 3, Cell(QString::number(F.Support)));
+  }
+  PerClass->setSelectionMode(QAbstractItemView::NoSelection);
+  FitTable(*PerClass);
+  return PerClass;
+}
+
+}  // namespace
+
+TCompetitionDialog::TCompetitionDialog(const Main::TCompetitionReport& Report, QWidget* Parent)
+    : QDialog(Parent) {
+  setObjectName(QStringLiteral("dlgCompetition"));
+  setWindowTitle(QStringLiteral("Competition run"));
+  const Main::TScore& S = Report.Score;
+
+  auto* SummaryLabel = new QLabel(SummaryText(Report), this);
   SummaryLabel->setObjectName(QStringLiteral("lbCompetitionSummary"));
   SummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -108,52 +167,14 @@ TCompetitionDialog::TCompetitionDialog(const Main::TCompetitionReport& Report, Q
     Many->setObjectName(QStringLiteral("lbCompetitionEmpty"));
     Layout->addWidget(Many);
   } else {
-    const int Classes = static_cast<int>(S.Classes.size());
     auto* Title = new QLabel(QStringLiteral("Confusion matrix (rows: true answer, columns: given "
                                             "answer):"),
                              this);
     Layout->addWidget(Title);
-    auto* Matrix = new QTableWidget(Classes, Classes + 2, this);
-    Matrix->setObjectName(QStringLiteral("tbConfusion"));
     QStringList Names;
     for (const std::string& Name : S.Classes) Names << ToQ(Name);
-    Matrix->setVerticalHeaderLabels(Names);
-    Matrix->setHorizontalHeaderLabels(
-        Names + QStringList{QStringLiteral("several"), QStringLiteral("I don't know")});
-    for (int T = 0; T < Classes; ++T) {
-      int RowTotal = 0;
-      for (int G = 0; G < Classes + 2; ++G) RowTotal += S.Confusion[T][G];
-      for (int G = 0; G < Classes + 2; ++G) {
-        const int Count = S.Confusion[T][G];
-        const TCellKind Kind = G == T         ? ckHit
-                               : G < Classes  ? ckMiss
-                               : G == Classes ? ckSeveral
-                                              : ckDontKnow;
-        QTableWidgetItem* Item = Cell(QString::number(Count));
-        Item->setBackground(CellColour(Kind, Count, RowTotal));
-        Item->setForeground(QColor(Qt::black));
-        Matrix->setItem(T, G, Item);
-      }
-    }
-    Matrix->setSelectionMode(QAbstractItemView::NoSelection);
-    FitTable(*Matrix);
-    Layout->addWidget(Matrix);
-
-    auto* PerClass = new QTableWidget(Classes, 4, this);
-    PerClass->setObjectName(QStringLiteral("tbPerClass"));
-    PerClass->setVerticalHeaderLabels(Names);
-    PerClass->setHorizontalHeaderLabels({QStringLiteral("precision"), QStringLiteral("recall"),
-                                         QStringLiteral("F1"), QStringLiteral("lines")});
-    for (int C = 0; C < Classes; ++C) {
-      const Main::TClassFigures& F = S.PerClass[C];
-      PerClass->setItem(C, 0, Cell(Figure(F.Precision)));
-      PerClass->setItem(C, 1, Cell(Figure(F.Recall)));
-      PerClass->setItem(C, 2, Cell(Figure(F.F1)));
-      PerClass->setItem(C, 3, Cell(QString::number(F.Support)));
-    }
-    PerClass->setSelectionMode(QAbstractItemView::NoSelection);
-    FitTable(*PerClass);
-    Layout->addWidget(PerClass);
+    Layout->addWidget(ConfusionTable(S, Names, this));
+    Layout->addWidget(PerClassTable(S, Names, this));
   }
 
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -1,6 +1,7 @@
 #include "gui/QtPort.h"
 
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <thread>
 
@@ -64,7 +65,7 @@ class TProgressDialog : public QDialog {
       return;
     }
     if (FBar->maximum() == 0) FBar->setRange(0, 1000);
-    FBar->setValue(static_cast<int>(State.Done * 1000.0 + 0.5));
+    FBar->setValue(static_cast<int>(std::lround(State.Done * 1000.0)));
   }
 
   void reject() override {
