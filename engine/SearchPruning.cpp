@@ -2,6 +2,25 @@
 
 namespace Factors {
 
+namespace {
+
+// With lists: whether a candidate below the current one can be correct on a line. With an
+// answer column, on the lines whose value there is their answer; else on the lines with the
+// candidate's answer. Set up once per test: it runs for every line.
+struct TGoodLine {
+  int Column;  // the answer column, -1: none
+  int Last;    // the answer's position
+  std::int32_t Answer;
+
+  TGoodLine(const TSearchCandidate& C, int Space)
+      : Column(C.SameAnswerColumn), Last(Space - 1), Answer(C.Elements[Space - 1]) {}
+  bool operator()(const std::int32_t* Line) const {
+    return Column >= 0 ? Line[Column] == Line[Last] : Line[Last] == Answer;
+  }
+};
+
+}  // namespace
+
 bool TSearchPruning::Tells(const TSearchCandidate& C) const {
   const int Space = FIndex.Space();
   return C.SameAnswerColumn < Space &&
@@ -37,15 +56,10 @@ bool TSearchPruning::CanOfferLists(const TSearchCandidate& C, const std::uint64_
   if (!Tells(C)) return true;
   const int Column = C.SameAnswerColumn;
   if (Column < 0 && FIndex.LastSameRecord() > J) return Count != 0 || CanReviveLists(C, J, false);
+  const TGoodLine Good(C, FIndex.Space());
   for (int I = 0; I < Count; ++I)
-    if (IsGoodLine(C, FIndex.Line(static_cast<int>(Lines[I])))) return true;
+    if (Good(FIndex.Line(static_cast<int>(Lines[I])))) return true;
   return CanReviveLists(C, J, true);
-}
-
-bool TSearchPruning::IsGoodLine(const TSearchCandidate& C, const std::int32_t* Line) const {
-  const int Last = FIndex.Space() - 1;
-  return C.SameAnswerColumn >= 0 ? Line[C.SameAnswerColumn] == Line[Last]
-                                 : Line[Last] == C.Elements[Last];
 }
 
 bool TSearchPruning::CanReviveBits(const TSearchCandidate& C, int J, const std::uint64_t* Good) {
@@ -79,9 +93,10 @@ bool TSearchPruning::CanReviveLists(const TSearchCandidate& C, int J, bool OnlyG
     return Line[P] == V || FIndex.LastOwnValue(L, P) > J || FIndex.LastAny(P) > J ||
            (SameAllowed && FIndex.LastSame(P) > J);
   };
+  const TGoodLine Good(C, FIndex.Space());
   for (int L = 0; L < FIndex.LineCount(); ++L) {
     const std::int32_t* Line = FIndex.Line(L);
-    if (OnlyGood && !IsGoodLine(C, Line)) continue;
+    if (OnlyGood && !Good(Line)) continue;
     bool Revives = true;
     for (const auto& [P, V] : FConditions) {
       if (!Passes(L, Line, P, V)) {

@@ -89,8 +89,6 @@ class TSearchPruning {
   bool CanReviveBits(const TSearchCandidate& C, int J, const std::uint64_t* Good);
   // True when some line is reachable from C: any line, or only good ones with OnlyGood.
   bool CanReviveLists(const TSearchCandidate& C, int J, bool OnlyGood);
-  // With lists: whether a candidate below C can be correct on Line.
-  bool IsGoodLine(const TSearchCandidate& C, const std::int32_t* Line) const;
 
   const TSearchIndex& FIndex;
   // Scratch of single calls.
