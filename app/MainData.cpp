@@ -1,29 +1,19 @@
 #include "app/MainData.h"
 
+#include <string_view>
+
+#include "app/TextFile.h"
+
 namespace Main {
 
+namespace {
+// ExampleText: data/example.tdf, made into a string at build time (app/CMakeLists.txt).
+#include "ExampleText.inc"
+}  // namespace
+
 const std::vector<std::string>& DefaultLearningText() {
-  static const std::vector<std::string> Lines = {"2; plus; 1; 3",
-                                                 "4; plus; 5; 9",
-                                                 "7; plus; 4; 11",
-                                                 "",
-                                                 "2; minus; 1; 1",
-                                                 "7; minus; 5; 2",
-                                                 "4; minus; 3; 1",
-                                                 "",
-                                                 "1; square; ; 1",
-                                                 "2; square; ; 4",
-                                                 "5; square; ; 25",
-                                                 "",
-                                                 "1; and; 1; 1",
-                                                 "1; and; 0; 0",
-                                                 "0; and; 1; 0",
-                                                 "0; and; 0; 0",
-                                                 "",
-                                                 "1; xor; 1; 0",
-                                                 "1; xor; 0; 1",
-                                                 "0; xor; 1; 1",
-                                                 "0; xor; 0; 0"};
+  // data/example.tdf as the window reads a file.
+  static const std::vector<std::string> Lines = DecodeText(ExampleText).Lines;
   return Lines;
 }
 

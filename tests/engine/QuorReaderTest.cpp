@@ -5,6 +5,7 @@
 
 #include "engine/Quor.h"
 #include "engine/Settings.h"
+#include "tests/engine/QuorTestSupport.h"
 
 namespace Factors {
 namespace {
@@ -14,28 +15,6 @@ using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::StrEq;
 using testing::ThrowsMessage;
-
-const std::vector<std::string> ExampleMatrix = {"2; plus; 1; 3",
-                                                "4; plus; 5; 9",
-                                                "7; plus; 4; 11",
-                                                "",
-                                                "2; minus; 1; 1",
-                                                "7; minus; 5; 2",
-                                                "4; minus; 3; 1",
-                                                "",
-                                                "1; square; ; 1",
-                                                "2; square; ; 4",
-                                                "5; square; ; 25",
-                                                "",
-                                                "1; and; 1; 1",
-                                                "1; and; 0; 0",
-                                                "0; and; 1; 0",
-                                                "0; and; 0; 0",
-                                                "",
-                                                "1; xor; 1; 0",
-                                                "1; xor; 0; 1",
-                                                "0; xor; 1; 1",
-                                                "0; xor; 0; 0"};
 
 class TQuorReaderTest : public testing::Test {
  protected:
@@ -186,7 +165,7 @@ TEST_F(TQuorReaderTest, WordBeyondTheLastFactorIsAListIndexError) {
 }
 
 TEST_F(TQuorReaderTest, ExampleMatrixHoldsSixteenLines) {
-  ASSERT_TRUE(Quor.SetValuesFromStringList(ExampleMatrix));
+  ASSERT_TRUE(Quor.SetValuesFromStringList(WindowExample()));
   // "4; minus; 3; 1" shares its key with "4; plus; 5; 9".
   ASSERT_EQ(16, Quor.InitialData().Count());
   EXPECT_THAT(Held(1), ElementsAre(4, 0, 5, 9));

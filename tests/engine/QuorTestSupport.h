@@ -3,6 +3,8 @@
 // Shared by the learning and answering tests: an engine that opens its learning steps to the
 // tests, the window's example matrix, and a fixture that restores the process-wide settings.
 
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,29 +35,17 @@ class TQuorProbe : public TQuor {
   using TQuor::SearchRules;
 };
 
-// The learning text of the window at start: 17 example lines and four empty ones.
+// The learning text of the window at start: 17 example lines and four empty ones. The window
+// embeds the same file (data/example.tdf) when it is built; the engine's tests read it, since
+// they link the engine alone.
 inline const std::vector<std::string>& WindowExample() {
-  static const std::vector<std::string> Lines = {"2; plus; 1; 3",
-                                                 "4; plus; 5; 9",
-                                                 "7; plus; 4; 11",
-                                                 "",
-                                                 "2; minus; 1; 1",
-                                                 "7; minus; 5; 2",
-                                                 "4; minus; 3; 1",
-                                                 "",
-                                                 "1; square; ; 1",
-                                                 "2; square; ; 4",
-                                                 "5; square; ; 25",
-                                                 "",
-                                                 "1; and; 1; 1",
-                                                 "1; and; 0; 0",
-                                                 "0; and; 1; 0",
-                                                 "0; and; 0; 0",
-                                                 "",
-                                                 "1; xor; 1; 0",
-                                                 "1; xor; 0; 1",
-                                                 "0; xor; 1; 1",
-                                                 "0; xor; 0; 0"};
+  static const std::vector<std::string> Lines = [] {
+    std::ifstream In(QV_EXAMPLE_FILE);
+    if (!In) throw std::runtime_error("cannot read the window's example " QV_EXAMPLE_FILE);
+    std::vector<std::string> Read;
+    for (std::string Line; std::getline(In, Line);) Read.push_back(Line);
+    return Read;
+  }();
   return Lines;
 }
 
