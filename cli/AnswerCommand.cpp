@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/Model.h"
+#include "cli/Answering.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
@@ -54,77 +55,43 @@ class TAnswerCommand : public ICommand {
   void Setup(CLI::App& Sub) override {
     Sub.add_option("--model", FModel, "A model written by 'quorvine-cli calc --save-model'")
         ->required();
-    Sub.add_option("-q,--question", FQuestions,
-                   "A question line such as \"2; plus; 2; ?\"; repeat for more")
-        ->allow_extra_args(false);
-    Sub.add_flag("--rules", FShowRules, "Print the model's rules, the koefs and the lines");
-    Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
-    Sub.add_flag("--explain", FExplain,
-                 "Say for each question which rules matched it and which made the answer");
-    Sub.add_flag("--check-errors", FCheckErrors,
-                 "Report important columns that are missing or out of the learned values");
+    FAnswer.AddQuestions(Sub, "Print the model's rules, the koefs and the lines");
+    FAnswer.AddExplain(Sub);
+    FAnswer.AddCheckErrors(Sub);
     Sub.footer(AnswerHelp);
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
     // The model's delimiter and missing character hold while it answers, then the old ones.
     TSettingsGuard Settings;
-
-    Json Result = Json::object();
-    Main::TModelSettings Model;
-    std::string Cause;
-    bool Answered = true;
-    try {
-      try {
-        Model = Main::ReadModel(ReadWholeFile(FModel), FQuor);
-        Factors::Delimiter = Model.Delimiter;
-        Factors::MissingChar = Model.MissingChar;
-        Factors::MinNumOfCasesCorrect = Model.MinNumOfCasesCorrect;
-        if (FCheckErrors) FQuor.SetIsCheckErrors(true);
-      } catch (const std::exception& E) {
-        Cause = E.what();
-        throw std::runtime_error(FModel + ": " + E.what());
-      }
+    return RunAnswering(Out, Err, FAnswer.AsJson, "answer", [&](Json& Result) {
+      const Main::TModelSettings Model = ReadModelFile();
       // The same fields in the same order as calc's.
       AddLearnedJson(FQuor, Result);
       if (FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
-      Result["merged_lines"] = Model.MergedLines;
       const Import::TTable* Table = Model.Table ? &*Model.Table : nullptr;
-      if (Table) {
-        Result["format"] = Import::FormatName(Table->Format);
-        Result["mask"] = Table->Mask;
-      }
-      if (!FJson) {
-        if (Table) Out << TableSummary(*Table, Model.TableRows) << "\n";
-        Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
-        if (FShowRules && FQuor.Robust().Learned())
-          PrintRobustRules(Out, FQuor);
-        else if (FShowRules)
-          PrintRules(Out, FQuor);
-      }
-      Answered =
-          AnswerQuestions(FQuor, FQuestions, FJson, FExplain, Out, Err, "answer", Result, Table);
-    } catch (const EQuestionError& E) {
-      return Fail(Out, Err, Result, E.what(), E.Cause());
-    } catch (const std::exception& E) {
-      return Fail(Out, Err, Result, E.what(), Cause.empty() ? E.what() : Cause);
-    }
-    if (FJson) Out << DumpJson(Result) << "\n";
-    return Answered ? ExitOk : ExitFailure;
+      ReportLearned(Out, FQuor, FAnswer, Table, Model.TableRows, Model.MergedLines, Result);
+      return AnswerQuestions(FQuor, FAnswer.Questions, FAnswer, Out, Err, "answer", Result, Table);
+    });
   }
 
  private:
-  int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
-           const std::string& Cause) {
-    return FailCommand(Out, Err, FJson, Result, "answer", Message, Cause);
+  // Reads the model into FQuor and takes its reader settings. Throws EInputError naming it.
+  Main::TModelSettings ReadModelFile() {
+    try {
+      Main::TModelSettings Model = Main::ReadModel(ReadWholeFile(FModel), FQuor);
+      Factors::Delimiter = Model.Delimiter;
+      Factors::MissingChar = Model.MissingChar;
+      Factors::MinNumOfCasesCorrect = Model.MinNumOfCasesCorrect;
+      if (FAnswer.CheckErrors) FQuor.SetIsCheckErrors(true);
+      return Model;
+    } catch (const std::exception& E) {
+      throw EInputError(FModel, E);
+    }
   }
 
   std::string FModel;
-  std::vector<std::string> FQuestions;
-  bool FShowRules = false;
-  bool FJson = false;
-  bool FExplain = false;
-  bool FCheckErrors = false;
+  TAnswerOptions FAnswer;
   Factors::TQuor FQuor;
 };
 

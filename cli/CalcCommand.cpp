@@ -20,6 +20,7 @@
 #include "app/Model.h"
 #include "app/System.h"
 #include "app/TextFile.h"
+#include "cli/Answering.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
@@ -29,19 +30,6 @@
 namespace Cli {
 
 namespace {
-
-// An error of one input, with the input named in front of the message.
-class EInputError : public std::runtime_error {
- public:
-  // Why, when given, says in English what in the input caused the error.
-  EInputError(const std::string& Input, const std::exception& Cause, const std::string& Why = "")
-      : std::runtime_error(Input + ": " + Cause.what() + (Why.empty() ? "" : " (" + Why + ")")),
-        FCause(Cause.what()) {}
-  const std::string& Cause() const { return FCause; }
-
- private:
-  std::string FCause;
-};
 
 constexpr const char* FormatHelp = R"(
 Learning file (FILE): one example per line, values separated by ";" (see --delimiter), the
@@ -132,21 +120,15 @@ class TCalcCommand : public ICommand {
     Sub.add_option("FILE", FFile, "Learning file; the window's built-in example when omitted");
     FMaskOption = Sub.add_option("--mask", FMask,
                                  "Mask line naming and typing the columns; replaces the file's");
-    Sub.add_option("-q,--question", FQuestions,
-                   "A question line such as \"2; plus; 2; ?\"; repeat for more")
-        ->allow_extra_args(false);
-    Sub.add_flag("--rules", FShowRules, "Print the learned rules, the koefs and the lines");
-    Sub.add_flag("--json", FJson, "Print one JSON object instead of text");
+    FAnswer.AddQuestions(Sub, "Print the learned rules, the koefs and the lines");
     Sub.add_option("--save-model", FModelFile,
                    "Write the learned rules and what answering needs to MODEL (JSON), for "
                    "'quorvine-cli answer --model MODEL'");
-    Sub.add_flag("--explain", FExplain,
-                 "Say for each question which rules matched it and which made the answer");
+    FAnswer.AddExplain(Sub);
     FLearning.Add(Sub,
                   "Stop the rule search after SECONDS and go on with the rules found so far; "
                   "0 for no limit");
-    Sub.add_flag("--check-errors", FCheckErrors,
-                 "Report important columns that are missing or out of the learned values");
+    FAnswer.AddCheckErrors(Sub);
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter,
                        "The one character between values (of a CSV table: detected when omitted)");
@@ -159,28 +141,17 @@ class TCalcCommand : public ICommand {
     TSettingsGuard Settings;
     Factors::Delimiter = Factors::ToUtf16(FDelimiter)[0];
     Factors::MinNumOfCasesCorrect = FLearning.MinCases;
-
-    Json Result = Json::object();
-    bool Answered = true;
-    try {
+    return RunAnswering(Out, Err, FAnswer.AsJson, "calc", [&](Json& Result) {
       Learn(Out, Err, Result);
       if (!FModelFile.empty()) SaveModelFile();
-      Answered = Answer(Out, Err, Result);
-    } catch (const EInputError& E) {
-      return Fail(Out, Err, Result, E.what(), E.Cause());
-    } catch (const std::exception& E) {
-      return Fail(Out, Err, Result, E.what(), E.what());
-    }
-    if (FJson) Out << DumpJson(Result) << "\n";
-    return Answered ? ExitOk : ExitFailure;
+      return AnswerQuestions(
+          FQuor, FAnswer.Questions.empty() ? FDefaultQuestions : FAnswer.Questions, FAnswer, Out,
+          Err, "calc", Result, FTable ? &*FTable : nullptr,
+          [this](const std::string& Question) { return WhyListError(Question); });
+    });
   }
 
  private:
-  int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message,
-           const std::string& Cause) {
-    return FailCommand(Out, Err, FJson, Result, "calc", Message, Cause);
-  }
-
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.
   void LearnStoppably(std::ostream& Err) {
     Cli::LearnStoppably(FQuor, FLearning.TimeLimit, Err,
@@ -228,7 +199,7 @@ class TCalcCommand : public ICommand {
     if (FMaskOption->count() > 0) Mask = FMask;
 
     try {
-      FQuor.SetIsCheckErrors(FCheckErrors);
+      FQuor.SetIsCheckErrors(FAnswer.CheckErrors);
       FLearning.Apply(FQuor);
       FQuor.Clear();
       FQuor.ProcessMask(Mask);
@@ -248,75 +219,13 @@ class TCalcCommand : public ICommand {
     FLines = std::move(Lines);
 
     // Thousands of rules make a JSON copy of hundreds of megabytes: only when it is printed.
-    if (FJson) AddLearnedJson(FQuor, Result);
-    if (FJson && FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
+    if (FAnswer.AsJson) AddLearnedJson(FQuor, Result);
+    if (FAnswer.AsJson && FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
-    Result["merged_lines"] = FQuor.MergedLines();
     if (FQuor.MergedLines() > 0)
       Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";
-    if (FTable) {
-      Result["format"] = Import::FormatName(FTable->Format);
-      Result["mask"] = FTable->Mask;
-    }
-    Result["answers"] = Json::array();
-    if (FQuor.Robust().Learned()) Result["reasons"] = Json::array();
-
-    if (FJson) return;
-    if (FTable) Out << TableSummary(*FTable, FTable->Lines.size()) << "\n";
-    Out << "Type: " << TypeText(FQuor.GetType()) << "\n";
-    if (!FShowRules) return;
-    if (FQuor.Robust().Learned())
-      PrintRobustRules(Out, FQuor);
-    else
-      PrintRules(Out, FQuor);
-  }
-
-  // False when a question could not be answered for the data's sake (its width); the reason
-  // goes to Err in English beside the engine's Russian text. Each question is answered as by a
-  // learning pass of its own: the words it adds to the categories go again before the next.
-  bool Answer(std::ostream& Out, std::ostream& Err, Json& Result) {
-    const std::vector<std::string>& Questions = FQuestions.empty() ? FDefaultQuestions : FQuestions;
-    if (Questions.empty() && !FJson) Out << "No question: give one with -q.\n";
-    Result["results"] = Json::array();
-    if (FExplain) Result["explanations"] = Json::array();
-    const Factors::TCategoryCounts Learned = FQuor.CategoryCounts();
-    struct TRestore {
-      Factors::TQuor& Quor;
-      const Factors::TCategoryCounts& Counts;
-      ~TRestore() { Quor.RestoreCategoryCounts(Counts); }
-    };
-    bool Answered = true;
-    for (const std::string& Question : Questions) {
-      const TRestore Restore{FQuor, Learned};
-      Factors::TExplanation Explanation;
-      try {
-        // A table's questions and answers are in the table's units.
-        Explanation = FQuor.Explain(FTable ? FTable->QuestionToLearning(Question) : Question);
-        if (FTable) Explanation.Text = FTable->AnswerToUser(Explanation.Text);
-      } catch (const Factors::EListError& E) {
-        throw EInputError("question \"" + Printable(Question) + "\"", E, WhyListError(Question));
-      } catch (const std::exception& E) {
-        throw EInputError("question \"" + Printable(Question) + "\"", E);
-      }
-      const std::string& Text = Explanation.Text;
-      const std::string& Reason = Explanation.Reason;
-      if (Text == Factors::cDimensionMismatchText) Answered = false;
-      if (!FQuor.AnswerExplanation().empty())
-        Err << "quorvine-cli calc: question \"" << Printable(Question)
-            << "\": " << FQuor.AnswerExplanation() << "\n";
-      Result["answers"].push_back(Text);
-      Result["results"].push_back(AnswerJson(Question, Explanation));
-      if (FQuor.Robust().Learned()) Result["reasons"].push_back(Reason);
-      if (FExplain) Result["explanations"].push_back(ExplanationJson(FQuor, Question, Explanation));
-      if (FJson) continue;
-      Out << "Question: " << Question << "\n";
-      Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
-      if (!Reason.empty())
-        Out << "Rule: " << Reason << "\n";
-      else if (FExplain)
-        PrintExplanation(Out, FQuor, Explanation);
-    }
-    return Answered;
+    ReportLearned(Out, FQuor, FAnswer, FTable ? &*FTable : nullptr,
+                  FTable ? FTable->Lines.size() : 0, FQuor.MergedLines(), Result);
   }
 
   // What in the input makes answering Question fail with the list-index error: a learning line
@@ -358,7 +267,7 @@ class TCalcCommand : public ICommand {
     Settings.NormalizeCount = FQuor.NormalizeCount();
     Settings.MaxQualityInCluster = FQuor.MaxQualityInCluster();
     Settings.Normalize = FLearning.Normalize;
-    Settings.CheckErrors = FCheckErrors;
+    Settings.CheckErrors = FAnswer.CheckErrors;
     Settings.SearchStopped = FQuor.SearchStopped();
     Settings.MergedLines = FQuor.MergedLines();
     Settings.LearnMode = FQuor.LearnMode();
@@ -381,13 +290,9 @@ class TCalcCommand : public ICommand {
   int FFirstLine = 1;
   std::string FMask;
   CLI::Option* FMaskOption = nullptr;
-  std::vector<std::string> FQuestions;
   std::vector<std::string> FDefaultQuestions;
-  bool FShowRules = false;
-  bool FJson = false;
-  bool FExplain = false;
+  TAnswerOptions FAnswer;
   std::string FModelFile;
-  bool FCheckErrors = false;
   TLearningOptions FLearning;
   std::string FDelimiter = ";";
   CLI::Option* FDelimiterOption = nullptr;

@@ -20,7 +20,6 @@
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
-#include "import/Import.h"
 
 namespace Cli {
 
@@ -337,53 +336,6 @@ void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
         << (Robust.NumericAnswer() ? " (the median answer)" : " (the most frequent answer)")
         << "\n";
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
-}
-
-bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
-                     bool Explain, std::ostream& Out, std::ostream& Err, const std::string& Command,
-                     Json& Result, const Import::TTable* Table) {
-  bool Answered = true;
-  if (Questions.empty() && !AsJson) Out << "No question: give one with -q.\n";
-  Result["answers"] = Json::array();
-  if (Quor.Robust().Learned()) Result["reasons"] = Json::array();
-  Result["results"] = Json::array();
-  if (Explain) Result["explanations"] = Json::array();
-  const Factors::TCategoryCounts Learned = Quor.CategoryCounts();
-  struct TRestore {
-    Factors::TQuor& Quor;
-    const Factors::TCategoryCounts& Counts;
-    ~TRestore() { Quor.RestoreCategoryCounts(Counts); }
-  };
-  for (const std::string& Question : Questions) {
-    const TRestore Restore{Quor, Learned};
-    Factors::TExplanation Explanation;
-    try {
-      // A table's questions and answers are in the table's units.
-      Explanation = Quor.Explain(Table ? Table->QuestionToLearning(Question) : Question);
-      if (Table) Explanation.Text = Table->AnswerToUser(Explanation.Text);
-    } catch (const std::exception& E) {
-      throw EQuestionError(Question, E);
-    }
-    const std::string& Text = Explanation.Text;
-    const std::string& Reason = Explanation.Reason;
-    if (Text == Factors::cDimensionMismatchText) Answered = false;
-    if (!Quor.AnswerExplanation().empty())
-      Err << "quorvine-cli " << Command << ": question \"" << Printable(Question)
-          << "\": " << Quor.AnswerExplanation() << "\n";
-    Result["answers"].push_back(Text);
-    Result["results"].push_back(AnswerJson(Question, Explanation));
-    if (Quor.Robust().Learned()) Result["reasons"].push_back(Reason);
-    if (Explain) Result["explanations"].push_back(ExplanationJson(Quor, Question, Explanation));
-    if (AsJson) continue;
-    Out << "Question: " << Question << "\n";
-    Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
-    // Robust rules say which rule answered in one line.
-    if (!Reason.empty())
-      Out << "Rule: " << Reason << "\n";
-    else if (Explain)
-      PrintExplanation(Out, Quor, Explanation);
-  }
-  return Answered;
 }
 
 std::string DumpJson(const Json& Value) {

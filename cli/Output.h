@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +20,6 @@ class Validator;
 
 namespace CLI {
 class App;
-}
-
-namespace Import {
-class TTable;
 }
 
 namespace Cli {
@@ -101,29 +96,6 @@ void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
 
 // The robust rules, one per line, and the fallback answer.
 void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
-
-// A question that could not be answered: what() names it, Cause() is the reason alone.
-class EQuestionError : public std::runtime_error {
- public:
-  EQuestionError(const std::string& Question, const std::exception& Cause)
-      : std::runtime_error("question \"" + Question + "\": " + Cause.what()),
-        FCause(Cause.what()) {}
-  const std::string& Cause() const { return FCause; }
-
- private:
-  std::string FCause;
-};
-
-// Answers each question from the learned Quor as a learning pass of its own would: the words
-// a question adds to the categories go again before the next one. Result gets "answers",
-// "results", after robust learning "reasons", and with Explain "explanations"; without AsJson
-// each question and its answer (and the robust rule that gave it, or with Explain the reasons)
-// go to Out, and the engine's English note on a question to Err after "quorvine-cli COMMAND: ".
-// With Table, questions are read and answers shown in the table's units. False when a question
-// had the wrong width. Throws EQuestionError.
-bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions, bool AsJson,
-                     bool Explain, std::ostream& Out, std::ostream& Err, const std::string& Command,
-                     Json& Result, const Import::TTable* Table = nullptr);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);
