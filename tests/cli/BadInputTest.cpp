@@ -2,30 +2,17 @@
 // table ends with a one-line message that names it, never with a bare engine error, a silent
 // exit status 0 or text that drives the terminal.
 
-#include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
 #include "cli/Output.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
 using testing::Not;
-using testing::StartsWith;
 
 // The built-in example holds two different lines with one key.
 const std::string ExampleMergedNote =

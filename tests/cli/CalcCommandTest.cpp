@@ -3,31 +3,18 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
-using Kit::TResult;
-using nlohmann::json;
 using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::StartsWith;
 
 // Moves of one piece from (4, 4) to every other square, under the chess mask.
 std::string ChessMoves(const std::string& Piece) {

@@ -3,29 +3,18 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
-#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
-using nlohmann::json;
-using testing::HasSubstr;
 using testing::MatchesRegex;
 
 class TCalcStopTest : public Kit::TCliTest {

@@ -4,13 +4,15 @@
 // the built quorvine-cli through the shell, with stdout, stderr and the exit status apart; a
 // fixture with its own temporary folder that restores the process-wide reader settings; and
 // the paths of the test data. The paths of the built program and of the data come from the
-// definitions tests/cli/CMakeLists.txt gives (QV_CLI_PATH, QV_CLI_TEST_DATA, QV_DATA_DIR).
+// definitions tests/cli/CMakeLists.txt gives (QV_CLI_PATH, QV_CLI_TEST_DATA, QV_DATA_DIR). The
+// names every test file uses are declared once, in namespace Cli, at the end.
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "cli/Cli.h"
@@ -66,3 +68,14 @@ class TCliTest : public testing::Test {
 };
 
 }  // namespace Cli::Kit
+
+// The names the command-line tests share, for the tests in namespace Cli; this header is the
+// tests' own.
+namespace Cli {
+namespace fs = std::filesystem;
+using Kit::ReadAll;
+using Kit::TResult;
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::StartsWith;
+}  // namespace Cli

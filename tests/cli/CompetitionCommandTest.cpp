@@ -1,34 +1,18 @@
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "app/System.h"
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-namespace fs = std::filesystem;
-using Kit::ReadAll;
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
-using testing::StartsWith;
 
 std::vector<std::string> ReadLines(const fs::path& Path) {
   std::vector<std::string> Lines;

@@ -1,27 +1,12 @@
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-namespace fs = std::filesystem;
-using Kit::ReadAll;
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
 
 // The data sets of tests/cli/data/evaluate: iris (150 lines, numbers, a .type file) and
 // weather (14 lines, a 0/1 answer typed Numerical).

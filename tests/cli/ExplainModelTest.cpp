@@ -1,31 +1,16 @@
 // calc --explain, readable rules over real inputs, and saved models: answer --model gives
 // calc's answers byte for byte, and a model that cannot be trusted is refused.
 
-#include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "cli/CalcCommand.h"
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-namespace fs = std::filesystem;
-using Kit::ReadAll;
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
 
 // The learning files of these tests: the chessboard's moves and three small public tables.
 const char* const Inputs[] = {"chess.tdf", "weather.tdf", "lenses.tdf", "iris.tdf"};

@@ -1,28 +1,14 @@
 // Tables on the command line: calc and import read CSV and ARFF files by their content, in
 // every encoding and line end, and refuse a bad table with its file, line and column named.
 
-#include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
-using testing::StartsWith;
 
 std::string Real(const std::string& Name) { return Kit::RepoData("real/" + Name); }
 

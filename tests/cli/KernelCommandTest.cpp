@@ -2,29 +2,17 @@
 // input, and one run of the built program.
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
 
 constexpr int X = -10000;  // any value, in the rules below
 

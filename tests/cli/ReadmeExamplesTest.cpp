@@ -15,15 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/MainData.h"
 #include "tests/cli/CliTestKit.h"

@@ -1,28 +1,14 @@
 // --mode robust and --budget on the commands that learn.
 
-#include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-namespace fs = std::filesystem;
-using Kit::TResult;
-using nlohmann::json;
-using testing::HasSubstr;
 
 // "sun" days are played, every other day is not; "no" is the most frequent answer. Repeated
 // lines count once: six lines are learned.

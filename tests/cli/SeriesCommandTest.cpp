@@ -1,25 +1,12 @@
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <sstream>
-#include <string>
-#include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "cli/Cli.h"
-#include "engine/Settings.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
-
-using nlohmann::json;
-using testing::HasSubstr;
-
-using Kit::TResult;
 
 TResult RunSeries(std::vector<std::string> Args) {
   Args.insert(Args.begin(), "series");
