@@ -444,7 +444,9 @@ std::vector<TInput>* AllInputs = nullptr;
 // growing it and giving it back, a cost of the benchmark's own heap (about 0.2 ms).
 TMeasure Isolated(const TInput& In, TKind Kind, double ReferenceLimit, double FastLimit) {
   return Bench::Isolated<TMeasure>([&] {
-    TInput Own = In;
+    // In is one of *AllInputs, which the clear() below destroys: the copy is what Measure
+    // reads.
+    TInput Own = In;  // NOLINT(performance-unnecessary-copy-initialization)
     if (AllInputs != nullptr) {
       AllInputs->clear();
       AllInputs->shrink_to_fit();
@@ -542,7 +544,9 @@ void WriteInputs(const std::vector<TInput>& List, const std::string& Dir) {
   }
 }
 
-int RunBench(int Argc, char** Argv) {
+// The command line: --data DIR, --reference-limit S, --fast-limit S, --only TEXT, --quick,
+// --write DIR. Throws on an unknown option or a missing value.
+TOptions ParseOptions(int Argc, char** Argv) {
   TOptions O;
   for (int I = 1; I < Argc; ++I) {
     const std::string A = Argv[I];
@@ -565,6 +569,11 @@ int RunBench(int Argc, char** Argv) {
     else
       throw std::runtime_error("unknown option " + A);
   }
+  return O;
+}
+
+int RunBench(int Argc, char** Argv) {
+  const TOptions O = ParseOptions(Argc, Argv);
   std::vector<TInput> List = Inputs(O);
   AllInputs = &List;
   if (!O.WriteDir.empty()) {

@@ -46,6 +46,24 @@ struct TTable {
   std::vector<std::string> Lines;
 };
 
+// The mask of Columns numerical columns c0, c1, ... and the answer column a of AnswerType.
+std::string NumericMask(int Columns, const std::string& AnswerType) {
+  std::string Mask = "M: ";
+  for (int C = 0; C < Columns; ++C) Mask += "<n> 'c" + std::to_string(C) + "'; ";
+  return Mask + AnswerType + " 'a'";
+}
+
+// Columns values drawn in order from 0 to Below - 1; Line gets each followed by "; ".
+std::vector<int> RandomValues(std::mt19937& Random, int Columns, unsigned Below,
+                              std::string& Line) {
+  std::vector<int> V(Columns);
+  for (int& X : V) {
+    X = static_cast<int>(Random() % Below);
+    Line += std::to_string(X) + "; ";
+  }
+  return V;
+}
+
 // Columns of numbers 0 to 11; the answer "high" when c0 > c1, else "low" (a diagonal border
 // that rules over single columns must approximate), with a share of the answers turned to the
 // other word.
@@ -53,16 +71,10 @@ TTable NoisyTable(int Count, int Columns, double Noise, unsigned Seed) {
   std::mt19937 Random(Seed);
   std::uniform_real_distribution<double> Unit(0.0, 1.0);
   TTable T;
-  T.Mask = "M: ";
-  for (int C = 0; C < Columns; ++C) T.Mask += "<n> 'c" + std::to_string(C) + "'; ";
-  T.Mask += "<c> 'a'";
+  T.Mask = NumericMask(Columns, "<c>");
   for (int L = 0; L < Count; ++L) {
-    std::vector<int> V(Columns);
     std::string Line;
-    for (int& X : V) {
-      X = static_cast<int>(Random() % 12);
-      Line += std::to_string(X) + "; ";
-    }
+    const std::vector<int> V = RandomValues(Random, Columns, 12, Line);
     bool High = V[0] > V[1];
     if (Unit(Random) < Noise) High = !High;
     T.Lines.push_back(Line + (High ? "high" : "low"));
@@ -74,16 +86,10 @@ TTable NoisyTable(int Count, int Columns, double Noise, unsigned Seed) {
 TTable WideTable(int Count, int Columns, unsigned Seed) {
   std::mt19937 Random(Seed);
   TTable T;
-  T.Mask = "M: ";
-  for (int C = 0; C < Columns; ++C) T.Mask += "<n> 'c" + std::to_string(C) + "'; ";
-  T.Mask += "<n> 'a'";
+  T.Mask = NumericMask(Columns, "<n>");
   for (int L = 0; L < Count; ++L) {
-    std::vector<int> V(Columns);
     std::string Line;
-    for (int& X : V) {
-      X = static_cast<int>(Random() % 1000);
-      Line += std::to_string(X) + "; ";
-    }
+    const std::vector<int> V = RandomValues(Random, Columns, 1000, Line);
     T.Lines.push_back(Line + std::to_string(V[0] / 10 + (V[1] > 500 ? 200 : 0) + V[2] % 7));
   }
   return T;
@@ -308,57 +314,53 @@ std::string EvaluateCell(const std::string& Cli, const std::string& File, const 
 
 // ---- Cross-validation without the evaluate command ----------------------------------------
 
-// An ARFF file as a learning matrix: a mask typing the columns, numbers with their decimals
-// scaled to integers (per column, by the most decimals it has), words as they are; a word that
-// the reader would take for a malformed number ("10-19") gets "to" for its minus signs.
-TTable ReadArff(const std::string& Path) {
-  std::ifstream In(Path);
-  if (!In) throw std::runtime_error(Path + ": cannot open");
+// The columns of an ARFF file: names, and whether each is numeric (not a {list} of words).
+struct TArffColumns {
   std::vector<std::string> Names;
   std::vector<bool> Numeric;
-  std::vector<std::vector<std::string>> Rows;
-  bool InData = false;
-  for (std::string Line; std::getline(In, Line);) {
-    while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ')) Line.pop_back();
-    if (Line.empty() || Line[0] == '%') continue;
-    if (!InData) {
-      std::string Lower = Line;
-      for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-      if (Lower.rfind("@attribute", 0) == 0) {
-        std::istringstream S(Line.substr(10));
-        std::string Name;
-        S >> std::ws;
-        if (S.peek() == '\'') {
-          S.get();
-          std::getline(S, Name, '\'');
-        } else {
-          S >> Name;
-        }
-        std::string Type;
-        std::getline(S >> std::ws, Type);
-        Names.push_back(Name);
-        Numeric.push_back(Type.empty() || Type[0] != '{');
-      } else if (Lower.rfind("@data", 0) == 0) {
-        InData = true;
-      }
-      continue;
+
+  // Takes the name and type of an "@attribute NAME TYPE" line (the name may be quoted).
+  void Add(const std::string& Line) {
+    std::istringstream S(Line.substr(10));
+    std::string Name;
+    S >> std::ws;
+    if (S.peek() == '\'') {
+      S.get();
+      std::getline(S, Name, '\'');
+    } else {
+      S >> Name;
     }
-    std::vector<std::string> Row;
-    std::string Cell;
-    bool Quoted = false;
-    for (char C : Line) {
-      if (C == '\'') {
-        Quoted = !Quoted;
-      } else if (C == ',' && !Quoted) {
-        Row.push_back(Cell);
-        Cell.clear();
-      } else if (Quoted || C != ' ') {
-        Cell += C;
-      }
-    }
-    Row.push_back(Cell);
-    if (Row.size() == Names.size()) Rows.push_back(Row);
+    std::string Type;
+    std::getline(S >> std::ws, Type);
+    Names.push_back(Name);
+    Numeric.push_back(Type.empty() || Type[0] != '{');
   }
+};
+
+// The cells of an ARFF data line: separated by commas outside single quotes, blanks dropped
+// outside them.
+std::vector<std::string> ArffCells(const std::string& Line) {
+  std::vector<std::string> Row;
+  std::string Cell;
+  bool Quoted = false;
+  for (char C : Line) {
+    if (C == '\'') {
+      Quoted = !Quoted;
+    } else if (C == ',' && !Quoted) {
+      Row.push_back(Cell);
+      Cell.clear();
+    } else if (Quoted || C != ' ') {
+      Cell += C;
+    }
+  }
+  Row.push_back(Cell);
+  return Row;
+}
+
+// The learning matrix of ARFF rows (see ReadArff).
+TTable ArffTable(const TArffColumns& Columns, const std::vector<std::vector<std::string>>& Rows) {
+  const std::vector<std::string>& Names = Columns.Names;
+  const std::vector<bool>& Numeric = Columns.Numeric;
   std::vector<int> Decimals(Names.size(), 0);
   for (const auto& Row : Rows)
     for (size_t C = 0; C < Row.size(); ++C) {
@@ -393,6 +395,33 @@ TTable ReadArff(const std::string& Path) {
   return T;
 }
 
+// An ARFF file as a learning matrix: a mask typing the columns, numbers with their decimals
+// scaled to integers (per column, by the most decimals it has), words as they are; a word that
+// the reader would take for a malformed number ("10-19") gets "to" for its minus signs.
+TTable ReadArff(const std::string& Path) {
+  std::ifstream In(Path);
+  if (!In) throw std::runtime_error(Path + ": cannot open");
+  TArffColumns Columns;
+  std::vector<std::vector<std::string>> Rows;
+  bool InData = false;
+  for (std::string Line; std::getline(In, Line);) {
+    while (!Line.empty() && (Line.back() == '\r' || Line.back() == ' ')) Line.pop_back();
+    if (Line.empty() || Line[0] == '%') continue;
+    if (InData) {
+      std::vector<std::string> Row = ArffCells(Line);
+      if (Row.size() == Columns.Names.size()) Rows.push_back(std::move(Row));
+      continue;
+    }
+    std::string Lower = Line;
+    for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    if (Lower.rfind("@attribute", 0) == 0)
+      Columns.Add(Line);
+    else if (Lower.rfind("@data", 0) == 0)
+      InData = true;
+  }
+  return ArffTable(Columns, Rows);
+}
+
 TTable ReadLearningFile(const std::string& Path) {
   std::ifstream In(Path);
   TTable T;
@@ -406,6 +435,35 @@ TTable ReadLearningFile(const std::string& Path) {
   }
   return T;
 }
+
+// The answers of a cross-validation, counted: correct ones (the same word in any case), "I don't
+// know", several values, and for answers that are one number their absolute error.
+struct TAnswerTally {
+  int Asked = 0;
+  int Correct = 0;
+  int DontKnow = 0;
+  int Several = 0;
+  int Numbers = 0;
+  double Absolute = 0.0;
+
+  // Answer, its leading blanks dropped, to a line whose true answer is Truth.
+  void Add(const std::string& Answer, const std::string& Truth) {
+    ++Asked;
+    if (Answer == cUnknownAnswerText) ++DontKnow;
+    if (Answer.find(',') != std::string::npos) ++Several;
+    if (FoldCase(Answer) == FoldCase(Truth)) ++Correct;
+    try {
+      size_t End = 0;
+      const double Given = std::stod(Answer, &End);
+      if (End == Answer.size()) {
+        Absolute += std::fabs(Given - std::stod(Truth));
+        ++Numbers;
+      }
+    } catch (const std::exception&) {
+      // Not a number (or a word for the truth): no error to add.
+    }
+  }
+};
 
 // Stratified k-fold cross-validation with the engine directly: lines dealt to the folds answer
 // by answer after a seeded shuffle. Accuracy, or the mean absolute error for numbers.
@@ -425,8 +483,8 @@ std::string BuiltInCell(const TTable& T, const std::string& Mode, unsigned Seed)
     for (size_t I = Lines.size(); I > 1; --I) std::swap(Lines[I - 1], Lines[Random() % I]);
     for (int L : Lines) Fold[L] = Next++ % Folds;
   }
-  int Asked = 0, Correct = 0, DontKnow = 0, Several = 0, Numbers = 0;
-  double Absolute = 0.0, Longest = 0.0;
+  TAnswerTally Tally;
+  double Longest = 0.0;
   bool Stopped = false;
   for (int F = 0; F < Folds; ++F) {
     std::vector<std::string> Learn;
@@ -447,27 +505,17 @@ std::string BuiltInCell(const TTable& T, const std::string& Mode, unsigned Seed)
       const std::string& Line = T.Lines[I];
       std::string Answer = Quor.Calculate(Line.substr(0, Line.rfind(';')) + "; ?");
       Answer.erase(0, Answer.find_first_not_of(' '));
-      ++Asked;
-      if (Answer == cUnknownAnswerText) ++DontKnow;
-      if (Answer.find(',') != std::string::npos) ++Several;
-      if (FoldCase(Answer) == FoldCase(AnswerOf(Line))) ++Correct;
-      try {
-        size_t End = 0;
-        const double Given = std::stod(Answer, &End);
-        if (End == Answer.size()) {
-          Absolute += std::fabs(Given - std::stod(AnswerOf(Line)));
-          ++Numbers;
-        }
-      } catch (const std::exception&) {
-      }
+      Tally.Add(Answer, AnswerOf(Line));
     }
   }
-  std::string Cell = ByAnswer.size() > 10 && Numbers > 0
-                         ? "MAE " + Fixed(Absolute / Numbers, 1) + " (" + std::to_string(Numbers) +
-                               " of " + std::to_string(Asked) + " answered)"
-                         : Percent(Correct, Asked);
-  if (DontKnow > 0) Cell += ", " + std::to_string(DontKnow) + " I don't know";
-  if (Several > 0) Cell += ", " + std::to_string(Several) + " several";
+  const TAnswerTally& C = Tally;
+  std::string Cell = ByAnswer.size() > 10 && C.Numbers > 0
+                         ? "MAE " + Fixed(C.Absolute / C.Numbers, 1) + " (" +
+                               std::to_string(C.Numbers) + " of " + std::to_string(C.Asked) +
+                               " answered)"
+                         : Percent(C.Correct, C.Asked);
+  if (C.DontKnow > 0) Cell += ", " + std::to_string(C.DontKnow) + " I don't know";
+  if (C.Several > 0) Cell += ", " + std::to_string(C.Several) + " several";
   if (Stopped) Cell += ", stopped";
   return Cell + ", longest learning " + Fixed(Longest, 2) + " s";
 }

@@ -8,32 +8,10 @@
 
 namespace Cli {
 
-const std::vector<TCommandEntry>& Commands() {
-  // A subcommand joins the table when its file is written; see the factories in Cli.h.
-  static const std::vector<TCommandEntry> Table = {
-      {"calc", "Learn rules from a learning file and answer questions", MakeCalcCommand},
-      {"answer", "Answer questions from a model saved by calc --save-model, without learning",
-       MakeAnswerCommand},
-      {"kernel", "Learn an integer matrix with the kernel engine and answer questions",
-       MakeKernelCommand},
-      {"series", "Continue a series of integers as the window's Calculate Series does",
-       MakeSeriesCommand},
-      {"competition", "Hold back lines of a data set, learn the rest and answer them",
-       MakeCompetitionCommand},
-      {"import", "Convert a CSV or ARFF table into a learning text", MakeImportCommand},
-      {"evaluate",
-       "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer "
-       "figures",
-       MakeEvaluateCommand},
-  };
-  return Table;
-}
+namespace {
 
-int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
-  CLI::App App{"quorvine-cli: learns rules from tables of examples and answers questions.",
-               "quorvine-cli"};
-  App.require_subcommand(1);
-  App.footer(R"(
+// The footer of quorvine-cli --help: the files each subcommand reads, and the tables.
+constexpr const char* Overview = R"(
 Files (each subcommand's --help has the details):
   calc FILE: a learning file, one example per line, values separated by ";", the answer last;
     an optional first line beginning with "M" names and types the columns.
@@ -63,7 +41,36 @@ table; everything else is a learning text (for competition: a data set). --forma
 csv|arff|learning overrides the rule; see 'calc --help'.
 
 Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
-)");
+)";
+
+}  // namespace
+
+const std::vector<TCommandEntry>& Commands() {
+  // A subcommand joins the table when its file is written; see the factories in Cli.h.
+  static const std::vector<TCommandEntry> Table = {
+      {"calc", "Learn rules from a learning file and answer questions", MakeCalcCommand},
+      {"answer", "Answer questions from a model saved by calc --save-model, without learning",
+       MakeAnswerCommand},
+      {"kernel", "Learn an integer matrix with the kernel engine and answer questions",
+       MakeKernelCommand},
+      {"series", "Continue a series of integers as the window's Calculate Series does",
+       MakeSeriesCommand},
+      {"competition", "Hold back lines of a data set, learn the rest and answer them",
+       MakeCompetitionCommand},
+      {"import", "Convert a CSV or ARFF table into a learning text", MakeImportCommand},
+      {"evaluate",
+       "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer "
+       "figures",
+       MakeEvaluateCommand},
+  };
+  return Table;
+}
+
+int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  CLI::App App{"quorvine-cli: learns rules from tables of examples and answers questions.",
+               "quorvine-cli"};
+  App.require_subcommand(1);
+  App.footer(Overview);
   std::vector<std::pair<CLI::App*, std::unique_ptr<ICommand>>> Subs;
   for (const auto& Entry : Commands()) {
     CLI::App* Sub = App.add_subcommand(Entry.Name, Entry.Help);

@@ -159,6 +159,37 @@ int RulesLearned(const Factors::TQuor& Quor) {
                                  : Quor.Rules().Count();
 }
 
+// A finished run: its summary, seed and time, and how the held-back lines were answered.
+struct TOutcome {
+  Main::TCompetitionSummary Summary;
+  std::uint32_t Seed = 0;
+  double Seconds = 0.0;
+  int HeldBack = 0;
+  int Correct = 0;
+  int DontKnow = 0;
+  int Several = 0;
+
+  // Counts the answers of the held-back lines. A table's words may hold spaces: its answers
+  // are judged as they were given, a data set's from its results lines.
+  void CountAnswers(bool FromTable) {
+    if (FromTable) {
+      for (const Main::TPrediction& P : Summary.Predictions) {
+        Correct += Main::IsCorrect(P);
+        DontKnow += P.Given.empty() && !P.Refused;
+        Several += P.Given.size() > 1;
+      }
+    } else {
+      for (const std::string& Line : Summary.Results) {
+        const TVerdict Verdict = Judge(Line);
+        Correct += Verdict.Correct;
+        DontKnow += Verdict.DontKnow;
+        Several += Verdict.Several;
+      }
+    }
+    HeldBack = static_cast<int>(Summary.Results.size());
+  }
+};
+
 class TCompetitionCommand : public ICommand {
  public:
   void Setup(CLI::App& Sub) override {
@@ -189,39 +220,21 @@ class TCompetitionCommand : public ICommand {
     TSettingsGuard Settings;
     FProgress = !FQuiet && isatty(STDERR_FILENO) == 1;
     const auto Start = std::chrono::steady_clock::now();
-    const std::uint32_t Seed =
-        FSeedOption->count() > 0 ? FSeed
-                                 : static_cast<std::uint32_t>(
-                                       std::chrono::system_clock::now().time_since_epoch().count());
+    TOutcome Outcome;
+    Outcome.Seed = FSeedOption->count() > 0
+                       ? FSeed
+                       : static_cast<std::uint32_t>(
+                             std::chrono::system_clock::now().time_since_epoch().count());
     Json Result = Json::object();
     Result["data_file"] = FDataFile;
     Result["results_file"] = FOutput.empty() ? Main::ResultsFileName(FDataFile) : FOutput;
-    Result["seed"] = Seed;
+    Result["seed"] = Outcome.Seed;
 
-    Main::TCompetitionSummary Summary;
     Factors::TQuor Quor;
     FLearnMode.Apply(Quor);
     std::optional<Import::TTable> Table;
     try {
-      Stage(Err, "loading " + FDataFile);
-      Table = ReadTable(Err);
-      RefuseOutputOverInput(Table.has_value());
-      if (!Table) Validate();
-      Stage(Err, "learning");
-      TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
-      Main::TClockRandom Random;
-      Random.SetSeed(Seed);
-      const auto OnLearned = [&](const std::string&) { Stage(Err, "answering"); };
-      const auto Learn = [&](Factors::TQuor& Learning) {
-        LearnStoppably(Learning, FTimeLimit, Err, FProgress);
-      };
-      if (Table) {
-        Summary =
-            Main::RunTableCompetition(Quor, Files, Random, *Table, FDataFile, OnLearned, Learn);
-      } else {
-        std::vector<std::string> Data;
-        Summary = Main::RunCompetition(Quor, Files, Random, FDataFile, Data, OnLearned, Learn);
-      }
+      Outcome.Summary = Compete(Quor, Table, Outcome.Seed, Err);
     } catch (const Import::EImportError& E) {
       return Fail(Out, Err, Result, E.what());
     } catch (const EDataSetError& E) {
@@ -231,43 +244,12 @@ class TCompetitionCommand : public ICommand {
     } catch (const std::exception& E) {
       return Fail(Out, Err, Result, FDataFile + ": " + E.what());
     }
-    const double Seconds =
+    Outcome.Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Outcome.CountAnswers(Table.has_value());
 
-    int Correct = 0, DontKnow = 0, Several = 0;
-    if (Table) {
-      // A table's words may hold spaces: its answers are judged as they were given.
-      for (const Main::TPrediction& P : Summary.Predictions) {
-        Correct += Main::IsCorrect(P);
-        DontKnow += P.Given.empty() && !P.Refused;
-        Several += P.Given.size() > 1;
-      }
-    } else {
-      for (const std::string& Line : Summary.Results) {
-        const TVerdict Verdict = Judge(Line);
-        Correct += Verdict.Correct;
-        DontKnow += Verdict.DontKnow;
-        Several += Verdict.Several;
-      }
-    }
-    const int HeldBack = static_cast<int>(Summary.Results.size());
-    Result["lines"] = Summary.LinesLoaded;
-    Result["learned"] = Summary.LinesLearned;
-    Result["held_back"] = HeldBack;
-    Result["rules"] = RulesLearned(Quor);
-    Result["correct"] = Correct;
-    Result["dont_know"] = DontKnow;
-    Result["several"] = Several;
-    Result["share_correct"] =
-        HeldBack > 0 ? Json(static_cast<double>(Correct) / HeldBack) : Json(nullptr);
-    Result["seconds"] = Seconds;
-    Result["important"] = Summary.ImportantVector;
-    Result["types_from_data"] = !Summary.TypesNote.empty();
-    Result["merged_lines"] = Quor.MergedLines();
-    if (Table) {
-      Result["format"] = Import::FormatName(Table->Format);
-      Result["mask"] = Table->Mask;
-    }
+    const Import::TTable* Shown = Table ? &*Table : nullptr;
+    AddOutcomeJson(Outcome, Quor, Shown, Result);
     ReportStoppedSearch(Quor, "competition", Err, Result);
     if (Quor.MergedLines() > 0)
       Err << "quorvine-cli competition: " << Factors::MergedLinesText(Quor.MergedLines()) << "\n";
@@ -275,27 +257,7 @@ class TCompetitionCommand : public ICommand {
       Out << DumpJson(Result) << "\n";
       return ExitOk;
     }
-
-    char Share[32] = "-";
-    if (HeldBack > 0) std::snprintf(Share, sizeof Share, "%.1f%%", 100.0 * Correct / HeldBack);
-    char Time[32];
-    std::snprintf(Time, sizeof Time, "%.3f s", Seconds);
-    Out << "Data file: " << FDataFile << "\n";
-    Out << "Results file: " << Result["results_file"].get<std::string>() << "\n";
-    Out << "Seed: " << Seed << "\n";
-    if (Table)
-      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Lines.size()
-          << " rows, " << Table->Columns.size() << " columns, answer column "
-          << Table->Columns.back().Name << "\n";
-    if (!Summary.TypesNote.empty()) Out << Summary.TypesNote << "\n";
-    Out << "Lines: " << Summary.LinesLoaded << " (learned " << Summary.LinesLearned
-        << ", held back " << HeldBack << ")\n";
-    Out << "Rules learned: " << RulesLearned(Quor) << (FLearnMode.Robust() ? " (robust)" : "")
-        << "\n";
-    Out << "Correct: " << Correct << " of " << HeldBack << " (" << Share << ")\n";
-    Out << "I don't know: " << DontKnow << "\n";
-    Out << "More than one answer: " << Several << "\n";
-    Out << "Time: " << Time << "\n";
+    PrintOutcome(Out, Outcome, Quor, Shown, Result["results_file"].get<std::string>());
     return ExitOk;
   }
 
@@ -306,6 +268,76 @@ class TCompetitionCommand : public ICommand {
 
   int Fail(std::ostream& Out, std::ostream& Err, Json& Result, const std::string& Message) {
     return FailCommand(Out, Err, FJson, Result, "competition", Message, Message);
+  }
+
+  // Loads the data set (or the table, left in Table), learns and answers the held-back lines,
+  // writing the results file. Throws on a file or data that cannot be read.
+  Main::TCompetitionSummary Compete(Factors::TQuor& Quor, std::optional<Import::TTable>& Table,
+                                    std::uint32_t Seed, std::ostream& Err) {
+    Stage(Err, "loading " + FDataFile);
+    Table = ReadTable(Err);
+    RefuseOutputOverInput(Table.has_value());
+    if (!Table) Validate();
+    Stage(Err, "learning");
+    TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
+    Main::TClockRandom Random;
+    Random.SetSeed(Seed);
+    const auto OnLearned = [&](const std::string&) { Stage(Err, "answering"); };
+    const auto Learn = [&](Factors::TQuor& Learning) {
+      LearnStoppably(Learning, FTimeLimit, Err, FProgress);
+    };
+    if (Table)
+      return Main::RunTableCompetition(Quor, Files, Random, *Table, FDataFile, OnLearned, Learn);
+    std::vector<std::string> Data;
+    return Main::RunCompetition(Quor, Files, Random, FDataFile, Data, OnLearned, Learn);
+  }
+
+  // The summary's figures in the order --json gives them, up to "format" and "mask".
+  static void AddOutcomeJson(const TOutcome& O, const Factors::TQuor& Quor,
+                             const Import::TTable* Table, Json& Result) {
+    Result["lines"] = O.Summary.LinesLoaded;
+    Result["learned"] = O.Summary.LinesLearned;
+    Result["held_back"] = O.HeldBack;
+    Result["rules"] = RulesLearned(Quor);
+    Result["correct"] = O.Correct;
+    Result["dont_know"] = O.DontKnow;
+    Result["several"] = O.Several;
+    Result["share_correct"] =
+        O.HeldBack > 0 ? Json(static_cast<double>(O.Correct) / O.HeldBack) : Json(nullptr);
+    Result["seconds"] = O.Seconds;
+    Result["important"] = O.Summary.ImportantVector;
+    Result["types_from_data"] = !O.Summary.TypesNote.empty();
+    Result["merged_lines"] = Quor.MergedLines();
+    if (Table) {
+      Result["format"] = Import::FormatName(Table->Format);
+      Result["mask"] = Table->Mask;
+    }
+  }
+
+  // The summary in words.
+  void PrintOutcome(std::ostream& Out, const TOutcome& O, const Factors::TQuor& Quor,
+                    const Import::TTable* Table, const std::string& ResultsFile) const {
+    char Share[32] = "-";
+    if (O.HeldBack > 0)
+      std::snprintf(Share, sizeof Share, "%.1f%%", 100.0 * O.Correct / O.HeldBack);
+    char Time[32];
+    std::snprintf(Time, sizeof Time, "%.3f s", O.Seconds);
+    Out << "Data file: " << FDataFile << "\n";
+    Out << "Results file: " << ResultsFile << "\n";
+    Out << "Seed: " << O.Seed << "\n";
+    if (Table)
+      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Lines.size()
+          << " rows, " << Table->Columns.size() << " columns, answer column "
+          << Table->Columns.back().Name << "\n";
+    if (!O.Summary.TypesNote.empty()) Out << O.Summary.TypesNote << "\n";
+    Out << "Lines: " << O.Summary.LinesLoaded << " (learned " << O.Summary.LinesLearned
+        << ", held back " << O.HeldBack << ")\n";
+    Out << "Rules learned: " << RulesLearned(Quor) << (FLearnMode.Robust() ? " (robust)" : "")
+        << "\n";
+    Out << "Correct: " << O.Correct << " of " << O.HeldBack << " (" << Share << ")\n";
+    Out << "I don't know: " << O.DontKnow << "\n";
+    Out << "More than one answer: " << O.Several << "\n";
+    Out << "Time: " << Time << "\n";
   }
 
   // A CSV or ARFF table converted, by --format or by the file's content; none for a data set

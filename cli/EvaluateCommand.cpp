@@ -288,8 +288,27 @@ class TEvaluateCommand : public ICommand {
       Err << "quorvine-cli evaluate: the work budget of " << FLearning.Mode.Budget
           << " units was spent in " << Spent << " of " << E.Runs.size()
           << " learning runs; their rules are those found within it (see --budget)\n";
-    const Main::TScore& S = E.Score;
+    AddSetupJson(Table, Options, E, Result);
+    AddScoreJson(E, Result);
+    Result["predictions_file"] = FPredictions.empty() ? Json(nullptr) : Json(FPredictions);
+    if (FJson) {
+      Out << DumpJson(Result) << "\n";
+      return;
+    }
+    PrintReport(Out, Table, E, ConfusionColumns(E.Score));
+  }
 
+  // The columns of the confusion matrix: the answers, "several" and "I don't know".
+  static std::vector<std::string> ConfusionColumns(const Main::TScore& S) {
+    std::vector<std::string> Columns = S.Classes;
+    Columns.push_back("several");
+    Columns.push_back(Factors::cUnknownAnswerText);
+    return Columns;
+  }
+
+  // The report's first part: the table, the method and each learning run.
+  void AddSetupJson(const Main::TEvalTable& Table, const Main::TEvalOptions& Options,
+                    const Main::TEvaluation& E, Json& Result) const {
     Result["kind"] = Table.Kind;
     Result["lines"] = Table.Examples.size();
     Result["columns"] = Table.Columns();
@@ -324,6 +343,11 @@ class TEvaluateCommand : public ICommand {
                {"partial", R.Partial},
                {"merged_lines", R.MergedLines},
                {"budget_spent", R.BudgetSpent}});
+  }
+
+  // The report's second part: the scores over all runs.
+  static void AddScoreJson(const Main::TEvaluation& E, Json& Result) {
+    const Main::TScore& S = E.Score;
     Result["learning_seconds"] = E.LearningSeconds;
     Result["partial"] = E.Partial;
     Result["lines_answered"] = S.Lines;
@@ -336,9 +360,7 @@ class TEvaluateCommand : public ICommand {
     Result["accuracy"] = S.Accuracy();
     Result["share_dont_know"] = S.ShareDontKnow();
     Result["share_several"] = S.ShareSeveral();
-    std::vector<std::string> Columns = S.Classes;
-    Columns.push_back("several");
-    Columns.push_back(Factors::cUnknownAnswerText);
+    const std::vector<std::string> Columns = ConfusionColumns(S);
     if (S.ClassesLeftOut)
       Result["confusion"] = nullptr;
     else
@@ -357,12 +379,6 @@ class TEvaluateCommand : public ICommand {
     Result["answered"] = S.Numerical ? Json(S.Answered) : Json(nullptr);
     Result["mae"] = Optional(S.MeanAbsoluteError);
     Result["rmse"] = Optional(S.RootMeanSquaredError);
-    Result["predictions_file"] = FPredictions.empty() ? Json(nullptr) : Json(FPredictions);
-    if (FJson) {
-      Out << DumpJson(Result) << "\n";
-      return;
-    }
-    PrintReport(Out, Table, E, Columns);
   }
 
   void PrintReport(std::ostream& Out, const Main::TEvalTable& Table, const Main::TEvaluation& E,
