@@ -381,9 +381,25 @@ class TEvaluateCommand : public ICommand {
     Result["rmse"] = Optional(S.RootMeanSquaredError);
   }
 
+  // The report in words: what was evaluated and how, the scores, the confusion matrix with the
+  // figures per answer, and the accuracy of each fold.
   void PrintReport(std::ostream& Out, const Main::TEvalTable& Table, const Main::TEvaluation& E,
                    const std::vector<std::string>& Columns) const {
-    const Main::TScore& S = E.Score;
+    PrintSetup(Out, Table, E);
+    PrintScores(Out, E.Score);
+    PrintConfusion(Out, E.Score, Columns);
+    if (E.Runs.size() > 1) {
+      Out << "\nAccuracy per fold:";
+      for (const Main::TRunFigures& R : E.Runs)
+        Out << " " << (R.TestLines > 0 ? Fixed(100.0 * R.Correct / R.TestLines, 1) : "-");
+      Out << "\n";
+    }
+    if (!FPredictions.empty()) Out << "Predictions: " << FPredictions << "\n";
+  }
+
+  // What was evaluated, and how.
+  void PrintSetup(std::ostream& Out, const Main::TEvalTable& Table,
+                  const Main::TEvaluation& E) const {
     Out << "Data: " << FData << " (" << Table.Kind << ", " << Table.Examples.size()
         << " example lines, " << Table.Columns() << " columns, answer " << TypeText(E.AnswerType)
         << ")\n";
@@ -405,7 +421,10 @@ class TEvaluateCommand : public ICommand {
         << (E.Runs.size() == 1 ? " run, " : " runs, ") << Fixed(E.LearningSeconds, 3) << " s";
     if (Stopped > 0) Out << ", search stopped in " << Stopped << " (partial rules)";
     Out << "\n\n";
+  }
 
+  // The shares of correct, wrong, "I don't know" and several answers; for numbers the errors.
+  static void PrintScores(std::ostream& Out, const Main::TScore& S) {
     const auto Line = [&](const std::string& Name, int Count, const std::string& Extra) {
       Out << PadRight(Name, 17)
           << PadLeft(Percent(S.Lines > 0 ? static_cast<double>(Count) / S.Lines : 0.0), 8) << "  ("
@@ -425,7 +444,11 @@ class TEvaluateCommand : public ICommand {
       else
         Out << "Mean absolute error: none (no line has one answer)\n";
     }
+  }
 
+  // The confusion matrix and the figures per answer, or why they are left out.
+  static void PrintConfusion(std::ostream& Out, const Main::TScore& S,
+                             const std::vector<std::string>& Columns) {
     if (S.ClassesLeftOut) {
       Out << "\nConfusion matrix and per-answer figures left out: more than "
           << Main::TScore::MaxClasses << " different answers\n";
@@ -459,14 +482,6 @@ class TEvaluateCommand : public ICommand {
             << PadLeft(Figure(C.F1), 5) << "  " << PadLeft(std::to_string(C.Support), 5) << "\n";
       if (S.MacroF1) Out << "Macro F1: " << Fixed(*S.MacroF1, 3) << "\n";
     }
-
-    if (E.Runs.size() > 1) {
-      Out << "\nAccuracy per fold:";
-      for (const Main::TRunFigures& R : E.Runs)
-        Out << " " << (R.TestLines > 0 ? Fixed(100.0 * R.Correct / R.TestLines, 1) : "-");
-      Out << "\n";
-    }
-    if (!FPredictions.empty()) Out << "Predictions: " << FPredictions << "\n";
   }
 
   std::string FData;
