@@ -168,6 +168,11 @@ class TLineSetWorker {
     if (FControl.StopNow()) FStopped = true;
   }
 
+  // Enter and Run call the helpers below once per candidate, millions of times a second. GCC
+  // does not inline them on its own, and the calls and the frames passed by value cost about
+  // 7 % more instructions and 5 to 10 % more time on the learning benchmarks than the single
+  // function they were split from: hence [[gnu::always_inline]] on the helpers of the hot path.
+
   // ExtendRule(current candidate, J): makes the candidate, offers it when it is correct, else
   // pushes its state so that the main loop goes on with its children.
   void Enter(int J, bool HasRule) {
@@ -195,7 +200,7 @@ class TLineSetWorker {
 
   // Steps 2 to 5: the candidate made from the current one with record J, and the frame that
   // undoes it.
-  TFrame MakeCandidate(int J) {
+  [[gnu::always_inline]] TFrame MakeCandidate(int J) {
     TFrame F;
     F.Index = J;
     F.Position = FIndex.Column(J);
@@ -224,7 +229,7 @@ class TLineSetWorker {
 
   // Step 6: the lines in the candidate's class. A new condition narrows the parent's lines;
   // a changed or removed one needs the lines anew.
-  void FindLines(TFrame& F, int J) {
+  [[gnu::always_inline]] void FindLines(TFrame& F, int J) {
     const std::int32_t New = FElements[F.Position];
     const bool WasCondition = IsCondition(F.OldElement);
     const bool IsNowCondition = IsCondition(New);
@@ -241,7 +246,7 @@ class TLineSetWorker {
 
   // Step 7's offer of the correct candidate, unless its key was offered before for this start
   // record or an earlier one (the rule list would refuse it).
-  void OfferCandidate(const TFrame& F) {
+  [[gnu::always_inline]] void OfferCandidate(const TFrame& F) {
     const std::int32_t RuleKey = RuleHash(FElements);
     if (!FOfferedKeys.Keep(RuleKey, FStartTag)) return;
     const int Cases = Count(F);
@@ -261,7 +266,7 @@ class TLineSetWorker {
   // Step 8 for an incorrect candidate: true when its children are to be searched, with F's
   // neighbours set; false when the depth limit, a lack of later neighbours, the memo or the
   // pruning test shows that they offer nothing new.
-  bool GoesDeeper(TFrame& F, int J) {
+  [[gnu::always_inline]] bool GoesDeeper(TFrame& F, int J) {
     if (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth) return false;
     // Step 8 goes through the later records that share a line with record J; with none there
     // is nothing to do.
@@ -290,7 +295,7 @@ class TLineSetWorker {
   // extend, offer nothing: told here from the parent's lines and the record's facts, without
   // making the child. False when the child must be made (correct, extended, or not told
   // cheaply).
-  bool SkipsAsLeaf(const TFrame& Parent, int J) {
+  [[gnu::always_inline]] bool SkipsAsLeaf(const TFrame& Parent, int J) {
     const TSearchIndex::TFacts& R = FIndex.Facts(J);
     const bool Same = (R.Flags & TSearchIndex::TFacts::Same) != 0;
     if (FSameAnswerColumn != -1 && Same) return true;  // step 1
@@ -339,7 +344,7 @@ class TLineSetWorker {
   }
 
   // The parent's lines that hold record J's value at its column.
-  void Narrow(TFrame& F, const TFrame& Parent, int J) {
+  [[gnu::always_inline]] void Narrow(TFrame& F, const TFrame& Parent, int J) {
     F.MatchStart = static_cast<int>(FLineSets.size());
     if constexpr (Bits) {
       const std::uint64_t* Mask = FIndex.RecordLines(J);
@@ -394,7 +399,7 @@ class TLineSetWorker {
   void ConditionsOfState() { Candidate().Conditions(FConditions); }
 
   // The pruning test (SearchPruning.h) of the incorrect candidate F, made with record J.
-  bool CanOffer(const TFrame& F, int J) {
+  [[gnu::always_inline]] bool CanOffer(const TFrame& F, int J) {
     const std::uint64_t* Lines = FLineSets.data() + F.MatchStart;
     if constexpr (Bits)
       return FPruning.CanOfferBits(Candidate(), Lines, F.MatchCount != 0, J);
@@ -412,7 +417,7 @@ class TLineSetWorker {
     }
   }
 
-  bool IsCorrect(const TFrame& F) const {
+  [[gnu::always_inline]] bool IsCorrect(const TFrame& F) const {
     if (F.MatchCount == 0) return false;
     const std::int32_t Answer = FElements[FSpace - 1];
     if (Answer == cSameAsColumn) {
