@@ -1,28 +1,37 @@
 # Quorvine: `make run` builds the programs and starts the window, `make test` builds everything
 # and runs every test. Both install the Debian packages that are missing and configure first.
-# `make test SANITIZE=1` builds and tests with the address and undefined-behaviour sanitizers,
-# without the window unless GUI=ON; `make fuzz SECONDS=N` runs each fuzz target for N seconds.
+# `make test SANITIZE=1` builds with clang under the address and undefined-behaviour sanitizers
+# (without the window unless GUI=ON) and tests; `make fuzz SECONDS=N` builds the fuzz targets in
+# that same build and runs each for N seconds. DEBUG_INFO=0 leaves debug information out of the
+# optimised build (a third less compile time; CI uses it).
 SANITIZE ?= 0
+DEBUG_INFO ?= 1
 # EXCLUDE=REGEX leaves out the tests whose names match (ctest -E), for example in a slow build.
 EXCLUDE ?=
 JOBS ?= 2
 SECONDS ?= 60
 
+SANITIZE_BUILD ?= build-asan
+SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ=ON
+
 ifeq ($(SANITIZE),1)
-BUILD ?= build-asan
+BUILD ?= $(SANITIZE_BUILD)
 GUI ?= OFF
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+CMAKE_FLAGS += $(SANITIZE_FLAGS)
 else
 BUILD ?= build
 GUI ?= ON
+ifeq ($(DEBUG_INFO),0)
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Release '-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG'
+else
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
 endif
 CMAKE_FLAGS += -DQV_WITH_GUI=$(GUI)
 ifneq ($(shell command -v ccache),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 endif
 
-FUZZ_BUILD ?= build-fuzz
 FUZZERS = learn mask kernel series dataset text csv arff
 
 .PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check clean
@@ -61,12 +70,15 @@ screenshots: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target quorvine-screenshots
 	@bash scripts/screenshots "$(BUILD)"
 
-# Each target starts from its seed corpus in fuzz/corpus and keeps what it finds new in
-# $(FUZZ_BUILD)/corpus; a finding stops the run with the crashing input saved beside it.
+# The fuzz targets live in the sanitizer build (every library there carries the fuzzer's
+# coverage). Each target starts from its seed corpus in fuzz/corpus and keeps what it finds new
+# in $(SANITIZE_BUILD)/corpus; a finding stops the run with the crashing input saved beside it.
+fuzz: FUZZ_BUILD = $(SANITIZE_BUILD)
 fuzz: deps
-	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ=ON -DQV_WITH_GUI=OFF \
-	  $(filter -DCMAKE_CXX_COMPILER_LAUNCHER=%,$(CMAKE_FLAGS)) >/dev/null
+	@test ! -f $(FUZZ_BUILD)/CMakeCache.txt || grep -q '^QV_FUZZ:BOOL=ON' $(FUZZ_BUILD)/CMakeCache.txt || \
+	  { echo "$(FUZZ_BUILD) was configured without the fuzz targets: remove it and run again"; exit 1; }
+	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja $(SANITIZE_FLAGS) \
+	  -DQV_WITH_GUI=OFF $(filter -DCMAKE_CXX_COMPILER_LAUNCHER=%,$(CMAKE_FLAGS)) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
 	@for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
