@@ -12,7 +12,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/Model.h"
 #include "cli/AnswerFile.h"
 #include "cli/Answering.h"
 #include "cli/Cli.h"
@@ -20,6 +19,7 @@
 #include "cli/ScoreReport.h"
 #include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
+#include "core/Model.h"
 #include "engine/Factors.h"
 
 namespace Cli {

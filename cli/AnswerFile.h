@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Evaluation.h"
+#include "core/Evaluation.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 

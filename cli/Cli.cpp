@@ -5,9 +5,9 @@
 #include <iostream>
 #include <ostream>
 
-#include "app/Model.h"
 #include "cli/Output.h"
 #include "cli/StandardFiles.h"
+#include "core/Model.h"
 
 namespace Cli {
 

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/Port.h"
-#include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
+#include "core/Files.h"
+#include "core/System.h"
 
 namespace Cli {
 

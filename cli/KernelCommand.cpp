@@ -15,11 +15,11 @@
 #include <stdexcept>
 
 #include "app/KernelQuestion.h"
-#include "app/System.h"
 #include "cli/CalcCommand.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/StandardFiles.h"
+#include "core/System.h"
 #include "kernel/Kernel.h"
 
 namespace Cli {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Evaluation.h"
+#include "core/Evaluation.h"
 
 namespace Cli {
 

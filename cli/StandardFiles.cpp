@@ -8,8 +8,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "app/System.h"
-#include "app/TextFile.h"
+#include "core/System.h"
+#include "core/TextFile.h"
 
 namespace Cli {
 

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "app/Port.h"
+#include "core/Files.h"
 
 namespace CLI {
 class Validator;

@@ -9,7 +9,7 @@
 
 #include "app/About.h"
 #include "app/MainData.h"
-#include "app/Model.h"
+#include "core/Model.h"
 #include "gui/MainWindow.h"
 #include "gui/Pictures.h"
 

@@ -1,7 +1,7 @@
 // What every subcommand shares: --version, an unknown subcommand named, "-" for standard input
 // and output, an empty output name refused as a usage error, answer with nothing to answer.
 
-#include "app/Model.h"
+#include "core/Model.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
