@@ -1,6 +1,8 @@
 // What every subcommand shares: --version, an unknown subcommand named, "-" for standard input
 // and output, an empty output name refused as a usage error, answer with nothing to answer.
 
+#include <regex>
+
 #include "core/Model.h"
 #include "tests/cli/CliTestKit.h"
 
@@ -86,7 +88,10 @@ TEST_F(TConventionsTest, DashReadsStandardInput) {
     const std::string Named = "test file " + Kit::RepoData("real/weather.nominal.arff");
     if (const size_t At = Expected.find(Named); At != std::string::npos)
       Expected.replace(At, Named.size(), "test file -");
-    EXPECT_EQ(Expected, Input.Out) << Case.FromInput;
+    // ... and its learning time.
+    const std::regex Time("Learning: [^\n]*");
+    EXPECT_EQ(std::regex_replace(Expected, Time, ""), std::regex_replace(Input.Out, Time, ""))
+        << Case.FromInput;
   }
 }
 
