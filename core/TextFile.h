@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Port.h"
+#include "core/Files.h"
 
 namespace Main {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "app/Port.h"
+#include "core/Files.h"
 
 namespace Main {
 

@@ -1,4 +1,4 @@
-#include "app/System.h"
+#include "core/System.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 
 namespace Main {
 
