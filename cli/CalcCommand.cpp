@@ -18,6 +18,7 @@
 
 #include "app/MainData.h"
 #include "app/Model.h"
+#include "app/SafeFile.h"
 #include "app/System.h"
 #include "app/TextFile.h"
 #include "cli/Answering.h"
@@ -197,6 +198,8 @@ class TCalcCommand : public ICommand {
       }
     }
     if (FMaskOption->count() > 0) Mask = FMask;
+    // A model file that cannot be written is refused before the learning runs.
+    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);
