@@ -4,7 +4,7 @@
 #include <exception>
 #include <ostream>
 
-#include "app/SafeFile.h"
+#include "core/SafeFile.h"
 #include "cli/Output.h"
 
 namespace Cli {

@@ -13,13 +13,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "app/DataSet.h"
-#include "app/Evaluation.h"
-#include "app/SafeFile.h"
-#include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
+#include "core/DataSet.h"
+#include "core/Evaluation.h"
+#include "core/SafeFile.h"
+#include "core/System.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/Port.h"
-#include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/TableOptions.h"
+#include "core/Files.h"
+#include "core/System.h"
 
 namespace Cli {
 

@@ -1,4 +1,4 @@
-#include "app/SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/Port.h"
-#include "app/System.h"
+#include "core/Files.h"
+#include "core/System.h"
 
 namespace Main {
 namespace {

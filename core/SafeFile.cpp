@@ -1,4 +1,4 @@
-#include "app/SafeFile.h"
+#include "core/SafeFile.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/Port.h"
+#include "core/Files.h"
 
 namespace Main {
 

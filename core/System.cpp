@@ -1,4 +1,4 @@
-#include "app/System.h"
+#include "core/System.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/SafeFile.h"
-#include "app/TextFile.h"
+#include "core/SafeFile.h"
+#include "core/TextFile.h"
 
 namespace Main {
 

@@ -9,12 +9,12 @@
 #include <random>
 #include <string>
 
-#include "app/Port.h"
+#include "core/Files.h"
 
 namespace Main {
 
 // Files on disk. LoadFromFile notes each file it reads as an input of the running command
-// (TCommandInputs); SaveToFile writes through WriteFileSafely (app/SafeFile.h), which replaces
+// (TCommandInputs); SaveToFile writes through WriteFileSafely (core/SafeFile.h), which replaces
 // the file as a whole and refuses folders, pipes, devices, write-protected files and the
 // command's own inputs.
 class TDiskFiles : public IFiles {
