@@ -4,8 +4,8 @@
 #include <exception>
 #include <ostream>
 
-#include "core/SafeFile.h"
 #include "cli/Output.h"
+#include "core/SafeFile.h"
 
 namespace Cli {
 

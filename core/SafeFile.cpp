@@ -162,8 +162,7 @@ TTarget ResolveTarget(const std::string& FileName) {
 }
 
 void CheckTarget(const std::string& FileName, const TTarget& Target) {
-  const fs::path Folder =
-      Target.Path.has_parent_path() ? Target.Path.parent_path() : fs::path(".");
+  const fs::path Folder = Target.Path.has_parent_path() ? Target.Path.parent_path() : fs::path(".");
   struct stat FolderInfo {};
   if (::stat(Folder.c_str(), &FolderInfo) != 0) throw EFileError::Create(FileName, Reason(errno));
   if (!S_ISDIR(FolderInfo.st_mode)) throw EFileError::Create(FileName, Reason(ENOTDIR));
@@ -306,8 +305,7 @@ void WriteFileSafely(const std::string& FileName, const std::function<void(TFile
                            RandomPart() + ".tmp"))
                     .string();
     Fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd < 0 && (errno != EEXIST || Try >= 10))
-      throw EFileError::Create(FileName, Reason(errno));
+    if (Fd < 0 && (errno != EEXIST || Try >= 10)) throw EFileError::Create(FileName, Reason(errno));
   }
   const TTemporaryName Registered(Temporary);
   TDescriptor File(Fd);

@@ -28,9 +28,9 @@ using testing::ThrowsMessage;
 class TSafeFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    FDir = fs::temp_directory_path() /
-           ("qv-safe-" + std::to_string(::getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    FDir =
+        fs::temp_directory_path() / ("qv-safe-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(FDir);
     fs::create_directories(FDir);
   }
@@ -106,10 +106,10 @@ TEST_F(TSafeFileTest, ASaveSweepsTheTemporaryFilesOfKilledProcessesOnly) {
   const std::string Target = Path("out.csv");
   const std::string Dead = std::to_string(DeadPid());
   const std::string Alive = std::to_string(::getpid());
-  for (const std::string& Name : std::vector<std::string>{
-           "out.csv.~" + Dead + "-0123456789abcdef.tmp", "out.csv.tmp-" + Dead,
-        "out.csv.~" + Alive + "-0123456789abcdef.tmp", "other.csv.~" + Dead + "-01.tmp",
-        "out.csv.~x-01.tmp"})
+  for (const std::string& Name :
+       std::vector<std::string>{"out.csv.~" + Dead + "-0123456789abcdef.tmp", "out.csv.tmp-" + Dead,
+                                "out.csv.~" + Alive + "-0123456789abcdef.tmp",
+                                "other.csv.~" + Dead + "-01.tmp", "out.csv.~x-01.tmp"})
     std::ofstream(Path(Name)) << "half";
   // A link of a killed process's name is no file of ours: it stays, and is not followed.
   std::ofstream(Path("victim")) << "kept";
@@ -134,9 +134,9 @@ TEST_F(TSafeFileTest, AnInputOfTheCommandIsRefusedUnderEveryNameButOnlyWhileItRu
     const TCommandInputs Scope;
     Files.LoadFromFile(Path("soft.csv"));
     for (const char* Name : {"in.csv", "hard.csv", "soft.csv"})
-      EXPECT_THAT([&] { WriteFileSafely(Path(Name), "x"); },
-                  ThrowsMessage<EFileError>(HasSubstr("It is the input file \"" +
-                                                      Path("soft.csv") + "\"")))
+      EXPECT_THAT(
+          [&] { WriteFileSafely(Path(Name), "x"); },
+          ThrowsMessage<EFileError>(HasSubstr("It is the input file \"" + Path("soft.csv") + "\"")))
           << Name;
     EXPECT_EQ("1,2\n", Read(Input));
   }

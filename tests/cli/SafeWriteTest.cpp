@@ -80,8 +80,8 @@ const std::vector<TWriter>& Writers() {
   static const std::vector<TWriter> Table = {
       {"evaluate --predictions", "in.tdf",
        [](const std::string& F, const std::string& T) {
-         return std::vector<std::string>{"evaluate", F + "/in.tdf", "--folds", "2",
-                                         "--predictions", T};
+         return std::vector<std::string>{"evaluate", F + "/in.tdf",   "--folds",
+                                         "2",        "--predictions", T};
        }},
       {"import -o", "in.csv",
        [](const std::string& F, const std::string& T) {
@@ -93,8 +93,8 @@ const std::vector<TWriter>& Writers() {
        }},
       {"competition --output", "in.data",
        [](const std::string& F, const std::string& T) {
-         return std::vector<std::string>{"competition", F + "/in.data", "--seed", "1", "--output",
-                                         T};
+         return std::vector<std::string>{"competition", F + "/in.data", "--seed",
+                                         "1",           "--output",     T};
        }},
   };
   return Table;
