@@ -8,6 +8,7 @@
 #include "cli/Output.h"
 #include "cli/StandardFiles.h"
 #include "core/Model.h"
+#include "core/SafeFile.h"
 
 namespace Cli {
 
@@ -148,6 +149,8 @@ int RunCli(const std::vector<std::string>& Args, std::istream& In, std::ostream&
   const TStandardInputScope StandardInput(In);
   for (auto& [Sub, Command] : Subs) {
     if (!Sub->parsed()) continue;
+    // Whatever the command reads, it never writes over.
+    const Main::TCommandInputs Inputs;
     try {
       return Command->Run(Out, Err);
     } catch (const std::exception& E) {

@@ -18,6 +18,7 @@
 #include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
+#include "core/SafeFile.h"
 #include "core/System.h"
 #include "engine/Errors.h"
 #include "engine/Text.h"
@@ -402,6 +403,8 @@ class TCompetitionCommand : public ICommand {
         throw EDataSetError(Output + ": the results file would replace the input file " + Input +
                             "; name another file with --output");
     }
+    // A folder, a pipe, a device or a write-protected file is refused before the run too.
+    Main::CheckWritableTarget(Output);
   }
 
   // Reads the data set with the window's loader and reader before the run, so that a bad file

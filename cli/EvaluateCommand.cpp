@@ -3,12 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -24,6 +20,7 @@
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
 #include "core/Evaluation.h"
+#include "core/SafeFile.h"
 #include "core/System.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -88,35 +85,18 @@ Examples:
 
 Json Optional(const std::optional<double>& Value) { return Value ? Json(*Value) : Json(nullptr); }
 
-void PutPredictions(std::ostream& Out, const std::vector<Main::TPrediction>& Predictions) {
-  Out << "line,true_answer,given_answer,correct\r\n";
+// The predictions as CSV.
+std::string PredictionsCsv(const std::vector<Main::TPrediction>& Predictions) {
+  std::string Csv = "line,true_answer,given_answer,correct\r\n";
   for (const Main::TPrediction& P : Predictions)
-    Out << P.Line << "," << CsvField(P.Truth) << "," << CsvField(Main::GivenText(P)) << ","
-        << (Main::IsCorrect(P) ? 1 : 0) << "\r\n";
+    Csv += std::to_string(P.Line) + "," + CsvField(P.Truth) + "," + CsvField(Main::GivenText(P)) +
+           "," + (Main::IsCorrect(P) ? "1" : "0") + "\r\n";
+  return Csv;
 }
 
 // Writes the predictions as CSV; the file is replaced as a whole.
 void WritePredictions(const std::string& Path, const std::vector<Main::TPrediction>& Predictions) {
-  const std::string Temporary = Path + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
-    if (!Out)
-      throw std::runtime_error(Path +
-                               ": cannot write the predictions file: " + std::strerror(errno));
-    PutPredictions(Out, Predictions);
-    Out.flush();
-    if (!Out) {
-      std::error_code Ignored;
-      std::filesystem::remove(Temporary, Ignored);
-      throw std::runtime_error(Path + ": cannot write the predictions file");
-    }
-  }
-  std::error_code Ec;
-  std::filesystem::rename(Temporary, Path, Ec);
-  if (Ec) {
-    std::filesystem::remove(Temporary, Ec);
-    throw std::runtime_error(Path + ": cannot write the predictions file");
-  }
+  Main::WriteFileSafely(Path, PredictionsCsv(Predictions));
 }
 
 // "0.3", "30%" or "30 %": a share of the lines.
@@ -239,6 +219,8 @@ class TEvaluateCommand : public ICommand {
       Options.Method = Main::TEvalOptions::emHoldOut;
       ParseShare(FHoldOut, Options.HoldOutShare);
     }
+    // A predictions file that cannot be written is refused before the learning runs.
+    if (!FPredictions.empty()) Main::CheckWritableTarget(FPredictions);
     Options.Learn = [&](Factors::TQuor& Quor) {
       FLearning.Apply(Quor);
       if (FLearning.Normalize) Quor.NormalizeData();
@@ -251,7 +233,7 @@ class TEvaluateCommand : public ICommand {
     };
     const Main::TEvaluation E = Main::Evaluate(Table, Options);
     if (IsStandardStream(FPredictions))
-      PutPredictions(Out, E.Predictions);
+      Out << PredictionsCsv(E.Predictions);
     else if (!FPredictions.empty())
       WritePredictions(FPredictions, E.Predictions);
     if (E.MergedLines > 0)
