@@ -22,6 +22,7 @@
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
 #include "core/Model.h"
+#include "core/SafeFile.h"
 #include "core/System.h"
 #include "core/TextFile.h"
 #include "engine/Factors.h"
@@ -197,6 +198,8 @@ class TCalcCommand : public ICommand {
       }
     }
     if (FMaskOption->count() > 0) Mask = FMask;
+    // A model file that cannot be written is refused before the learning runs.
+    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);

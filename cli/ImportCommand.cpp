@@ -63,6 +63,7 @@ class TImportCommand : public ICommand {
       return ExitOk;
     }
     Main::TDiskFiles Files;
+    // Refuses the table itself, under any name, as every write does.
     Files.SaveToFile(FOutput, Main::TTextFile{Text, Main::TEncoding::Ansi, true});
     Out << FOutput << ": " << Table.Lines.size() << " learning lines, " << Table.Columns.size()
         << " columns, answer column " << Table.Columns.back().Name << "\n";
