@@ -163,9 +163,7 @@ class TAnswerCommand : public ICommand {
     try {
       Main::TModelSettings Model = Main::ReadModel(
           IsStandardStream(FModel) ? ReadFileBytes(FModel) : ReadWholeFile(FModel), FQuor);
-      Factors::Delimiter = Model.Delimiter;
-      Factors::MissingChar = Model.MissingChar;
-      Factors::MinNumOfCasesCorrect = Model.MinNumOfCasesCorrect;
+      Model.Apply(FQuor);
       if (FAnswer.CheckErrors) FQuor.SetIsCheckErrors(true);
       return Model;
     } catch (const std::exception& E) {
