@@ -206,9 +206,9 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     Quor.Learn();
   Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Figures.Partial = Quor.SearchStopped();
-  Figures.BudgetSpent = Quor.Robust().Learned() && Quor.Robust().BudgetSpent();
-  Figures.Rules = Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                          : Quor.Rules().Count();
+  Figures.BudgetSpent = Quor.Robust().Learned && Quor.Robust().BudgetSpent;
+  Figures.Rules =
+      Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size()) : Quor.Rules().Count();
 
   for (const TExample* Example : Tests) {
     TPrediction Prediction;

@@ -281,23 +281,23 @@ void TForm1::FillRules() {
   lvRules.More = 0;
   lbAnswer.Hint.clear();
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
-  const Factors::TRobustLearner& Robust = FQuor->Robust();
-  if (Robust.Learned()) {
-    const int Count = static_cast<int>(Robust.Rules().size());
+  const Robust::TRuleSet& Robust = FQuor->Robust();
+  if (Robust.Learned) {
+    const int Count = static_cast<int>(Robust.Rules.size());
     const int Listed = std::min(Count, MaxRows);
     for (int I = 0; I < Listed; ++I) {
-      const Factors::TRobustRule& Rule = Robust.Rules()[I];
+      const Robust::TRule& Rule = Robust.Rules[I];
       TRuleRow Row;
       Row.Number = I + 1;
-      Row.Full = std::to_string(Rule.Full);
-      Row.Correct = std::to_string(Rule.Correct);
+      Row.Full = Robust::NumberText(Rule.Covered);
+      Row.Correct = Robust::NumberText(Rule.Correct);
       Row.Text = FQuor->RobustRuleText(Rule);
       lvRules.Rows.push_back(std::move(Row));
     }
-    if (Robust.Fallback() != Factors::cMissing) {
+    {
       TRuleRow Row;
       Row.Number = Listed + 1;
-      Row.Text = "otherwise " + FQuor->AnswerText(Robust.Fallback());
+      Row.Text = "otherwise " + FQuor->RobustAnswerText(Robust.Fallback);
       lvRules.Rows.push_back(std::move(Row));
     }
     lvRules.More = Count - Listed;
@@ -337,7 +337,7 @@ std::string TForm1::Answer(const std::string& Question) {
   // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
     const int Rows = static_cast<int>(lvRules.Rows.size());
-    const int RuleRows = Rows - (FQuor->Robust().Fallback() != Factors::cMissing ? 1 : 0);
+    const int RuleRows = Rows - (FQuor->Robust().Learned ? 1 : 0);
     const int Rule = FLastExplanation.RobustRule;
     const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
     if (Row >= 0) lvRules.Rows[Row].Answered = true;
@@ -456,10 +456,10 @@ void TForm1::acOpenCompetitionExecute() {
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
-  FPort.Dialogs.ShowCompetitionSummary(MakeCompetitionReport(
-      OpenDialog1.FileName, Summary,
-      FQuor->Robust().Learned() ? static_cast<int>(FQuor->Robust().Rules().size())
-                                : FQuor->Rules().Count()));
+  FPort.Dialogs.ShowCompetitionSummary(
+      MakeCompetitionReport(OpenDialog1.FileName, Summary,
+                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
+                                                    : FQuor->Rules().Count()));
 }
 
 void TForm1::LearnWithProgress(const std::function<void()>& Work) {

@@ -97,13 +97,13 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
                          Json& Result) {
   const Factors::TSearchProgress& Search = Quor.SearchProgress();
-  if (Quor.Robust().Learned()) {
+  if (Quor.Robust().Learned) {
     // The budget ends robust learning the same way on every machine; a stop does not.
     if (Quor.SearchStopped()) {
       Result["partial"] = true;
       Err << "quorvine-cli " << Command << ": learning stopped after " << Seconds(Search.Seconds)
-          << " s with " << Quor.Robust().Rules().size() << " rules\n";
-    } else if (Quor.Robust().BudgetSpent()) {
+          << " s with " << Quor.Robust().Rules.size() << " rules\n";
+    } else if (Quor.Robust().BudgetSpent) {
       Err << "quorvine-cli " << Command << ": the work budget (" << Quor.WorkBudget()
           << " units) was spent; learning finished with the rules found so far\n";
     }
@@ -295,46 +295,52 @@ void TLearningOptions::Apply(Factors::TQuor& Quor) const {
   Mode.Apply(Quor);
 }
 
+// A weighted count: a whole number as an integer.
+Json CountJson(double Count) {
+  if (Count == std::floor(Count) && std::fabs(Count) < 9e15)
+    return Json(static_cast<std::int64_t>(Count));
+  return Json(Count);
+}
+
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
-  const Factors::TRobustLearner& Robust = Quor.Robust();
+  const Robust::TRuleSet& Robust = Quor.Robust();
   Result["mode"] = "robust";
   Result["budget"] = Quor.WorkBudget();
-  Result["work"] = Robust.Work();
-  Result["budget_spent"] = Robust.BudgetSpent();
-  Result["fallback"] = Robust.Fallback() == Factors::cMissing
-                           ? Json(nullptr)
-                           : Json(Quor.AnswerText(Robust.Fallback()));
+  Result["work"] = Robust.Work;
+  Result["budget_spent"] = Robust.BudgetSpent;
+  Result["fallback"] =
+      Robust.Learned ? Json(Quor.RobustAnswerText(Robust.Fallback)) : Json(nullptr);
   Json Rules = Json::array();
-  for (const Factors::TRobustRule& Rule : Robust.Rules())
+  for (const Robust::TRule& Rule : Robust.Rules)
     Rules.push_back(Json{{"text", Quor.RobustRuleText(Rule)},
-                         {"answer", Quor.AnswerText(Rule.Answer)},
-                         {"full", Rule.Full},
-                         {"correct", Rule.Correct},
-                         {"quality", Rule.Quality}});
+                         {"answer", Quor.RobustAnswerText(Rule.Answer)},
+                         {"full", CountJson(Rule.Covered)},
+                         {"correct", CountJson(Rule.Correct)},
+                         {"quality", Rule.Confidence}});
   Result["robust_rules"] = std::move(Rules);
 }
 
 void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
-  const Factors::TRobustLearner& Robust = Quor.Robust();
+  const Robust::TRuleSet& Robust = Quor.Robust();
   Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
-  Out << "Rules: " << Robust.Rules().size() << " (robust, " << Robust.Work() << " units of work"
-      << (Robust.BudgetSpent() ? ", budget spent" : "") << ")\n";
+  Out << "Rules: " << Robust.Rules.size() << " (robust, " << Robust.Work << " units of work"
+      << (Robust.BudgetSpent ? ", budget spent" : "") << ")\n";
   int Number = 0;
-  for (const Factors::TRobustRule& Rule : Robust.Rules()) {
+  for (const Robust::TRule& Rule : Robust.Rules) {
     Out << "  " << ++Number << ". " << Quor.RobustRuleText(Rule);
     std::ostringstream Figures;
+    const std::string Covered = Robust::NumberText(Rule.Covered);
     Figures << std::fixed << std::setprecision(2);
-    if (Robust.NumericAnswer())
-      Figures << " (" << Rule.Full << " lines, mean difference " << Rule.Quality << ")";
+    if (Robust.NumericAnswer)
+      Figures << " (" << Covered << " lines, mean difference " << Rule.Confidence << ")";
     else
-      Figures << " (" << Rule.Correct << " of " << Rule.Full << " lines, quality " << Rule.Quality
-              << ")";
+      Figures << " (" << Robust::NumberText(Rule.Correct) << " of " << Covered << " lines, quality "
+              << Rule.Confidence << ")";
     Out << Figures.str() << "\n";
   }
-  if (Robust.Fallback() != Factors::cMissing)
-    Out << "  otherwise " << Quor.AnswerText(Robust.Fallback())
-        << (Robust.NumericAnswer() ? " (the median answer)" : " (the most frequent answer)")
-        << "\n";
+  if (Robust.Learned)
+    Out << "  otherwise " << Quor.RobustAnswerText(Robust.Fallback)
+        << (Robust.NumericAnswer ? " (the median answer)" : " (the most frequent answer)") << "\n";
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
 }
 
