@@ -53,8 +53,6 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The time a progress dialog has been running: "Elapsed: 0:07", "Elapsed: 1:02:03".
 std::string ElapsedText(double Seconds);
-// The results file of the competition run is the data file's full name followed by this.
-inline constexpr std::string_view ResultsSuffix = "Results.csv";
 
 // The chessboard trainer's mask, question and the question asked before replacing a mask that
 // has no board coordinates.
@@ -82,6 +80,7 @@ inline constexpr std::string_view SeriesMult2 = "2; 4; 8; 16; 32";
 
 // Stored shortcut values: Ctrl+letter is 16384 plus the letter's key code; F1 is 112.
 inline constexpr std::uint16_t scCtrl = 16384;
+inline constexpr std::uint16_t scShift = 8192;
 inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;
