@@ -51,6 +51,9 @@ inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
 // "search stopped: 5 of 725 start values explored".
 TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
+// The short note beside the answer type after learning dropped lines ("1 line merged", "3 lines
+// merged"); empty for none. Its tip is Factors::MergedLinesText.
+std::string MergedLinesNote(int Count);
 // The time a progress dialog has been running: "Elapsed: 0:07", "Elapsed: 1:02:03".
 std::string ElapsedText(double Seconds);
 
