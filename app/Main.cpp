@@ -502,6 +502,44 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   lbMergedLines.Visible = Quor.MergedLines() > 0;
 }
 
+void TForm1::LearnKernelWithProgress() {
+  lbSearch.Caption.clear();
+  Kernel::TqvQuorvine& Engine = *FqvQuorvine;
+  std::mutex Lock;
+  Kernel::TKernelProgress Last;
+  bool Started = false;
+  // As for the rule search: the engine forgets a stop asked for before its pass began.
+  std::atomic<bool> StopAsked{false};
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    {
+      const std::lock_guard<std::mutex> Guard(Lock);
+      Last = P;
+      Started = true;
+    }
+    if (StopAsked.load()) Engine.RequestStop();
+  });
+  struct TForget {
+    Kernel::TqvQuorvine& Engine;
+    ~TForget() { Engine.SetOnProgress(nullptr); }
+  } Forget{Engine};
+  auto State = [&] {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    return KernelProgressState(Started, Last);
+  };
+  auto Stop = [&] {
+    StopAsked.store(true);
+    Engine.RequestStop();
+  };
+  if (FPort.Progress != nullptr)
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+  else
+    Engine.Learn();
+  // Said quietly, where the user looks after learning, as after a stopped Calculate.
+  const std::string Stopped = Kernel::StopText(Engine.Progress(), Engine.WorkBudget());
+  const std::string Cut = Kernel::CutText(Engine.Progress());
+  lbSearch.Caption = Stopped.empty() || Cut.empty() ? Stopped + Cut : Stopped + "; " + Cut;
+}
+
 void TForm1::cbRulesClick() {
   cbRules.Checked = !cbRules.Checked;
   pnlRules.Visible = cbRules.Checked;
@@ -662,7 +700,7 @@ void TForm1::acCalculateKernelExecute() {
   if (IsTooBigWarning()) return;
   FData = mmQuorvine.Lines();
   FqvQuorvine->SetValuesFromFStringList(FData);
-  FqvQuorvine->Learn();
+  LearnKernelWithProgress();
   const std::vector<std::int32_t> Question =
       ReadKernelQuestion(edQuestion.Text, FqvQuorvine->GetSpace());
   const std::int32_t Answer = FqvQuorvine->Calculate(Question);

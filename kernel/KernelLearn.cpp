@@ -2,8 +2,8 @@
 // candidates, their validation and the default rule.
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -287,8 +287,7 @@ bool TqvQuorvine::QuickSkipped(const TQuickSearch& Q, std::uint32_t M) const {
          FTriedMasks.Contains(H) || FRulesTriesIndex.count(static_cast<std::int32_t>(H)) != 0;
 }
 
-std::optional<std::uint32_t> TqvQuorvine::FirstExactMask(const TQuickSearch& Q,
-                                                         TCovered Covered) {
+std::optional<std::uint32_t> TqvQuorvine::FirstExactMask(const TQuickSearch& Q, TCovered Covered) {
   const int Space = Q.Space;
   TMaskConstraints Constraints;
   Constraints.Full = Q.Full;
@@ -551,8 +550,7 @@ void TqvQuorvine::SecondPass() {
   const int Space = GetSpace();
   FProgress.SecondPass = true;
   for (const TRow& R : FHistoricalData)
-    if (R[Space - 1] != 0)
-      FProgress.PairsTotal += static_cast<std::int64_t>(FaRulesUnique.size());
+    if (R[Space - 1] != 0) FProgress.PairsTotal += static_cast<std::int64_t>(FaRulesUnique.size());
   for (const TRow& R : FHistoricalData) {
     if (R[Space - 1] == 0) continue;
     if (Stopping()) break;
@@ -632,9 +630,9 @@ bool TqvQuorvine::Spend(std::int64_t Units) {
       FProgress.Stop = TKernelStop::ksRequest;
     else if (FWorkBudget > 0 && FProgress.Work > FWorkBudget)
       FProgress.Stop = TKernelStop::ksBudget;
-    else if (FTimeLimit > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                             FStart)
-                                       .count() >= FTimeLimit)
+    else if (FTimeLimit > 0 &&
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count() >=
+                 FTimeLimit)
       FProgress.Stop = TKernelStop::ksTimeLimit;
   }
   Report(false);
