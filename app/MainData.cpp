@@ -103,6 +103,11 @@ std::vector<TPoint> PieceOutline(int Piece) {
   }
 }
 
+std::string MergedLinesNote(int Count) {
+  if (Count <= 0) return "";
+  return std::to_string(Count) + (Count == 1 ? " line merged" : " lines merged");
+}
+
 std::string ElapsedText(double Seconds) {
   const std::int64_t Whole = Seconds > 0 ? static_cast<std::int64_t>(Seconds) : 0;
   const std::int64_t H = Whole / 3600, M = Whole / 60 % 60, S = Whole % 60;

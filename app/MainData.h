@@ -54,6 +54,9 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The same for the Calculate Kernel command: the dialog's text while the kernel learns.
 TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P);
+// The short note beside the answer type after learning dropped lines ("1 line merged", "3 lines
+// merged"); empty for none. Its tip is Factors::MergedLinesText.
+std::string MergedLinesNote(int Count);
 // The time a progress dialog has been running: "Elapsed: 0:07", "Elapsed: 1:02:03".
 std::string ElapsedText(double Seconds);
 
