@@ -569,6 +569,55 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   lbMergedLines.Visible = Merged > 0;
 }
 
+void TForm1::LearnKernelWithProgress() {
+  lbSearch.Caption.clear();
+  Kernel::TqvQuorvine& Engine = *FqvQuorvine;
+  std::mutex Lock;
+  Kernel::TKernelProgress Last;
+  bool Started = false;
+  // As for the rule search: the engine forgets a stop asked for before its pass began.
+  std::atomic<bool> StopAsked{false};
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    {
+      const std::lock_guard<std::mutex> Guard(Lock);
+      Last = P;
+      Started = true;
+    }
+    if (StopAsked.load()) Engine.RequestStop();
+  });
+  struct TForget {
+    Kernel::TqvQuorvine& Engine;
+    ~TForget() { Engine.SetOnProgress(nullptr); }
+  } Forget{Engine};
+  auto State = [&] {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    return KernelProgressState(Started, Last);
+  };
+  auto Stop = [&] {
+    StopAsked.store(true);
+    Engine.RequestStop();
+  };
+  // The window's close during learning stops it, as for Calculate.
+  struct TLearningScope {
+    TForm1& Form;
+    ~TLearningScope() {
+      Form.FLearning = false;
+      Form.FStopLearning = nullptr;
+    }
+  } Scope{*this};
+  FLearning = true;
+  FStopLearning = Stop;
+  if (FCloseRequested) Stop();
+  if (FPort.Progress != nullptr)
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+  else
+    Engine.Learn();
+  // Said quietly, where the user looks after learning, as after a stopped Calculate.
+  const std::string Stopped = Kernel::StopText(Engine.Progress(), Engine.WorkBudget());
+  const std::string Cut = Kernel::CutText(Engine.Progress());
+  lbSearch.Caption = Stopped.empty() || Cut.empty() ? Stopped + Cut : Stopped + "; " + Cut;
+}
+
 bool TForm1::FormCloseQuery() {
   if (!FLearning) return true;
   // The pass ends soon with what it has; the window then closes instead of answering on.
@@ -737,7 +786,7 @@ void TForm1::acCalculateKernelExecute() {
   if (IsTooBigWarning()) return;
   FData = mmQuorvine.Lines();
   FqvQuorvine->SetValuesFromFStringList(FData);
-  FqvQuorvine->Learn();
+  LearnKernelWithProgress();
   const std::vector<std::int32_t> Question =
       ReadKernelQuestion(edQuestion.Text, FqvQuorvine->GetSpace());
   const std::int32_t Answer = FqvQuorvine->Calculate(Question);
