@@ -1,6 +1,6 @@
 #include "app/Controls.h"
 
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 #include "engine/Errors.h"
 
 namespace Main {

@@ -6,11 +6,11 @@
 
 #include "app/About.h"
 #include "app/Actions.h"
-#include "app/DataSet.h"
 #include "app/KernelQuestion.h"
 #include "app/MainData.h"
 #include "app/Series.h"
-#include "app/TextFile.h"
+#include "core/DataSet.h"
+#include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"

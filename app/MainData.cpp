@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 
 namespace Main {
 

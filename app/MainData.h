@@ -53,8 +53,6 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The time a progress dialog has been running: "Elapsed: 0:07", "Elapsed: 1:02:03".
 std::string ElapsedText(double Seconds);
-// The results file of the competition run is the data file's full name followed by this.
-inline constexpr std::string_view ResultsSuffix = "Results.csv";
 
 // The chessboard trainer's mask, question and the question asked before replacing a mask that
 // has no board coordinates.

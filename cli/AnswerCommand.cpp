@@ -11,11 +11,11 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/Model.h"
 #include "cli/Answering.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
+#include "core/Model.h"
 #include "engine/Factors.h"
 
 namespace Cli {

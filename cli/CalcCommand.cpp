@@ -17,13 +17,14 @@
 #include <unistd.h>
 
 #include "app/MainData.h"
-#include "app/Model.h"
-#include "app/System.h"
-#include "app/TextFile.h"
 #include "cli/Answering.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
+#include "core/Model.h"
+#include "core/SafeFile.h"
+#include "core/System.h"
+#include "core/TextFile.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
 
@@ -197,6 +198,8 @@ class TCalcCommand : public ICommand {
       }
     }
     if (FMaskOption->count() > 0) Mask = FMask;
+    // A model file that cannot be written is refused before the learning runs.
+    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);

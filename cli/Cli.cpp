@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/Output.h"
+#include "core/SafeFile.h"
 
 namespace Cli {
 
@@ -110,6 +111,8 @@ int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
 
   for (auto& [Sub, Command] : Subs) {
     if (!Sub->parsed()) continue;
+    // Whatever the command reads, it never writes over.
+    const Main::TCommandInputs Inputs;
     try {
       return Command->Run(Out, Err);
     } catch (const std::exception& E) {

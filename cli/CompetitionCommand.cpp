@@ -13,11 +13,12 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "app/DataSet.h"
-#include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
+#include "core/DataSet.h"
+#include "core/SafeFile.h"
+#include "core/System.h"
 #include "engine/Errors.h"
 #include "engine/Text.h"
 
@@ -393,6 +394,8 @@ class TCompetitionCommand : public ICommand {
         throw EDataSetError(Output + ": the results file would replace the input file " + Input +
                             "; name another file with --output");
     }
+    // A folder, a pipe, a device or a write-protected file is refused before the run too.
+    Main::CheckWritableTarget(Output);
   }
 
   // Reads the data set with the window's loader and reader before the run, so that a bad file

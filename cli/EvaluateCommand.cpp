@@ -3,12 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,12 +13,13 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "app/DataSet.h"
-#include "app/Evaluation.h"
-#include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
 #include "cli/TableOptions.h"
+#include "core/DataSet.h"
+#include "core/Evaluation.h"
+#include "core/SafeFile.h"
+#include "core/System.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 
@@ -123,29 +120,12 @@ std::string CsvField(const std::string& Text) {
 
 // Writes the predictions as CSV; the file is replaced as a whole.
 void WritePredictions(const std::string& Path, const std::vector<Main::TPrediction>& Predictions) {
-  const std::string Temporary = Path + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
-    if (!Out)
-      throw std::runtime_error(Path +
-                               ": cannot write the predictions file: " + std::strerror(errno));
+  Main::WriteFileSafely(Path, [&](Main::TFileSink& Out) {
     Out << "line,true_answer,given_answer,correct\r\n";
     for (const Main::TPrediction& P : Predictions)
-      Out << P.Line << "," << CsvField(P.Truth) << "," << CsvField(Main::GivenText(P)) << ","
-          << (Main::IsCorrect(P) ? 1 : 0) << "\r\n";
-    Out.flush();
-    if (!Out) {
-      std::error_code Ignored;
-      std::filesystem::remove(Temporary, Ignored);
-      throw std::runtime_error(Path + ": cannot write the predictions file");
-    }
-  }
-  std::error_code Ec;
-  std::filesystem::rename(Temporary, Path, Ec);
-  if (Ec) {
-    std::filesystem::remove(Temporary, Ec);
-    throw std::runtime_error(Path + ": cannot write the predictions file");
-  }
+      Out << std::to_string(P.Line) << "," << CsvField(P.Truth) << ","
+          << CsvField(Main::GivenText(P)) << "," << (Main::IsCorrect(P) ? "1" : "0") << "\r\n";
+  });
 }
 
 // "0.3", "30%" or "30 %": a share of the lines.
@@ -267,6 +247,8 @@ class TEvaluateCommand : public ICommand {
       Options.Method = Main::TEvalOptions::emHoldOut;
       ParseShare(FHoldOut, Options.HoldOutShare);
     }
+    // A predictions file that cannot be written is refused before the learning runs.
+    if (!FPredictions.empty()) Main::CheckWritableTarget(FPredictions);
     Options.Learn = [&](Factors::TQuor& Quor) {
       FLearning.Apply(Quor);
       if (FLearning.Normalize) Quor.NormalizeData();

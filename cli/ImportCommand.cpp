@@ -7,10 +7,10 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "app/Port.h"
-#include "app/System.h"
 #include "cli/Cli.h"
 #include "cli/TableOptions.h"
+#include "core/Files.h"
+#include "core/System.h"
 
 namespace Cli {
 
@@ -63,6 +63,7 @@ class TImportCommand : public ICommand {
       return ExitOk;
     }
     Main::TDiskFiles Files;
+    // Refuses the table itself, under any name, as every write does.
     Files.SaveToFile(FOutput, Main::TTextFile{Text, Main::TEncoding::Ansi, true});
     Out << FOutput << ": " << Table.Lines.size() << " learning lines, " << Table.Columns.size()
         << " columns, answer column " << Table.Columns.back().Name << "\n";

@@ -15,10 +15,10 @@
 #include <stdexcept>
 
 #include "app/KernelQuestion.h"
-#include "app/System.h"
 #include "cli/CalcCommand.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "core/System.h"
 #include "kernel/Kernel.h"
 
 namespace Cli {

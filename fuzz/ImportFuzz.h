@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 #include "engine/Errors.h"
 #include "fuzz/FuzzSupport.h"
 #include "import/Import.h"

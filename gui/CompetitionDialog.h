@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QDialog>
 
-#include "app/DataSet.h"
+#include "core/DataSet.h"
 
 class QLabel;
 class QTableWidget;

@@ -19,7 +19,7 @@
 
 #include "app/Actions.h"
 #include "app/Main.h"
-#include "app/System.h"
+#include "core/System.h"
 #include "gui/HelpWindow.h"
 #include "gui/QtPort.h"
 

@@ -1,7 +1,7 @@
 // The evaluation core: reading tables, the fold and hold-out splits, scoring and a whole
 // cross-validation.
 
-#include "app/Evaluation.h"
+#include "core/Evaluation.h"
 
 #include <map>
 #include <set>

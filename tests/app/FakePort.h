@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/About.h"
-#include "app/DataSet.h"
 #include "app/Port.h"
-#include "app/TextFile.h"
+#include "core/DataSet.h"
+#include "core/TextFile.h"
 
 namespace Main {
 

@@ -1,9 +1,8 @@
-#include "app/DataSet.h"
+#include "core/DataSet.h"
 
 #include <algorithm>
 
-#include "app/MainData.h"
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 #include "engine/Errors.h"
 #include "engine/Rules.h"
 #include "engine/Settings.h"

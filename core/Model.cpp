@@ -1,10 +1,10 @@
-#include "app/Model.h"
+#include "core/Model.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "app/System.h"
+#include "core/System.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
 

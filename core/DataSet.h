@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "app/Evaluation.h"
-#include "app/Port.h"
+#include "core/Files.h"
+#include "core/Score.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
+#include "import/Import.h"
 
 namespace Main {
 
@@ -24,6 +26,8 @@ std::string SolutionFileName(const std::string& AFile);
 // The pattern of the column-type file: the first three characters of the name of AFile
 // without its extension (the whole name when shorter), then "*.type". ab.data: "ab*.type".
 std::string TypeFilePattern(const std::string& AFile);
+// The results file of the competition run is the data file's full name followed by this.
+inline constexpr std::string_view ResultsSuffix = "Results.csv";
 // The data file's full name followed by "Results.csv": iris.data gives iris.dataResults.csv.
 std::string ResultsFileName(const std::string& AFile);
 

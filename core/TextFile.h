@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Port.h"
+#include "core/Files.h"
 
 namespace Main {
 

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/Port.h"
+#include "core/Files.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 

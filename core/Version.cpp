@@ -1,7 +1,7 @@
 // The version numbers come from the build (app/CMakeLists.txt) as definitions of this file
 // alone, so a new build number recompiles one file.
 
-#include "app/System.h"
+#include "core/System.h"
 
 #ifndef QV_VERSION_MAJOR
 #error \
