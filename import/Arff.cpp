@@ -161,8 +161,8 @@ void ReadDataRow(std::string_view Line, int LineNumber, const TDeclared& Declare
   const size_t Width = Declared.Columns.size();
   if (Count != Width)
     throw EImportError(Where(File, LineNumber, static_cast<int>(std::min(Count, Width)) + 1) +
-                       "the row has " + CountOf(Count, "value") + ", but " +
-                       std::to_string(Width) + " attributes are declared");
+                       "the row has " + CountOf(Count, "value") + ", but " + std::to_string(Width) +
+                       " attributes are declared");
   Builder.BeginRow(LineNumber);
   for (size_t C = 0; C < Width; ++C) {
     const TToken& Token = Tokens[C];

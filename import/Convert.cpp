@@ -92,8 +92,9 @@ TColumnType TypeOf(const TRawColumn& Raw) {
   const bool Boolean = Raw.Zero && Raw.One && !Raw.Other;
   if (Raw.Declared == dtNominal) {
     // A nominal column is a column of words, unless it declares 0 and 1 only.
-    const bool AllNumbers = std::all_of(Raw.NominalValues.begin(), Raw.NominalValues.end(),
-                                        [](const std::string& V) { return ReadNumber(V).has_value(); });
+    const bool AllNumbers =
+        std::all_of(Raw.NominalValues.begin(), Raw.NominalValues.end(),
+                    [](const std::string& V) { return ReadNumber(V).has_value(); });
     return AllNumbers && Boolean ? ctBoolean : ctCategorical;
   }
   return Boolean ? ctBoolean : ctNumerical;
@@ -144,7 +145,8 @@ TColumn MakeColumn(TRawColumn& Raw) {
     if (Raw.OtherCells > 0) {
       Column.NotNumbers = Raw.OtherCells;
       Column.Cells = Raw.OtherCells + Raw.NumberCells;
-      for (const auto& [Line, Text] : Raw.FirstOtherCells) Column.FirstNotNumbers.emplace_back(Line, Text);
+      for (const auto& [Line, Text] : Raw.FirstOtherCells)
+        Column.FirstNotNumbers.emplace_back(Line, Text);
     }
     ChooseScale(Column);
   } else {
@@ -161,7 +163,8 @@ std::uint64_t Mix(std::uint64_t Hash, std::uint64_t Value) {
 }
 
 std::uint64_t CellKey(const TColumn& Column, size_t Row) {
-  if (!Column.IsNumbers()) return static_cast<std::uint64_t>(static_cast<std::int64_t>(Column.Codes[Row]));
+  if (!Column.IsNumbers())
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(Column.Codes[Row]));
   const double V = Column.Numbers[Row];
   if (std::isnan(V)) return 0x7ff8000000000001ULL;
   std::uint64_t Bits = 0;
@@ -220,7 +223,8 @@ TTable ConvertTable(TRawTable&& Raw, TFormat Format, const std::string& File,
     TColumn Column = MakeColumn(Raw.Columns[Order[K]]);
     for (auto& Cell : Column.FirstNotNumbers) {
       // The file line of the cell's row as the row's number.
-      const auto At = std::lower_bound(Raw.Lines.begin(), Raw.Lines.end(), static_cast<int>(Cell.first));
+      const auto At =
+          std::lower_bound(Raw.Lines.begin(), Raw.Lines.end(), static_cast<int>(Cell.first));
       Cell.first = static_cast<size_t>(At - Raw.Lines.begin());
     }
     if (K > 0) Mask += "; ";

@@ -15,7 +15,6 @@ namespace {
 // Lines looked at to choose the delimiter.
 constexpr size_t SampleLines = 20;
 
-
 // Blanks around an unquoted field are not part of it; with tab as the delimiter only spaces
 // are, so that an empty field between two tabs stays empty.
 int IsSpaceOrTab(unsigned char C) { return C == ' ' || C == '\t'; }
@@ -168,7 +167,8 @@ TRawTable ReadCsvOnce(const std::vector<std::string>& Lines, const std::string& 
     Builder.BeginRow(State.FirstLine);
     for (size_t C = 0; C < State.Width; ++C) {
       const auto& Cell = State.First[C];
-      Builder.AddCell(C, IsMissingCell(Cell) ? std::nullopt : std::optional<std::string_view>(*Cell));
+      Builder.AddCell(C,
+                      IsMissingCell(Cell) ? std::nullopt : std::optional<std::string_view>(*Cell));
     }
     Builder.MoveLastRowFirst();
   }

@@ -103,7 +103,6 @@ std::string ScaleSuffix(int Decimals) {
          std::string(Decimals, '0');
 }
 
-
 namespace {
 
 // Beyond this an exponent gives a value out of every range a double holds.
@@ -131,8 +130,8 @@ std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
     if (Negative) Buffer[Length++] = '-';
     ++I;
   }
-  int Significant = 0;     // digits from the first non-zero one
-  int TrailingZeros = 0;   // zeros at the end of the digits from the first non-zero one
+  int Significant = 0;    // digits from the first non-zero one
+  int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
   int FractionDigits = 0;
   bool FirstIsOne = false;
   bool SeenMark = false, SeenDigit = false;

@@ -39,8 +39,8 @@ std::string ScaleSuffix(int Decimals);
 // A number of a table cell as the learners hold it: its value and what its text shows of it.
 struct TNumber {
   double Value = 0;
-  int Decimals = 0;      // as TDecimal::Decimals: 1 for "5.10", 0 for "1e3"
-  bool Zero = false;     // any form of zero ("0", "-0.00")
+  int Decimals = 0;       // as TDecimal::Decimals: 1 for "5.10", 0 for "1e3"
+  bool Zero = false;      // any form of zero ("0", "-0.00")
   bool PlainOne = false;  // written as one without decimals or exponent ("1", "01", "+1")
   bool Overflow = false;  // too large for a 64-bit floating-point number ("1e400")
 };

@@ -110,7 +110,6 @@ std::string LearningWord(const std::string& Word) {
   return Result;
 }
 
-
 bool TColumn::IsMissing(size_t Row) const {
   return IsNumbers() ? std::isnan(Numbers.at(Row)) : Codes.at(Row) < 0;
 }
@@ -221,12 +220,12 @@ std::vector<std::string> TTable::Notes(bool Exact) const {
     if (!Column.Rounded || Column.TooLarge) continue;
     Notes.push_back("column " + Column.Name + ": the exact learner holds its values rounded to " +
                     CountOf(static_cast<size_t>(Column.Decimals), "decimal") + " (by at most " +
-                    FormatScaled(5, Column.Decimals + 1) + "); --mode robust reads them as they are");
+                    FormatScaled(5, Column.Decimals + 1) +
+                    "); --mode robust reads them as they are");
   }
   if (RepeatedRows > 0)
     Notes.push_back(CountOf(RepeatedRows, "row") + (RepeatedRows == 1 ? " repeats" : " repeat") +
-                    " an earlier row value for value (each repeat is a case of its own; the "
-                    "exact learner learns a repeated line once)");
+                    " an earlier row value for value; the exact learner learns such a line once");
   return Notes;
 }
 

@@ -97,7 +97,7 @@ class TTable {
   std::vector<int> SourceLines;  // the file line of each row
   char Delimiter = ',';          // the table's own delimiter
   bool DecimalComma = false;
-  std::string File;              // as messages name it
+  std::string File;  // as messages name it
   // Rows whose values all equal those of an earlier row: every row is a case, but the exact
   // learner learns such a line once.
   size_t RepeatedRows = 0;

@@ -59,7 +59,7 @@ struct TRawColumn {
   size_t OtherCells = 0;   // non-missing cells that are no numbers
   // The first cells that are no numbers: the file line of their row and their text.
   std::vector<std::pair<int, std::string>> FirstOtherCells;
-  int Decimals = 0;  // the most decimals of its numbers
+  int Decimals = 0;                               // the most decimals of its numbers
   bool Zero = false, One = false, Other = false;  // its numbers hold a 0, a plain 1, another
 
   // Whether the column reads as numbers: every non-missing cell is one, or all but a few
