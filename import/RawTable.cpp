@@ -137,6 +137,24 @@ std::vector<bool> TRawBuilder::LostWords() const {
   return Lost;
 }
 
+std::vector<TRawRow> TRawTable::RowTexts() const {
+  std::vector<TRawRow> Rows(this->Rows());
+  for (size_t R = 0; R < Rows.size(); ++R) {
+    Rows[R].Line = Lines[R];
+    Rows[R].Cells.reserve(Columns.size());
+    for (const TRawColumn& Column : Columns) {
+      std::optional<std::string> Cell;
+      if (Column.KeepsWords) {
+        if (Column.Codes[R] >= 0) Cell = Column.Words[static_cast<size_t>(Column.Codes[R])];
+      } else if (!std::isnan(Column.Numbers[R])) {
+        Cell = FormatValue(Column.Numbers[R], Column.Decimals);
+      }
+      Rows[R].Cells.push_back(std::move(Cell));
+    }
+  }
+  return Rows;
+}
+
 std::string Where(const std::string& File, int Line, int Column, const std::string& Name) {
   std::string Text = File + ": line " + std::to_string(Line);
   if (Column > 0) {

@@ -67,6 +67,12 @@ struct TRawColumn {
   bool ReadsAsNumbers() const;
 };
 
+// A row as texts: each cell as the file writes it, none for a missing value.
+struct TRawRow {
+  int Line = 0;  // 1-based line of the file where the row begins
+  std::vector<std::optional<std::string>> Cells;
+};
+
 struct TRawTable {
   std::vector<TRawColumn> Columns;
   std::vector<int> Lines;  // the 1-based file line where each row begins
@@ -76,6 +82,9 @@ struct TRawTable {
   bool DecimalComma = false;
 
   size_t Rows() const { return Lines.size(); }
+  // The rows as texts: a word as spelled, a number as spelled where the column kept its texts,
+  // else in the file's digits. For the few callers that need texts, not for learning.
+  std::vector<TRawRow> RowTexts() const;
 };
 
 // Fills a raw table a cell at a time. Cells come in order, a row's cells after BeginRow; the
