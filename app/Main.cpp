@@ -108,6 +108,19 @@ bool TForm1::IsTooBigWarning() const {
   return mmQuorvine.Count() == 1 && mmQuorvine.Get(0) == TooBigWarning;
 }
 
+void TForm1::ClearLearnedView() {
+  lvRules.Rows.clear();
+  lvRules.More = 0;
+  lbAnswer.Caption.clear();
+  lbAnswer.Hint.clear();
+  lbTypeAnswer.Caption.clear();
+  lbSearch.Caption.clear();
+  lbMergedLines.Caption.clear();
+  lbMergedLines.Hint.clear();
+  lbMergedLines.Visible = false;
+  FLastExplanation = {};
+}
+
 void TForm1::acNewExecute() {
   FFile.clear();
   FFileIsTable = false;
@@ -115,6 +128,8 @@ void TForm1::acNewExecute() {
   edMask.Text.clear();
   mmQuorvine.Clear();
   UpdateTitle();
+  // The rules and answer of the text just emptied would answer nothing on screen.
+  ClearLearnedView();
 }
 
 void TForm1::mmQuorvineChange() { acSave.Enabled = true; }
@@ -125,6 +140,9 @@ void TForm1::acOpenExecute() {
   FFile = OpenDialog1.FileName;
   UpdateTitle();
   edMask.Text.clear();
+  // Nothing learned from the previous file stays on screen while this one is read and learned,
+  // nor after it fails to read.
+  ClearLearnedView();
 
   FTable.reset();
   FFileIsTable = false;
@@ -145,6 +163,7 @@ void TForm1::acOpenExecute() {
     // the same way.
     FEncoding = Loaded.Encoding;
     FDataEndsWithLineBreak = Loaded.EndsWithLineBreak;
+    FLineBreak = Loaded.LineBreak;
     if (TextLength(FData[0]) > MaxShownLineLength) {
       FTooBigData = FData;
       mmQuorvine.Assign({std::string(TooBigWarning)});
@@ -167,8 +186,9 @@ void TForm1::acOpenExecute() {
     acCalculateExecute();
   }
 
-  if (Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]") && !acChessBoard.Checked)
-    acChessBoardExecute();
+  // The board shows a file of moves and goes away for any other file.
+  const bool Board = Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]");
+  if (Board != acChessBoard.Checked) acChessBoardExecute();
 }
 
 void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
@@ -183,6 +203,7 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
+  if (acChessBoard.Checked) acChessBoardExecute();
   acCalculateExecute();
 }
 
@@ -207,23 +228,8 @@ void TForm1::acSaveExecute() {
     Chosen = true;
   }
   if (!FFile.empty() && !FFileIsTable) {
-    // While the learning text only says the data is too big to show, the data that Open
-    // loaded is written, never the warning. It is kept apart from FData, which the
-    // competition run replaces by a data set. Otherwise Open moved a file's mask line into the
-    // mask edit; it goes back in front of the learning text, so that opening and saving a
-    // file gives back the same file.
-    TTextFile Out;
-    Out.Encoding = FEncoding;
-    if (IsTooBigWarning() && !FTooBigData.empty()) {
-      Out.Lines = FTooBigData;
-      Out.EndsWithLineBreak = FDataEndsWithLineBreak;
-    } else {
-      if (IsMaskLine(edMask.Text)) Out.Lines.push_back(edMask.Text);
-      Out.Lines.insert(Out.Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
-      Out.EndsWithLineBreak = mmQuorvine.EndsWithLineBreak();
-    }
     try {
-      FPort.Files.SaveToFile(FFile, Out);
+      WriteLearningFile();
     } catch (...) {
       // A name just chosen that cannot be written is forgotten, so the next Save asks again
       // instead of failing on the same name for good.
@@ -236,6 +242,44 @@ void TForm1::acSaveExecute() {
   }
   acSave.Enabled = false;
   UpdateTitle();
+}
+
+void TForm1::acSaveAsExecute() {
+  SaveDialog1.FileName = FFile;
+  if (!FPort.Dialogs.ExecuteSave(SaveDialog1)) return;
+  const std::string Previous = FFile;
+  const bool PreviousIsTable = FFileIsTable;
+  FFile = SaveDialog1.FileName;
+  FFileIsTable = false;
+  try {
+    WriteLearningFile();
+  } catch (...) {
+    FFile = Previous;
+    FFileIsTable = PreviousIsTable;
+    throw;
+  }
+  acSave.Enabled = false;
+  UpdateTitle();
+}
+
+void TForm1::WriteLearningFile() {
+  // While the learning text only says the data is too big to show, the data that Open loaded
+  // is written, never the warning. It is kept apart from FData, which the competition run
+  // replaces by a data set. Otherwise Open moved a file's mask line into the mask edit; it goes
+  // back in front of the learning text, so that opening and saving a file gives back the same
+  // file, its line ends included.
+  TTextFile Out;
+  Out.Encoding = FEncoding;
+  Out.LineBreak = FLineBreak;
+  if (IsTooBigWarning() && !FTooBigData.empty()) {
+    Out.Lines = FTooBigData;
+    Out.EndsWithLineBreak = FDataEndsWithLineBreak;
+  } else {
+    if (IsMaskLine(edMask.Text)) Out.Lines.push_back(edMask.Text);
+    Out.Lines.insert(Out.Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
+    Out.EndsWithLineBreak = mmQuorvine.EndsWithLineBreak();
+  }
+  FPort.Files.SaveToFile(FFile, Out);
 }
 
 void TForm1::LoadDataFile(const std::string& AFile) {
@@ -492,6 +536,20 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
     StopAsked.store(true);
     Quor.RequestStop();
   };
+  struct TLearningScope {
+    TForm1& Form;
+    TLearningScope(TForm1& AForm, std::function<void()> AStop) : Form(AForm) {
+      Form.FLearning = true;
+      Form.FStopLearning = std::move(AStop);
+    }
+    TLearningScope(const TLearningScope&) = delete;
+    TLearningScope& operator=(const TLearningScope&) = delete;
+    ~TLearningScope() {
+      Form.FLearning = false;
+      Form.FStopLearning = nullptr;
+    }
+  } Scope(*this, Stop);
+  if (FCloseRequested) Stop();
   if (FPort.Progress != nullptr)
     FPort.Progress->Run(Work, State, Stop);
   else
@@ -500,6 +558,14 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   // Said quietly, where the user looks after learning: no message box.
   lbMergedLines.Caption = Factors::MergedLinesText(Quor.MergedLines());
   lbMergedLines.Visible = Quor.MergedLines() > 0;
+}
+
+bool TForm1::FormCloseQuery() {
+  if (!FLearning) return true;
+  // The pass ends soon with what it has; the window then closes instead of answering on.
+  FCloseRequested = true;
+  if (FStopLearning) FStopLearning();
+  return false;
 }
 
 void TForm1::cbRulesClick() {

@@ -62,7 +62,11 @@ class TForm1 {
   void acOpenExecute();
   // Writes the learning text (the loaded data while the text is the too-big warning) to the
   // current file, asking for a name when there is none or when the file is an imported table.
+  // The file gets the line ends and encoding of the file Open read (CR LF for a new one).
   void acSaveExecute();
+  // Asks for a name, always, and saves there; the name becomes the current file. Cancel
+  // changes nothing.
+  void acSaveAsExecute();
   void mmQuorvineChange();
   // Fills FData with the data set of AFile and the engine's column list with its column types.
   void LoadDataFile(const std::string& AFile);
@@ -94,6 +98,13 @@ class TForm1 {
   // Shows or hides the Rules panel beside the learning text.
   void cbRulesClick();
 
+  // The title bar's close. While a learning pass runs it asks the pass to stop and returns
+  // false: the window closes once the pass has ended (CloseRequested). Otherwise true.
+  bool FormCloseQuery();
+  bool CloseRequested() const { return FCloseRequested; }
+  // True while a learning pass runs under the progress dialog.
+  bool Learning() const { return FLearning; }
+
   void acAboutExecute();
   void acHelpExecute();
   void acCalculateKernelExecute();
@@ -113,6 +124,8 @@ class TForm1 {
   const Factors::TExplanation& LastExplanation() const { return FLastExplanation; }
   // The encoding that Save writes: that of the file whose lines Open last showed.
   TEncoding FileEncoding() const { return FEncoding; }
+  // The line break that Save writes: that of the file Open last showed, else CR LF.
+  const std::string& FileLineBreak() const { return FLineBreak; }
   // The table Open last imported, none after a learning file or New.
   const Import::TTable* Table() const { return FTable.get(); }
 
@@ -164,6 +177,7 @@ class TForm1 {
   TAction acOpenCompetition;
   TAction acCalculateKernel;
   TAction acRobust;
+  TAction acSaveAs;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
@@ -171,6 +185,11 @@ class TForm1 {
  private:
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
+  // Empties what the last learning showed (the rules, the answer and its reasons, the type and
+  // the notes beside it), so nothing of a previous file stays on screen.
+  void ClearLearnedView();
+  // Writes the learning text to FFile.
+  void WriteLearningFile();
   bool IsTooBigWarning() const;
   // Shows an imported table as learning text and calculates.
   void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
@@ -228,6 +247,11 @@ class TForm1 {
   // flag serves when Save writes FTooBigData.
   TEncoding FEncoding = TEncoding::Ansi;
   bool FDataEndsWithLineBreak = true;
+  std::string FLineBreak = "\r\n";
+  bool FLearning = false;
+  bool FCloseRequested = false;
+  // Stops the running learning pass; empty while none runs.
+  std::function<void()> FStopLearning;
   // The lines of the last opened file whose first line was too long to show; empty otherwise.
   std::vector<std::string> FTooBigData;
   // The table behind the learning text, and whether FFile names a table, which Save must not

@@ -80,6 +80,7 @@ inline constexpr std::string_view SeriesMult2 = "2; 4; 8; 16; 32";
 
 // Stored shortcut values: Ctrl+letter is 16384 plus the letter's key code; F1 is 112.
 inline constexpr std::uint16_t scCtrl = 16384;
+inline constexpr std::uint16_t scShift = 8192;
 inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;

@@ -163,6 +163,9 @@ TTextFile DecodeText(std::string_view Bytes) {
     Text = Bytes;
   }
   File.Lines = SplitLines(Text, File.EndsWithLineBreak);
+  const size_t Break = Text.find_first_of("\r\n");
+  if (Break != std::string::npos)
+    File.LineBreak = Text.compare(Break, 2, "\r\n") == 0 ? "\r\n" : Text.substr(Break, 1);
   return File;
 }
 
@@ -170,7 +173,7 @@ std::string EncodeText(const TTextFile& File) {
   std::string Text;
   for (size_t I = 0; I < File.Lines.size(); ++I) {
     Text += File.Lines[I];
-    if (I + 1 < File.Lines.size() || File.EndsWithLineBreak) Text += "\r\n";
+    if (I + 1 < File.Lines.size() || File.EndsWithLineBreak) Text += File.LineBreak;
   }
   switch (File.Encoding) {
     case TEncoding::Ansi:

@@ -1,7 +1,8 @@
 #pragma once
 
 // Text files as the window reads and writes them: the byte-order mark picks the encoding, line
-// ends may be CR LF, LF or CR, and lines go back out with CR LF. Text without a byte-order mark
+// ends may be CR LF, LF or CR, and lines go back out with the file's first line break (CR LF for
+// a new file). Text without a byte-order mark
 // is the system's code page (UTF-8 here) and its bytes are kept as they are, so a file with
 // bytes that are not valid UTF-8 comes back unchanged when it is opened and saved.
 //
@@ -20,10 +21,11 @@ namespace Main {
 // sets EndsWithLineBreak. The empty text gives no lines.
 std::vector<std::string> SplitLines(std::string_view Text, bool& EndsWithLineBreak);
 
-// The lines of a file's bytes, with the encoding its byte-order mark names.
+// The lines of a file's bytes, with the encoding its byte-order mark names and its first line
+// break.
 TTextFile DecodeText(std::string_view Bytes);
-// The bytes of a file: byte-order mark, lines joined by CR LF. A byte that is not valid UTF-8
-// becomes U+FFFD in a UTF-16 file.
+// The bytes of a file: byte-order mark, lines joined by the file's LineBreak. A byte that is not
+// valid UTF-8 becomes U+FFFD in a UTF-16 file.
 std::string EncodeText(const TTextFile& File);
 
 // Length of a UTF-8 text in UTF-16 code units, as the window counts characters; a byte that is

@@ -32,15 +32,56 @@ QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 
 QString Title() { return ToQ(std::string(Main::ApplicationTitle)); }
 
+// While the progress dialog is up, the user's input to every other window is dropped, as a
+// modal dialog would, but the windows stay unblocked so that the main window's close reaches
+// it (a window blocked by a modal one never hears of its title bar's close). Keys typed into
+// the question line just before the dialog appeared are dropped too, never delivered to Stop.
+class TInputGate : public QObject {
+ public:
+  explicit TInputGate(const QWidget& Dialog) : FDialog(Dialog) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  TInputGate(const TInputGate&) = delete;
+  TInputGate& operator=(const TInputGate&) = delete;
+  ~TInputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::Drop:
+        break;
+      default:
+        return false;
+    }
+    const auto* Widget = qobject_cast<const QWidget*>(Watched);
+    if (Widget != nullptr && Widget->window() == &FDialog) return false;
+    // A shortcut's key is taken here, so that no command of the window runs under the dialog.
+    if (Event->type() == QEvent::ShortcutOverride) Event->accept();
+    return Widget != nullptr;
+  }
+
+ private:
+  const QWidget& FDialog;
+};
+
 // The progress dialog of TQtProgress. It stays open until the work ends: Stop, Escape and the
-// close box ask the work to stop and wait for it.
+// close box ask the work to stop and wait for it. Stop is nobody's default button: Enter,
+// meant for the question line, never presses it.
 class TProgressDialog : public QDialog {
  public:
   TProgressDialog(QWidget* Parent, std::function<void()> Stop)
       : QDialog(Parent), FStop(std::move(Stop)) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(Title());
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(Qt::NonModal);
     auto* Column = new QVBoxLayout(this);
     FText = new QLabel(this);
     FText->setObjectName(QStringLiteral("ProgressText"));
@@ -52,6 +93,10 @@ class TProgressDialog : public QDialog {
     Column->addWidget(FBar);
     FButton = new QPushButton(QStringLiteral("Stop"), this);
     FButton->setObjectName(QStringLiteral("ProgressStop"));
+    FButton->setAutoDefault(false);
+    FButton->setDefault(false);
+    // Neither Space nor Enter reaches it through the focus: a click or Escape stops.
+    FButton->setFocusPolicy(Qt::NoFocus);
     Column->addWidget(FButton, 0, Qt::AlignRight);
     connect(FButton, &QPushButton::clicked, this, [this] { reject(); });
   }
@@ -209,6 +254,7 @@ void TQtProgress::Run(const std::function<void()>& Work,
   if (!Done.load()) {
     // The quit the worker posts when it ends comes after this check, in the loop below.
     TProgressDialog Dialog(FParent, Stop);
+    const TInputGate Gate(Dialog);
     Dialog.Show(State(), Seconds());
     Dialog.show();
     QTimer Poll;

@@ -79,9 +79,9 @@ class TQtShell : public Main::IShell {
 };
 
 // Long work on a thread of its own while the window goes on painting. For its first half
-// second the window takes no input (a click then waits); after that a modal dialog shows the
-// work's progress and the time since it began, with a Stop button; closing the dialog or
-// pressing Escape stops too.
+// second the window takes no input (a click then waits); after that a dialog shows the work's
+// progress and the time since it began, with a Stop button; closing the dialog or pressing
+// Escape stops too. Meanwhile the other windows take no input but can still be closed.
 class TQtProgress : public Main::IProgress {
  public:
   explicit TQtProgress(QWidget* Parent, int ShowAfterMs = 500)

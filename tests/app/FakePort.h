@@ -220,11 +220,14 @@ struct TFakeProgress : IProgress {
       }
       Done.store(true);
     });
-    while (StopWhenSearching && !Done.load()) {
+    while ((StopWhenSearching || WhenSearching) && !Done.load()) {
       const TProgressState Now = State();
       if (Now.Started) {
         Shown = Now;
-        Stop();
+        if (WhenSearching)
+          WhenSearching();
+        else
+          Stop();
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -233,6 +236,8 @@ struct TFakeProgress : IProgress {
     if (Error) std::rethrow_exception(Error);
   }
   bool StopWhenSearching = false;
+  // Called instead of Stop once the search has begun, as the user's next step during it.
+  std::function<void()> WhenSearching;
   int Runs = 0;
   TProgressState Shown;
 };

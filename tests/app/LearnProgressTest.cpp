@@ -72,6 +72,27 @@ TEST_F(TLearnProgressTest, StopEndsTheSearchAndTheWindowAnswersAndSaysItWasCutSh
   EXPECT_EQ(" 3", Form.lbAnswer.Caption);
 }
 
+TEST_F(TLearnProgressTest, ClosingTheWindowWhileLearningStopsTheSearchAndThenCloses) {
+  EXPECT_TRUE(Form.FormCloseQuery()) << "nothing runs: the window closes at once";
+  EXPECT_FALSE(Form.CloseRequested());
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+  Form.mmQuorvine.SetText(SlowMatrix);
+  Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  bool Asked = false;
+  P.Progress.WhenSearching = [&] {
+    EXPECT_TRUE(Form.Learning());
+    // The close waits for the search, which it stops.
+    Asked = !Form.FormCloseQuery();
+  };
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_TRUE(Asked);
+  EXPECT_TRUE(Form.CloseRequested());
+  EXPECT_TRUE(Form.Quor().SearchStopped());
+  EXPECT_FALSE(Form.Learning());
+  EXPECT_TRUE(Form.FormCloseQuery());
+}
+
 TEST_F(TLearnProgressTest, AnErrorWhileLearningUnderTheProgressIsShownAsTheCommandsError) {
   ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
   Form.mmQuorvine.Assign({"1; 2; 3", "1; 2"});

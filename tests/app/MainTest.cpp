@@ -109,7 +109,7 @@ TEST_F(TForm1Test, CalculateOnAnEmptyLearningTextDoesNotKnow) {
   EXPECT_FALSE(Form.Quor().Learned());
 }
 
-TEST_F(TForm1Test, NewEmptiesTheTextsButKeepsTheAnswer) {
+TEST_F(TForm1Test, NewEmptiesTheTextsAndWhatWasLearnedFromThem) {
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   const std::vector<std::string> Learned = Form.Data();
   Form.edMask.Text = "M: 'a' <n>; 'b' <n>";
@@ -122,8 +122,11 @@ TEST_F(TForm1Test, NewEmptiesTheTextsButKeepsTheAnswer) {
   EXPECT_EQ("", Form.edMask.Text);
   EXPECT_EQ(0, Form.mmQuorvine.Count());
   EXPECT_TRUE(Form.acSave.Enabled) << "emptying the learning text is a change";
-  EXPECT_EQ(" 4", Form.lbAnswer.Caption);
-  EXPECT_EQ("Numerical", Form.lbTypeAnswer.Caption);
+  // The rules, answer and type of the emptied text go with it; the engine keeps its learning.
+  EXPECT_EQ("", Form.lbAnswer.Caption);
+  EXPECT_EQ("", Form.lbAnswer.Hint);
+  EXPECT_EQ("", Form.lbTypeAnswer.Caption);
+  EXPECT_TRUE(Form.lvRules.Rows.empty());
   EXPECT_EQ("2; plus; 2; ?", Form.edQuestion.Text);
   EXPECT_EQ(Learned, Form.Data());
   EXPECT_TRUE(Form.Quor().Learned());
@@ -157,6 +160,8 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
       {"acNew", &TForm1::acNew, &TForm1::acNewExecute, "New", 16462, 4, rpFile, "&New"},
       {"acOpen", &TForm1::acOpen, &TForm1::acOpenExecute, "Open..", 16463, 3, rpFile, "&Open.."},
       {"acSave", &TForm1::acSave, &TForm1::acSaveExecute, "Save..", 16467, 5, rpFile, "&Save.."},
+      {"acSaveAs", &TForm1::acSaveAs, &TForm1::acSaveAsExecute, "Save As..", 24659, 5, rpFile,
+       "Save &As.."},
       {"acCalculate", &TForm1::acCalculate, &TForm1::acCalculateExecute, "Calculate", 116, 1,
        rpCalculate, "&Calculate"},
       {"acChessBoard", &TForm1::acChessBoard, &TForm1::acChessBoardExecute, "Chessboard", 0, -1,

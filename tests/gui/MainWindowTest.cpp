@@ -55,6 +55,8 @@ class TMainWindowTest : public QObject {
   void CalculateAnswersTheExample_data();
   void CalculateAnswersTheExample();
   void OpenShowsTheFileAndNewGoesBackToTheBareTitle();
+  void SeriesAndNewAreTakenBackByUndo();
+  void SaveOfAnUnchangedLfFileKeepsItsBytes();
   void ChessboardToggles();
   void RobustLearningSwitchesAndNamesTheRule();
   void QuestionAndMaskStretchWithTheWindow();
@@ -277,9 +279,58 @@ void TMainWindowTest::OpenShowsTheFileAndNewGoesBackToTheBareTitle() {
   QCOMPARE(FWindow->windowTitle(), Prefix);
   QCOMPARE(MemoText(), QString());
   QCOMPARE(Child<QLineEdit>("edMask")->text(), QString());
-  // New leaves the answer as it was.
+  // What was learned from the emptied text goes with it.
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QString());
+  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QString());
+  QCOMPARE(Child<QTreeWidget>("lvRules")->topLevelItemCount(), 0);
+}
+
+void TMainWindowTest::SeriesAndNewAreTakenBackByUndo() {
+  const QString Start = MemoText();
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(MemoText(), Start);  // the start text is no edit to take back
+
+  Child<QToolButton>("acSeriesRibbonItem")->menu()->actions().at(2)->trigger();
+  QCOMPARE(MemoText(), QStringLiteral("1;2;3\n2;3;5\n3;5;8\n"));
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(MemoText(), Start);
+  QCOMPARE(FWindow->Form().mmQuorvine.Lines(), Main::DefaultLearningText());
+
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  QCOMPARE(MemoText(), QString());
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(MemoText(), Start);
+}
+
+void TMainWindowTest::SaveOfAnUnchangedLfFileKeepsItsBytes() {
+  const QString Path = FFolder->filePath(QStringLiteral("sums.tdf"));
+  const QByteArray Bytes = "M: 'a' <n>; 'b' <n>; 's' <n>\n2; 1; 3\n4; 5; 9\n7; 4; 11\n";
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write(Bytes);
+  File.close();
+  FDialogs->Names.push_back(Path.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 11"));
-  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QStringLiteral("Numerical"));
+  QTest::keyClick(FWindow.get(), Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FDialogs->Shown.size(), size_t(1));  // Open's dialog only
+  QVERIFY(File.open(QIODevice::ReadOnly));
+  QCOMPARE(File.readAll(), Bytes);
+  File.close();
+
+  // Save As writes elsewhere and takes the new name.
+  const QString Copy = FFolder->filePath(QStringLiteral("copy.tdf"));
+  FDialogs->Names.push_back(Copy.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(FWindow->windowTitle(), Prefix + Copy);
+  QFile Copied(Copy);
+  QVERIFY(Copied.open(QIODevice::ReadOnly));
+  QCOMPARE(Copied.readAll(), Bytes);
 }
 
 void TMainWindowTest::ChessboardToggles() {

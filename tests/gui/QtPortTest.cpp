@@ -46,6 +46,8 @@ class TQtPortTest : public QObject {
   void AnOpenedFileShowsInTheWindowWhileItLearns();
   void ShortWorkShowsNoDialogAndItsErrorComesBack();
   void StoppedLearningInTheWindowAnswersAndSaysItWasCutShort();
+  void EnterInTheQuestionLineNeverStopsLearning();
+  void ClosingTheWindowWhileLearningStopsItAndCloses();
 
  private:
   // Runs Command; While runs on the file dialog it shows.
@@ -65,12 +67,30 @@ class TQtPortTest : public QObject {
   static std::unique_ptr<QTimer> WatchProgressDialog(const std::function<bool(QDialog&)>& While) {
     auto Timer = std::make_unique<QTimer>();
     QObject::connect(Timer.get(), &QTimer::timeout, [While, T = Timer.get()] {
-      auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (Dialog && Dialog->objectName() == QStringLiteral("ProgressDialog") && While(*Dialog))
-        T->stop();
+      QDialog* Dialog = nullptr;
+      for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (Widget->objectName() == QStringLiteral("ProgressDialog") && Widget->isVisible())
+          Dialog = qobject_cast<QDialog*>(Widget);
+      if (Dialog && While(*Dialog)) T->stop();
     });
     Timer->start(20);
     return Timer;
+  }
+
+  // The window's memo holds lines whose exhaustive search runs for minutes; the answer is
+  // c0 + c1.
+  static void SetSlowLearningText(Main::TForm1& Form) {
+    Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+    Form.mmQuorvine.Assign({"5; 2; 1; 6; 3; 7", "7; 7; 9; 8; 1; 14", "8; 1; 8; 7; 2; 9",
+                            "0; 6; 2; 3; 8; 6", "6; 0; 5; 1; 8; 6", "8; 3; 7; 0; 8; 11",
+                            "1; 0; 6; 3; 5; 1", "6; 6; 7; 5; 0; 12", "9; 1; 4; 2; 2; 10",
+                            "1; 4; 8; 2; 2; 5"});
+    Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  }
+  static bool Searching(QDialog& Dialog) {
+    return Dialog.findChild<QLabel*>(QStringLiteral("ProgressText"))
+        ->text()
+        .startsWith(QStringLiteral("Searching"));
   }
 
   std::unique_ptr<TFakeMessages> FMessages;
@@ -307,6 +327,61 @@ void TQtPortTest::StoppedLearningInTheWindowAnswersAndSaysItWasCutShort() {
            QStringLiteral("Numerical"));
   QVERIFY(!Window.findChild<QLabel*>(QStringLiteral("lbAnswer"))->text().isEmpty());
   QVERIFY(!QApplication::overrideCursor());
+}
+
+void TQtPortTest::EnterInTheQuestionLineNeverStopsLearning() {
+  TDesktopOverrides Overrides{FMessages.get(), nullptr, nullptr};
+  Overrides.ProgressAfterMs = 0;
+  TMainWindow Window(Overrides);
+  Window.show();
+  SetSlowLearningText(Window.Form());
+  Window.Refresh();
+  auto* Question = Window.findChild<QLineEdit*>(QStringLiteral("edQuestion"));
+  Question->setFocus();
+  bool Running = false;
+  int Pass = 0;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    if (!Searching(Dialog)) return false;
+    auto* Stop = Dialog.findChild<QPushButton*>(QStringLiteral("ProgressStop"));
+    if (Pass++ == 0) {
+      // Enter where the user typed the question, and in the dialog itself.
+      QTest::keyClick(Question, Qt::Key_Return);
+      QTest::keyClick(&Dialog, Qt::Key_Return);
+      QTest::keyClick(&Dialog, Qt::Key_Enter, Qt::KeypadModifier);
+      return false;
+    }
+    Running = Stop->isEnabled() && Stop->text() == QStringLiteral("Stop") &&
+              Window.Form().Learning() && !Window.Form().Quor().SearchStopped();
+    Stop->click();
+    return true;
+  });
+  Window.findChild<QAction*>(QStringLiteral("acCalculate"))->trigger();
+  QVERIFY2(Running, "Enter stopped the search");
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(Window.Form().Quor().SearchStopped());
+}
+
+void TQtPortTest::ClosingTheWindowWhileLearningStopsItAndCloses() {
+  TDesktopOverrides Overrides{FMessages.get(), nullptr, nullptr};
+  Overrides.ProgressAfterMs = 0;
+  TMainWindow Window(Overrides);
+  Window.show();
+  SetSlowLearningText(Window.Form());
+  Window.Refresh();
+  bool Blocked = true, StillOpen = false;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    if (!Searching(Dialog)) return false;
+    // No modal window stands in the way of the title bar's close.
+    Blocked = QGuiApplication::modalWindow() != nullptr || QApplication::activeModalWidget();
+    Window.close();
+    StillOpen = Window.isVisible();
+    return true;
+  });
+  Window.findChild<QAction*>(QStringLiteral("acCalculate"))->trigger();
+  QVERIFY(!Blocked);
+  QVERIFY2(StillOpen, "the window went while its search still ran");
+  QVERIFY(Window.Form().Quor().SearchStopped());
+  QTRY_VERIFY(!Window.isVisible());
 }
 
 }  // namespace Gui
