@@ -296,15 +296,7 @@ TForm1::TLearningKey TForm1::LearningKey(bool TooBig) const {
   Key.Data = FData;
   Key.Mask = edMask.Text;
   Key.TooBig = TooBig;
-  Key.MinNumOfCasesCorrect = Factors::MinNumOfCasesCorrect;
-  Key.Delimiter = Factors::Delimiter;
-  Key.MissingChar = Factors::MissingChar;
-  Key.DecimalSeparator = Factors::DecimalSeparator;
-  Key.Probability = FQuor->Probability();
-  Key.NormalizeCount = FQuor->NormalizeCount();
-  Key.MaxQualityInCluster = FQuor->MaxQualityInCluster();
-  Key.LearnMode = FQuor->LearnMode();
-  Key.WorkBudget = FQuor->WorkBudget();
+  Key.Settings = TLearnSettings::Of(*FQuor);
   return Key;
 }
 
@@ -313,8 +305,8 @@ bool TForm1::NeedsLearning() const {
   TLearningKey Key = LearningKey(TooBig);
   if (!TooBig) Key.Data = mmQuorvine.Lines();
   // Calculate sets MinNumOfCasesCorrect and the learning mode before it compares.
-  Key.MinNumOfCasesCorrect = 1;
-  Key.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  Key.Settings.MinNumOfCasesCorrect = 1;
+  Key.Settings.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
   return !FLearnedKey || !(*FLearnedKey == Key);
 }
 

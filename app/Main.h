@@ -18,6 +18,7 @@
 
 #include "app/Controls.h"
 #include "app/Port.h"
+#include "core/Learning.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 #include "kernel/Kernel.h"
@@ -210,15 +211,7 @@ class TForm1 {
     std::vector<std::string> Data;
     std::string Mask;
     bool TooBig = false;
-    std::int32_t MinNumOfCasesCorrect = 0;
-    char16_t Delimiter = 0;
-    char16_t MissingChar = 0;
-    char16_t DecimalSeparator = 0;
-    double Probability = 0.0;
-    std::int32_t NormalizeCount = 0;
-    double MaxQualityInCluster = 0.0;
-    Factors::TLearnMode LearnMode = Factors::lmExact;
-    std::int64_t WorkBudget = 0;
+    TLearnSettings Settings;
     bool operator==(const TLearningKey&) const = default;
   };
   TLearningKey LearningKey(bool TooBig) const;

@@ -80,9 +80,7 @@ class TAnswerCommand : public ICommand {
   Main::TModelSettings ReadModelFile() {
     try {
       Main::TModelSettings Model = Main::ReadModel(ReadWholeFile(FModel), FQuor);
-      Factors::Delimiter = Model.Delimiter;
-      Factors::MissingChar = Model.MissingChar;
-      Factors::MinNumOfCasesCorrect = Model.MinNumOfCasesCorrect;
+      Model.Apply(FQuor);
       if (FAnswer.CheckErrors) FQuor.SetIsCheckErrors(true);
       return Model;
     } catch (const std::exception& E) {

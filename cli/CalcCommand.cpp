@@ -141,7 +141,7 @@ class TCalcCommand : public ICommand {
   int Run(std::ostream& Out, std::ostream& Err) override {
     TSettingsGuard Settings;
     Factors::Delimiter = Factors::ToUtf16(FDelimiter)[0];
-    Factors::MinNumOfCasesCorrect = FLearning.MinCases;
+    Factors::MinNumOfCasesCorrect = FLearning.Settings.MinNumOfCasesCorrect;
     return RunAnswering(Out, Err, FAnswer.AsJson, "calc", [&](Json& Result) {
       Learn(Out, Err, Result);
       if (!FModelFile.empty()) SaveModelFile();
@@ -263,18 +263,10 @@ class TCalcCommand : public ICommand {
 
   void SaveModelFile() {
     Main::TModelSettings Settings;
-    Settings.Delimiter = Factors::Delimiter;
-    Settings.MissingChar = Factors::MissingChar;
-    Settings.MinNumOfCasesCorrect = Factors::MinNumOfCasesCorrect;
-    Settings.Probability = FQuor.Probability();
-    Settings.NormalizeCount = FQuor.NormalizeCount();
-    Settings.MaxQualityInCluster = FQuor.MaxQualityInCluster();
+    static_cast<Main::TLearnSettings&>(Settings) = Main::TLearnSettings::Of(FQuor);
     Settings.Normalize = FLearning.Normalize;
-    Settings.CheckErrors = FAnswer.CheckErrors;
     Settings.SearchStopped = FQuor.SearchStopped();
     Settings.MergedLines = FQuor.MergedLines();
-    Settings.LearnMode = FQuor.LearnMode();
-    Settings.WorkBudget = FQuor.WorkBudget();
     if (FTable) {
       // The table's units without its lines, which the engine's learning lines stand for.
       Settings.Table = *FTable;

@@ -256,11 +256,11 @@ void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
 }
 
 void TLearnModeOptions::Add(CLI::App& Sub) {
-  Sub.add_option("--mode", Mode,
-                 "exact: search every chain of values (the window's learning); robust: rules that "
-                 "tolerate noise, learned within --budget, one answer for every question")
-      ->capture_default_str()
-      ->check(CLI::IsMember({"exact", "robust"}));
+  std::string Help;
+  for (const Main::TLearnModeInfo& Info : Main::LearnModes())
+    Help += (Help.empty() ? "" : "; ") + std::string(Info.Name) + ": " + std::string(Info.Help);
+  Sub.add_option("--mode", Mode, Help)->capture_default_str()->check(
+      CLI::IsMember(Main::LearnModeNames()));
   Sub.add_option("--budget", Budget,
                  "Units of work robust learning may spend (one unit: a line looked at once); "
                  "the same rules on every machine")
@@ -268,20 +268,26 @@ void TLearnModeOptions::Add(CLI::App& Sub) {
       ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
 }
 
+void TLearnModeOptions::Into(Main::TLearnSettings& Settings) const {
+  Settings.LearnMode = Main::LearnModeOf(Mode).value_or(Factors::lmExact);
+  Settings.WorkBudget = Budget;
+}
+
 void TLearnModeOptions::Apply(Factors::TQuor& Quor) const {
-  Quor.SetLearnMode(Robust() ? Factors::lmRobust : Factors::lmExact);
-  Quor.SetWorkBudget(Budget);
+  Main::TLearnSettings Settings = Main::TLearnSettings::Of(Quor);
+  Into(Settings);
+  Settings.ApplyToEngine(Quor);
 }
 
 void TLearningOptions::Add(CLI::App& Sub, const std::string& TimeLimitHelp) {
   Sub.add_flag("--normalize", Normalize,
                "Map numerical columns but the answer onto classes before learning, as the "
                "batch run does");
-  Sub.add_option("--min-cases", MinCases,
+  Sub.add_option("--min-cases", Settings.MinNumOfCasesCorrect,
                  "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
       ->capture_default_str()
       ->check(AtLeastCheck("the least number of correct lines", 1));
-  Sub.add_option("--probability", Probability,
+  Sub.add_option("--probability", Settings.Probability,
                  "Least quality of a greedy-search rule; exactly 1 is the logic mode, which "
                  "uses no greedy search")
       ->capture_default_str()
@@ -293,9 +299,11 @@ void TLearningOptions::Add(CLI::App& Sub, const std::string& TimeLimitHelp) {
 }
 
 void TLearningOptions::Apply(Factors::TQuor& Quor) const {
-  Factors::MinNumOfCasesCorrect = MinCases;
-  Quor.SetProbability(Probability);
-  Mode.Apply(Quor);
+  Main::TLearnSettings Current = Main::TLearnSettings::Of(Quor);
+  Current.MinNumOfCasesCorrect = Settings.MinNumOfCasesCorrect;
+  Current.Probability = Settings.Probability;
+  Mode.Into(Current);
+  Current.Apply(Quor);
 }
 
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Learning.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
 
@@ -79,29 +80,36 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
                          Json& Result);
 
-// The learning mode options of the commands that learn: --mode exact|robust and --budget N.
+// The learning mode options of the commands that learn: --mode (a name of the table of
+// learning modes) and --budget N.
 struct TLearnModeOptions {
   std::string Mode = "exact";
   std::int64_t Budget = Factors::cDefaultWorkBudget;
 
   void Add(CLI::App& Sub);
+  // Puts the mode and the budget into Settings.
+  void Into(Main::TLearnSettings& Settings) const;
   void Apply(Factors::TQuor& Quor) const;
   bool Robust() const { return Mode == "robust"; }
 };
 
 // The learning options of calc and evaluate, declared once: --normalize, --min-cases,
-// --probability, --time-limit, --mode and --budget, with the checks of their values.
+// --probability, --time-limit, --mode and --budget, with the checks of their values. The
+// options bind to the fields of Settings that they own.
 struct TLearningOptions {
   bool Normalize = false;
-  int MinCases = 1;
-  double Probability = 1.0;
   double TimeLimit = 0.0;  // seconds, 0: no limit
+  Main::TLearnSettings Settings = [] {
+    Main::TLearnSettings S;
+    S.MinNumOfCasesCorrect = 1;
+    return S;
+  }();
   TLearnModeOptions Mode;
 
   // TimeLimitHelp says what the time limit stops (calc: the rule search; evaluate: each run's).
   void Add(CLI::App& Sub, const std::string& TimeLimitHelp);
   // Sets MinNumOfCasesCorrect, a process-wide reader setting (keep a TSettingsGuard while it
-  // holds), and the engine's probability and learning mode.
+  // holds), and the engine's probability and learning mode; the other settings stay as they are.
   void Apply(Factors::TQuor& Quor) const;
 };
 

@@ -19,7 +19,6 @@ const char* const OperationNames[] = {"none",   "difference", "abs_difference",
                                       "sum",    "product",    "quotient",
                                       "square", "successor",  "distance"};
 
-const char* const LearnModeNames[] = {"exact", "robust"};
 const char* const RobustOperationNames[] = {"=", "<>", "<=", ">"};
 const char* const TableFormatNames[] = {"learning", "csv", "arff"};
 const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
@@ -51,7 +50,7 @@ Json SettingsJson(const TModelSettings& S) {
          {"check_errors", S.CheckErrors},
          {"search_stopped", S.SearchStopped},
          {"merged_lines", S.MergedLines},
-         {"learn_mode", LearnModeNames[S.LearnMode == Factors::lmRobust ? 1 : 0]},
+         {"learn_mode", std::string(LearnModeName(S.LearnMode))},
          {"work_budget", S.WorkBudget}};
   for (const auto& Item : S.Extra.items())
     if (!J.contains(Item.key())) J[Item.key()] = Item.value();
@@ -200,10 +199,10 @@ TModelSettings ReadSettings(const Json& J) {
   S.CheckErrors = Get<bool>(J, "check_errors", "the settings");
   S.SearchStopped = Get<bool>(J, "search_stopped", "the settings");
   S.MergedLines = Get<int>(J, "merged_lines", "the settings");
-  const int Mode =
-      IndexOfName(LearnModeNames, 2, Get<std::string>(J, "learn_mode", "the settings"));
-  if (Mode < 0) Refuse("the model is damaged: its learning mode is unknown");
-  S.LearnMode = Mode == 1 ? Factors::lmRobust : Factors::lmExact;
+  const std::optional<Factors::TLearnMode> Mode =
+      LearnModeOf(Get<std::string>(J, "learn_mode", "the settings"));
+  if (!Mode) Refuse("the model is damaged: its learning mode is unknown");
+  S.LearnMode = *Mode;
   S.WorkBudget = Get<std::int64_t>(J, "work_budget", "the settings");
   for (const auto& Item : J.items())
     if (!SettingsJson(TModelSettings{}).contains(Item.key())) S.Extra[Item.key()] = Item.value();
@@ -473,12 +472,7 @@ TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor) {
     Refuse("the model is damaged: its table has " + std::to_string(Result.Table->Columns.size()) +
            " columns and its learning lines " + std::to_string(Columns));
   }
-  Quor.SetLearnMode(Result.LearnMode);
-  Quor.SetWorkBudget(Result.WorkBudget);
-  Quor.SetProbability(Result.Probability);
-  Quor.SetNormalizeCount(Result.NormalizeCount);
-  Quor.SetMaxQualityInCluster(Result.MaxQualityInCluster);
-  Quor.SetIsCheckErrors(Result.CheckErrors);
+  Result.ApplyToEngine(Quor);
   return Result;
 }
 
