@@ -259,8 +259,9 @@ void TLearnModeOptions::Add(CLI::App& Sub) {
   std::string Help;
   for (const Main::TLearnModeInfo& Info : Main::LearnModes())
     Help += (Help.empty() ? "" : "; ") + std::string(Info.Name) + ": " + std::string(Info.Help);
-  Sub.add_option("--mode", Mode, Help)->capture_default_str()->check(
-      CLI::IsMember(Main::LearnModeNames()));
+  Sub.add_option("--mode", Mode, Help)
+      ->capture_default_str()
+      ->check(CLI::IsMember(Main::LearnModeNames()));
   Sub.add_option("--budget", Budget,
                  "Units of work robust learning may spend (one unit: a line looked at once); "
                  "the same rules on every machine")

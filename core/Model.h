@@ -56,9 +56,9 @@ std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings
 
 // Puts the learning of a model into Quor (cleared first) and returns its settings. The engine's
 // own settings are set from them (TLearnSettings::ApplyToEngine); the process-wide reader
-// settings are left to the caller (TLearnSettings::Apply). Throws EModelError for a text that is no model, a model of another format version, a
-// model changed after it was saved, or one whose parts do not fit together; Quor is then
-// cleared.
+// settings are left to the caller (TLearnSettings::Apply). Throws EModelError for a text that is no
+// model, a model of another format version, a model changed after it was saved, or one whose parts
+// do not fit together; Quor is then cleared.
 TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor);
 
 // The version of this program as a model records it: "2.0.9480.31000".
