@@ -20,6 +20,7 @@
 #include "cli/Answering.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/Model.h"
 #include "core/SafeFile.h"
@@ -124,7 +125,8 @@ class TCalcCommand : public ICommand {
     FAnswer.AddQuestions(Sub, "Print the learned rules, the koefs and the lines");
     Sub.add_option("--save-model", FModelFile,
                    "Write the learned rules and what answering needs to MODEL (JSON), for "
-                   "'quorvine-cli answer --model MODEL'");
+                   "'quorvine-cli answer --model MODEL'")
+        ->check(NonEmptyFileName());
     FAnswer.AddExplain(Sub);
     FLearning.Add(Sub,
                   "Stop the rule search after SECONDS and go on with the rules found so far; "
@@ -144,7 +146,7 @@ class TCalcCommand : public ICommand {
     Factors::MinNumOfCasesCorrect = FLearning.Settings.MinNumOfCasesCorrect;
     return RunAnswering(Out, Err, FAnswer.AsJson, "calc", [&](Json& Result) {
       Learn(Out, Err, Result);
-      if (!FModelFile.empty()) SaveModelFile();
+      if (!FModelFile.empty()) SaveModelFile(Out);
       return AnswerQuestions(
           FQuor, FAnswer.Questions.empty() ? FDefaultQuestions : FAnswer.Questions, FAnswer, Out,
           Err, "calc", Result, FTable ? &*FTable : nullptr,
@@ -199,7 +201,7 @@ class TCalcCommand : public ICommand {
     }
     if (FMaskOption->count() > 0) Mask = FMask;
     // A model file that cannot be written is refused before the learning runs.
-    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
+    if (!FModelFile.empty() && !IsStandardStream(FModelFile)) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);
@@ -261,7 +263,7 @@ class TCalcCommand : public ICommand {
     return "";
   }
 
-  void SaveModelFile() {
+  void SaveModelFile(std::ostream& Out) {
     Main::TModelSettings Settings;
     static_cast<Main::TLearnSettings&>(Settings) = Main::TLearnSettings::Of(FQuor);
     Settings.Normalize = FLearning.Normalize;
@@ -275,7 +277,7 @@ class TCalcCommand : public ICommand {
       Settings.Table->UserLines.clear();
       Settings.TableRows = static_cast<int>(FTable->Lines.size());
     }
-    Main::TDiskFiles Files;
+    TStandardFiles Files(Out);
     Main::SaveModel(Files, FModelFile, Main::ModelText(FQuor, Settings, Main::BuiltVersionText()));
   }
 
@@ -315,7 +317,7 @@ std::string BuildQuestion(const std::string& Line, char16_t Delimiter) {
 TLearningFile ReadLearningFile(const std::string& Path, char16_t Delimiter) {
   // The window's reader, with its messages: "Cannot open file "x". No such file or directory".
   TLearningFile File;
-  File.Lines = Main::TDiskFiles().LoadFromFile(Path).Lines;
+  File.Lines = LoadTextFile(Path).Lines;
   File.Data = File.Lines;
   if (!File.Lines.empty() && !File.Lines[0].empty() && File.Lines[0][0] == 'M') {
     File.Mask = File.Lines[0];

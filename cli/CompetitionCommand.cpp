@@ -15,6 +15,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
 #include "core/SafeFile.h"
@@ -93,8 +94,9 @@ Examples:
 // Files on disk, with the results file of the run written under another name.
 class TRedirectedFiles : public Main::IFiles {
  public:
-  TRedirectedFiles(std::string ResultsFile, std::string Output)
-      : FResultsFile(std::move(ResultsFile)), FOutput(std::move(Output)) {}
+  // "-" as Output is Out.
+  TRedirectedFiles(std::string ResultsFile, std::string Output, std::ostream& Out)
+      : FDisk(Out), FResultsFile(std::move(ResultsFile)), FOutput(std::move(Output)) {}
   Main::TTextFile LoadFromFile(const std::string& FileName) override {
     return FDisk.LoadFromFile(FileName);
   }
@@ -106,7 +108,7 @@ class TRedirectedFiles : public Main::IFiles {
   }
 
  private:
-  Main::TDiskFiles FDisk;
+  TStandardFiles FDisk;
   std::string FResultsFile;
   std::string FOutput;
 };
@@ -198,7 +200,8 @@ class TCompetitionCommand : public ICommand {
     FSeedOption =
         Sub.add_option("--seed", FSeed, "Seed of the hold-out draws, for a repeatable split");
     Sub.add_option("--output", FOutput,
-                   "The results file; the data file's name followed by Results.csv when omitted");
+                   "The results file; the data file's name followed by Results.csv when omitted")
+        ->check(NonEmptyFileName());
     Sub.add_flag("--json", FJson, "Print the summary as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
     Sub.add_option("--time-limit", FTimeLimit,
@@ -219,6 +222,7 @@ class TCompetitionCommand : public ICommand {
     // The data-set loader sets the delimiter to a space for the rest of the process; a command
     // gives it back.
     TSettingsGuard Settings;
+    FOut = &Out;
     FProgress = !FQuiet && isatty(STDERR_FILENO) == 1;
     const auto Start = std::chrono::steady_clock::now();
     TOutcome Outcome;
@@ -280,7 +284,7 @@ class TCompetitionCommand : public ICommand {
     RefuseOutputOverInput(Table.has_value());
     if (!Table) Validate();
     Stage(Err, "learning");
-    TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
+    TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput, *FOut);
     Main::TClockRandom Random;
     Random.SetSeed(Seed);
     const auto OnLearned = [&](const std::string&) { Stage(Err, "answering"); };
@@ -373,6 +377,11 @@ class TCompetitionCommand : public ICommand {
   // The results file replaces whatever has its name: never one of the data set's own files, nor
   // the table.
   void RefuseOutputOverInput(bool IsTable) const {
+    if (IsStandardStream(FDataFile) && FOutput.empty())
+      throw EDataSetError(
+          "-: the results of standard input need a name: give one with --output (\"-\" for "
+          "standard output)");
+    if (IsStandardStream(FOutput)) return;
     const std::string Output = FOutput.empty() ? Main::ResultsFileName(FDataFile) : FOutput;
     Main::TDiskFiles Files;
     std::vector<std::string> Inputs = {FDataFile};
@@ -442,6 +451,7 @@ class TCompetitionCommand : public ICommand {
   std::uint32_t FSeed = 0;
   CLI::Option* FSeedOption = nullptr;
   std::string FOutput;
+  std::ostream* FOut = nullptr;
   bool FJson = false;
   bool FQuiet = false;
   bool FProgress = false;

@@ -15,6 +15,8 @@
 
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/ScoreReport.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
 #include "core/Evaluation.h"
@@ -82,51 +84,20 @@ Examples:
   quorvine-cli evaluate train.tdf --test test.tdf --predictions answers.csv
 )";
 
-std::string Fixed(double Value, int Digits) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, "%.*f", Digits, Value);
-  return Text;
-}
-
-std::string Percent(double Share) { return Fixed(100.0 * Share, 1) + " %"; }
-
 Json Optional(const std::optional<double>& Value) { return Value ? Json(*Value) : Json(nullptr); }
 
-// Display width of a UTF-8 text: one per character.
-size_t Width(const std::string& Text) {
-  size_t N = 0;
-  for (unsigned char C : Text) N += (C & 0xC0) != 0x80;
-  return N;
-}
-
-std::string PadLeft(const std::string& Text, size_t W) {
-  const size_t N = Width(Text);
-  return (N < W ? std::string(W - N, ' ') : std::string()) + Text;
-}
-
-std::string PadRight(const std::string& Text, size_t W) {
-  const size_t N = Width(Text);
-  return Text + (N < W ? std::string(W - N, ' ') : std::string());
-}
-
-std::string CsvField(const std::string& Text) {
-  if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
-  std::string Quoted = "\"";
-  for (char C : Text) {
-    if (C == '"') Quoted += '"';
-    Quoted += C;
-  }
-  return Quoted + "\"";
+// The predictions as CSV.
+std::string PredictionsCsv(const std::vector<Main::TPrediction>& Predictions) {
+  std::string Csv = "line,true_answer,given_answer,correct\r\n";
+  for (const Main::TPrediction& P : Predictions)
+    Csv += std::to_string(P.Line) + "," + CsvField(P.Truth) + "," + CsvField(Main::GivenText(P)) +
+           "," + (Main::IsCorrect(P) ? "1" : "0") + "\r\n";
+  return Csv;
 }
 
 // Writes the predictions as CSV; the file is replaced as a whole.
 void WritePredictions(const std::string& Path, const std::vector<Main::TPrediction>& Predictions) {
-  Main::WriteFileSafely(Path, [&](Main::TFileSink& Out) {
-    Out << "line,true_answer,given_answer,correct\r\n";
-    for (const Main::TPrediction& P : Predictions)
-      Out << std::to_string(P.Line) << "," << CsvField(P.Truth) << ","
-          << CsvField(Main::GivenText(P)) << "," << (Main::IsCorrect(P) ? "1" : "0") << "\r\n";
-  });
+  Main::WriteFileSafely(Path, PredictionsCsv(Predictions));
 }
 
 // "0.3", "30%" or "30 %": a share of the lines.
@@ -181,7 +152,8 @@ class TEvaluateCommand : public ICommand {
         "omitted)");
     FDelimiterOption->capture_default_str()->check(DelimiterCheck());
     FTableOptions.Add(Sub);
-    Sub.add_option("--predictions", FPredictions, "Write each answer to this CSV file");
+    Sub.add_option("--predictions", FPredictions, "Write each answer to this CSV file")
+        ->check(NonEmptyFileName());
     Sub.add_flag("--json", FJson, "Print the report as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
     Sub.footer(std::string(FormatHelp) + TableHelp);
@@ -249,7 +221,8 @@ class TEvaluateCommand : public ICommand {
       ParseShare(FHoldOut, Options.HoldOutShare);
     }
     // A predictions file that cannot be written is refused before the learning runs.
-    if (!FPredictions.empty()) Main::CheckWritableTarget(FPredictions);
+    if (!FPredictions.empty() && !IsStandardStream(FPredictions))
+      Main::CheckWritableTarget(FPredictions);
     Options.Learn = [&](Factors::TQuor& Quor) {
       FLearning.Apply(Quor);
       if (FLearning.Normalize) Quor.NormalizeData();
@@ -271,7 +244,10 @@ class TEvaluateCommand : public ICommand {
       Err << "quorvine-cli evaluate: stopped after " << E.Runs.size() << " of " << E.RunsPlanned
           << " learning runs; the report covers the " << E.Predictions.size()
           << " lines they answered\n";
-    if (!FPredictions.empty()) WritePredictions(FPredictions, E.Predictions);
+    if (IsStandardStream(FPredictions))
+      Out << PredictionsCsv(E.Predictions);
+    else if (!FPredictions.empty())
+      WritePredictions(FPredictions, E.Predictions);
     if (E.MergedLines > 0)
       Err << "quorvine-cli evaluate: " << FData << ": " << Factors::MergedLinesText(E.MergedLines)
           << "\n";
@@ -289,14 +265,6 @@ class TEvaluateCommand : public ICommand {
       return;
     }
     PrintReport(Out, Table, E, ConfusionColumns(E.Score));
-  }
-
-  // The columns of the confusion matrix: the answers, "several" and "I don't know".
-  static std::vector<std::string> ConfusionColumns(const Main::TScore& S) {
-    std::vector<std::string> Columns = S.Classes;
-    Columns.push_back("several");
-    Columns.push_back(Factors::cUnknownAnswerText);
-    return Columns;
   }
 
   // The report's first part: the table, the method and each learning run.
@@ -421,67 +389,6 @@ class TEvaluateCommand : public ICommand {
           << " learning runs (Ctrl-C); partial figures over the " << E.Predictions.size() << " of "
           << Table.Examples.size() << " lines answered\n";
     Out << "\n";
-  }
-
-  // The shares of correct, wrong, "I don't know" and several answers; for numbers the errors.
-  static void PrintScores(std::ostream& Out, const Main::TScore& S) {
-    const auto Line = [&](const std::string& Name, int Count, const std::string& Extra) {
-      Out << PadRight(Name, 17)
-          << PadLeft(Percent(S.Lines > 0 ? static_cast<double>(Count) / S.Lines : 0.0), 8) << "  ("
-          << Count << Extra << ")\n";
-    };
-    Line("Accuracy:", S.Correct, " of " + std::to_string(S.Lines));
-    Line("Wrong:", S.Wrong, "");
-    Line("I don't know:", S.DontKnow,
-         S.Refused > 0 ? "; " + std::to_string(S.Refused) + " refused as of the wrong width" : "");
-    Line("Several answers:", S.Several,
-         "; the true answer among them " + std::to_string(S.SeveralWithTruth));
-    if (S.Numerical) {
-      if (S.MeanAbsoluteError)
-        Out << "Mean absolute error: " << Fixed(*S.MeanAbsoluteError, 3)
-            << "; root mean squared error: " << Fixed(*S.RootMeanSquaredError, 3) << " (over "
-            << S.Answered << " lines with one answer)\n";
-      else
-        Out << "Mean absolute error: none (no line has one answer)\n";
-    }
-  }
-
-  // The confusion matrix and the figures per answer, or why they are left out.
-  static void PrintConfusion(std::ostream& Out, const Main::TScore& S,
-                             const std::vector<std::string>& Columns) {
-    if (S.ClassesLeftOut) {
-      Out << "\nConfusion matrix and per-answer figures left out: more than "
-          << Main::TScore::MaxClasses << " different answers\n";
-    } else {
-      Out << "\nConfusion matrix (rows: true answer, columns: given answer):\n";
-      size_t First = 0;
-      for (const std::string& C : S.Classes) First = std::max(First, Width(C));
-      std::vector<size_t> W;
-      Out << std::string(First, ' ');
-      for (const std::string& C : Columns) {
-        W.push_back(std::max<size_t>(Width(C), 3));
-        Out << "  " << PadLeft(C, W.back());
-      }
-      Out << "\n";
-      for (size_t R = 0; R < S.Classes.size(); ++R) {
-        Out << PadRight(S.Classes[R], First);
-        for (size_t C = 0; C < Columns.size(); ++C)
-          Out << "  " << PadLeft(std::to_string(S.Confusion[R][C]), W[C]);
-        Out << "\n";
-      }
-
-      Out << "\n"
-          << PadRight("Per answer:", std::max<size_t>(First, 11))
-          << "  precision  recall     F1  lines\n";
-      const auto Figure = [](const std::optional<double>& V) {
-        return V ? Fixed(*V, 3) : std::string("-");
-      };
-      for (const Main::TClassFigures& C : S.PerClass)
-        Out << PadRight(C.Name, std::max<size_t>(First, 11)) << "  "
-            << PadLeft(Figure(C.Precision), 9) << "  " << PadLeft(Figure(C.Recall), 6) << "  "
-            << PadLeft(Figure(C.F1), 5) << "  " << PadLeft(std::to_string(C.Support), 5) << "\n";
-      if (S.MacroF1) Out << "Macro F1: " << Fixed(*S.MacroF1, 3) << "\n";
-    }
   }
 
   std::string FData;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/Cli.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/Files.h"
 #include "core/System.h"
@@ -36,7 +37,8 @@ class TImportCommand : public ICommand {
  public:
   void Setup(CLI::App& Sub) override {
     Sub.add_option("FILE", FFile, "The CSV or ARFF table")->required();
-    Sub.add_option("-o,--output", FOutput, "Write the learning text to OUT (.tdf, say)");
+    Sub.add_option("-o,--output", FOutput, "Write the learning text to OUT (.tdf, say)")
+        ->check(NonEmptyFileName());
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter, "CSV: the one character between values");
     FTableOptions.Add(Sub);
@@ -58,7 +60,7 @@ class TImportCommand : public ICommand {
             << Import::MaxDecimals << " decimals; its values are rounded to " << Import::MaxDecimals
             << "\n";
     const std::vector<std::string> Text = Table.LearningText();
-    if (FOutput.empty()) {
+    if (FOutput.empty() || IsStandardStream(FOutput)) {
       for (const std::string& Line : Text) Out << Line << "\n";
       return ExitOk;
     }

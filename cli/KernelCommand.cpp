@@ -18,6 +18,7 @@
 #include "cli/CalcCommand.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
 #include "core/System.h"
 #include "kernel/Kernel.h"
 
@@ -85,7 +86,7 @@ class EKernelInputError : public std::runtime_error {
 
 // The window's reader, with its messages: "Cannot open file "x". No such file or directory".
 std::vector<std::string> ReadMatrixFile(const std::string& Path) {
-  return Main::TDiskFiles().LoadFromFile(Path).Lines;
+  return LoadTextFile(Path).Lines;
 }
 
 // "'x' is not a valid integer value" with the whole text, made printable.

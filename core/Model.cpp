@@ -482,6 +482,11 @@ std::string BuiltVersionText() {
          "." + std::to_string(V.Build);
 }
 
+std::string VersionText(const std::string& Program) {
+  return Program + " " + BuiltVersionText() + " (model format " +
+         std::to_string(ModelFormatVersion) + ")";
+}
+
 void SaveModel(IFiles& Files, const std::string& FileName, const std::string& Text) {
   TTextFile File;
   File.Encoding = TEncoding::Ansi;

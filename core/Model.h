@@ -63,6 +63,8 @@ TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor);
 
 // The version of this program as a model records it: "2.0.9480.31000".
 std::string BuiltVersionText();
+// What --version prints for Program: "quorvine-cli 2.0.9480.31000 (model format 2)".
+std::string VersionText(const std::string& Program);
 
 // Writes a model file as a whole through the window's file saving, which replaces the file
 // only once the new one is complete. Throws EFileError.
