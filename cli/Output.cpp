@@ -97,6 +97,38 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
   Quor.Learn();
 }
 
+void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::ostream& Err,
+                          bool Progress) {
+  TInterruptGuard Guard;
+  double Shown = -1.0;
+  const double OldLimit = Engine.TimeLimit();
+  Engine.SetTimeLimit(TimeLimit);
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    if (Interrupted) Engine.RequestStop();
+    if (!Progress || P.Seconds - Shown < 0.25) return;
+    Shown = P.Seconds;
+    Err << "\rsearching kernel rules: ";
+    if (P.SecondPass)
+      Err << "second pass, " << P.PairsDone << " of " << P.PairsTotal << " searches";
+    else
+      Err << P.RowsDone << " of " << P.RowsTotal << " rows";
+    Err << ", " << P.Candidates << " candidates, " << Seconds(P.Seconds) << " s\033[K"
+        << std::flush;
+  });
+  struct TDone {
+    Kernel::TqvQuorvine& Engine;
+    std::ostream& Err;
+    const double& Shown;
+    double OldLimit;
+    ~TDone() {
+      Engine.SetOnProgress(nullptr);
+      Engine.SetTimeLimit(OldLimit);
+      if (Shown >= 0) Err << "\r\033[K" << std::flush;
+    }
+  } Done{Engine, Err, Shown, OldLimit};
+  Engine.Learn();
+}
+
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
                          Json& Result) {
   const Factors::TSearchProgress& Search = Quor.SearchProgress();

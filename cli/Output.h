@@ -14,6 +14,7 @@
 #include "core/Learning.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
+#include "kernel/Kernel.h"
 
 namespace CLI {
 class Validator;
@@ -74,6 +75,11 @@ bool InterruptRequested();
 // limit) stop its rule search, and learning goes on with the rules found so far. With Progress
 // a line on Err shows the search's figures while it runs and goes away at its end.
 void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, bool Progress);
+
+// The same for the kernel engine: Ctrl-C (the first one) or TimeLimit seconds stop its searches,
+// and learning goes on with the rules found so far.
+void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::ostream& Err,
+                          bool Progress);
 
 // After a stopped search: "quorvine-cli COMMAND: search stopped after 10.0 s: 5 of 725 start
 // values explored" on Err, and "partial" and "search" in Result. Nothing after a full search.

@@ -38,9 +38,14 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_TRUE(Form.Quor().Robust().Learned());
   // The Rules panel lists the robust rules and the fallback, the answering one marked.
   using TRow = TRuleRow;
+  std::vector<TRow> Rows = Form.lvRules.Rows;
+  EXPECT_TRUE(Form.lvRules.Robust);
+  ASSERT_EQ(2u, Rows.size());
+  EXPECT_THAT(Rows[0].Confidence, testing::MatchesRegex("[0-9]+ %")) << "a share of right answers";
+  Rows[0].Confidence.clear();
   EXPECT_EQ((std::vector<TRow>{{1, "", "2", "2", "if sky = sun then yes", true},
                                {2, "", "", "", "otherwise no", false}}),
-            Form.lvRules.Rows);
+            Rows);
 
   Form.edQuestion.Text = "snow; calm; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
