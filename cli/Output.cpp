@@ -99,7 +99,7 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 
 void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::ostream& Err,
                           bool Progress) {
-  TInterruptGuard Guard;
+  const TInterruptScope Scope;
   double Shown = -1.0;
   const double OldLimit = Engine.TimeLimit();
   Engine.SetTimeLimit(TimeLimit);
