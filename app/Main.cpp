@@ -208,8 +208,10 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FEncoding = TEncoding::Ansi;
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
-  FData = Table.LearningText();
-  mmQuorvine.Assign(Table.Lines, true);
+  std::vector<std::string> Lines = Table.LearningLines();
+  mmQuorvine.Assign(Lines, true);
+  Lines.insert(Lines.begin(), Table.Mask);
+  FData = std::move(Lines);
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));

@@ -74,7 +74,7 @@ TFileRows TableRows(const std::vector<std::string>& Lines, Import::TFormat Forma
       Format == Import::tfArff ? Import::ReadArff(Lines, File) : Import::ReadCsv(Lines, File, {});
   TFileRows Rows;
   for (const Import::TRawColumn& Column : Raw.Columns) Rows.Names.push_back(Column.Name);
-  Rows.Rows = Raw.Rows;
+  Rows.Rows = Raw.RowTexts();
   return Rows;
 }
 

@@ -188,11 +188,8 @@ class TEvaluateCommand : public ICommand {
     TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
     Main::TEvalTable Table;
     if (Input.Table) {
-      for (const Import::TColumn& Column : Input.Table->Columns)
-        if (Column.Rounded)
-          Err << "quorvine-cli evaluate: " << File << ": column " << Column.Name
-              << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
-              << Import::MaxDecimals << "\n";
+      for (const std::string& Note : Input.Table->Notes())
+        Err << "quorvine-cli evaluate: " << File << ": " << Note << "\n";
       Table = Main::EvalTableFromImport(std::move(*Input.Table), File);
     } else {
       Main::TDiskFiles Files;

@@ -350,12 +350,13 @@ TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile
   Table.Kind = Imported.Format == Import::tfArff ? "ARFF table" : "CSV table";
   Table.Mask = Imported.Mask;
   Table.Delimiter = u';';
-  for (size_t I = 0; I < Imported.Lines.size(); ++I) {
+  const std::vector<std::string> Lines = Imported.LearningLines();
+  for (size_t I = 0; I < Lines.size(); ++I) {
     TExample Example;
     Example.FileLine =
         I < Imported.SourceLines.size() ? Imported.SourceLines[I] : static_cast<int>(I) + 1;
-    if (!SplitAnswer(Imported.Lines[I], u';', Example.Values, Example.Answer))
-      Example.Answer = Factors::TrimText(Imported.Lines[I]);
+    if (!SplitAnswer(Lines[I], u';', Example.Values, Example.Answer))
+      Example.Answer = Factors::TrimText(Lines[I]);
     Table.Examples.push_back(std::move(Example));
   }
   if (Table.Examples.empty()) throw std::runtime_error(AFile + ": holds no example line");
@@ -370,7 +371,7 @@ TEvalTable TestTableInUnitsOf(const TEvalTable& Learning, TEvalTable Test) {
     TExample& Example = Test.Examples[I];
     std::string Line;
     try {
-      Line = Learning.Imported->QuestionToLearning(Test.Imported->UserLines.at(I));
+      Line = Learning.Imported->QuestionToLearning(Test.Imported->LineToUser(I));
     } catch (const std::exception& E) {
       throw std::runtime_error(Test.Source + ": line " + std::to_string(Example.FileLine) + ": " +
                                E.what());
