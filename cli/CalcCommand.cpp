@@ -198,7 +198,7 @@ class TCalcCommand : public ICommand {
     }
     if (FMaskOption->count() > 0) Mask = FMask;
     // A model file that cannot be written is refused before the learning runs.
-    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
+    if (!FModelFile.empty() && !IsStandardStream(FModelFile)) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);

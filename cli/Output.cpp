@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "core/SafeFile.h"
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -25,38 +26,23 @@ namespace Cli {
 
 namespace {
 
-// Ctrl-C while learning: the first stops the rule search, which the command then goes on
-// without; a second one ends the program as usual.
+// Ctrl-C: the first asks the running work to stop, a second ends the program at once.
 std::atomic<bool> Interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 extern "C" void OnInterrupt(int) {
   if (Interrupted.exchange(true)) {
+    // A save in progress leaves no half-written file behind.
+    Main::RemoveTemporaryFiles();
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
   }
 }
 
-// Ctrl-C stops the search while it lives; the previous handling comes back afterwards.
-class TInterruptGuard {
- public:
-  TInterruptGuard() {
-    Interrupted = false;
-    struct sigaction Action {};
-    Action.sa_handler = OnInterrupt;
-    sigemptyset(&Action.sa_mask);
-    FInstalled = sigaction(SIGINT, &Action, &FPrevious) == 0;
-  }
-  TInterruptGuard(const TInterruptGuard&) = delete;
-  TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-  ~TInterruptGuard() {
-    if (FInstalled) sigaction(SIGINT, &FPrevious, nullptr);
-  }
-
- private:
-  struct sigaction FPrevious {};
-  bool FInstalled = false;
-};
+// The scopes alive; only the outermost one installs and restores the handler.
+int InterruptScopes = 0;
+struct sigaction PreviousInterrupt {};
+bool InterruptInstalled = false;
 
 std::string Seconds(double Value) {
   std::ostringstream S;
@@ -66,8 +52,25 @@ std::string Seconds(double Value) {
 
 }  // namespace
 
+TInterruptScope::TInterruptScope() {
+  if (InterruptScopes++ > 0) return;
+  Interrupted = false;
+  struct sigaction Action {};
+  Action.sa_handler = OnInterrupt;
+  sigemptyset(&Action.sa_mask);
+  InterruptInstalled = sigaction(SIGINT, &Action, &PreviousInterrupt) == 0;
+}
+
+TInterruptScope::~TInterruptScope() {
+  if (--InterruptScopes > 0) return;
+  if (InterruptInstalled) sigaction(SIGINT, &PreviousInterrupt, nullptr);
+  InterruptInstalled = false;
+}
+
+bool InterruptRequested() { return Interrupted; }
+
 void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, bool Progress) {
-  TInterruptGuard Guard;
+  const TInterruptScope Scope;
   double Shown = -1.0;
   const double OldLimit = Quor.SearchTimeLimit();
   Quor.SetSearchTimeLimit(TimeLimit);
@@ -96,7 +99,7 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
 
 void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::ostream& Err,
                           bool Progress) {
-  TInterruptGuard Guard;
+  const TInterruptScope Scope;
   double Shown = -1.0;
   const double OldLimit = Engine.TimeLimit();
   Engine.SetTimeLimit(TimeLimit);
