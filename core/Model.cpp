@@ -1,7 +1,10 @@
 #include "core/Model.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/System.h"
@@ -196,14 +199,68 @@ const Json& Field(const Json& Object, const char* Key, const std::string& Where)
   return Object.at(Key);
 }
 
+// A value of the model as it shows in a message: its JSON text, cut to a readable length.
+std::string Shown(const Json& Value) {
+  std::string Text = Value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (Text.size() > 40) Text = Text.substr(0, 40) + "\u2026";
+  return Text;
+}
+
+// An integer field of the model: a JSON integer within T's range. A number with a fraction or
+// an exponent, a Boolean, or an integer beyond the range would be converted silently (truncated,
+// wrapped, or worse), so any of them makes the model damaged; What names the field.
+template <typename T>
+T IntegerOf(const Json& Value, const std::string& What) {
+  using TLimits = std::numeric_limits<T>;
+  if (Value.is_number_unsigned()) {
+    if (Value.get<std::uint64_t>() <= static_cast<std::uint64_t>(TLimits::max()))
+      return static_cast<T>(Value.get<std::uint64_t>());
+  } else if (Value.is_number_integer()) {
+    const std::int64_t I = Value.get<std::int64_t>();
+    if (I >= static_cast<std::int64_t>(TLimits::min()) &&
+        I <= static_cast<std::int64_t>(TLimits::max()))
+      return static_cast<T>(I);
+  }
+  Refuse("the model is damaged: " + What + " must be an integer from " +
+         std::to_string(TLimits::min()) + " to " + std::to_string(TLimits::max()) + ", not " +
+         Shown(Value));
+}
+
+// A list of integer fields, each checked as IntegerOf does.
+template <typename T>
+std::vector<T> IntegersOf(const Json& Value, const std::string& What) {
+  if (!Value.is_array()) Refuse("the model is damaged: " + What + " is not a list of integers");
+  std::vector<T> Result;
+  Result.reserve(Value.size());
+  for (size_t I = 0; I < Value.size(); ++I)
+    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I) + " of " + What));
+  return Result;
+}
+
+template <typename T>
+struct TIsIntegerList : std::false_type {};
+template <typename T>
+struct TIsIntegerList<std::vector<T>>
+    : std::bool_constant<std::is_integral_v<T> && !std::is_same_v<T, bool>> {};
+
 template <typename T>
 T Get(const Json& Object, const char* Key, const std::string& Where) {
   const Json& Value = Field(Object, Key, Where);
-  try {
+  const std::string What = "\"" + std::string(Key) + "\" of " + Where;
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    return IntegerOf<T>(Value, What);
+  } else if constexpr (TIsIntegerList<T>::value) {
+    return IntegersOf<typename T::value_type>(Value, What);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    // A Boolean would pass for 0 or 1.
+    if (!Value.is_number()) Refuse("the model is damaged: " + What + " is not a number");
     return Value.get<T>();
-  } catch (const nlohmann::json::exception&) {
-    Refuse("the model is damaged: \"" + std::string(Key) + "\" of " + Where +
-           " has the wrong kind of value");
+  } else {
+    try {
+      return Value.get<T>();
+    } catch (const nlohmann::json::exception&) {
+      Refuse("the model is damaged: " + What + " has the wrong kind of value");
+    }
   }
 }
 
@@ -386,12 +443,7 @@ int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
 class TElementReader {
  public:
   std::vector<std::int32_t> operator()(const Json& Value, const std::string& Where) {
-    std::vector<std::int32_t> E;
-    try {
-      E = Value.get<std::vector<std::int32_t>>();
-    } catch (const nlohmann::json::exception&) {
-      Refuse("the model is damaged: " + Where + " is not a list of integers");
-    }
+    const std::vector<std::int32_t> E = IntegersOf<std::int32_t>(Value, Where);
     if (FSpace < 0) FSpace = static_cast<int>(E.size());
     if (E.empty() || static_cast<int>(E.size()) != FSpace)
       Refuse("the model is damaged: " + Where + " has " + std::to_string(E.size()) +
