@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "app/About.h"
@@ -29,6 +31,12 @@ bool IsMaskLine(const std::string& Line) { return !Line.empty() && Line[0] == 'M
 
 bool Contains(const std::string& Text, std::string_view Part) {
   return Text.find(Part) != std::string::npos;
+}
+
+std::string FixedText(double Value, int Digits) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%.*f", Digits, Value);
+  return Text;
 }
 
 }  // namespace
@@ -67,7 +75,9 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   rgMove.ItemIndex = 0;
   btSaveMove.Caption = "Save move";
   cbRules.Caption = "Rules";
-  cbRules.Checked = true;
+  // The window starts with the learning text across it; the box shows the panel beside it.
+  cbRules.Checked = false;
+  pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
@@ -198,8 +208,10 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FEncoding = TEncoding::Ansi;
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
-  FData = Table.LearningText();
-  mmQuorvine.Assign(Table.Lines, true);
+  std::vector<std::string> Lines = Table.LearningLines();
+  mmQuorvine.Assign(Lines, true);
+  Lines.insert(Lines.begin(), Table.Mask);
+  FData = std::move(Lines);
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
@@ -317,23 +329,27 @@ void TForm1::FillRules() {
   lvRules.More = 0;
   lbAnswer.Hint.clear();
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
-  const Factors::TRobustLearner& Robust = FQuor->Robust();
-  if (Robust.Learned()) {
-    const int Count = static_cast<int>(Robust.Rules().size());
+  const Robust::TRuleSet& Robust = FQuor->Robust();
+  lvRules.Robust = Robust.Learned;
+  if (Robust.Learned) {
+    const bool Numbers = Robust.NumericAnswer;
+    const int Count = static_cast<int>(Robust.Rules.size());
     const int Listed = std::min(Count, MaxRows);
     for (int I = 0; I < Listed; ++I) {
-      const Factors::TRobustRule& Rule = Robust.Rules()[I];
+      const Robust::TRule& Rule = Robust.Rules[I];
       TRuleRow Row;
       Row.Number = I + 1;
-      Row.Full = std::to_string(Rule.Full);
-      Row.Correct = std::to_string(Rule.Correct);
+      Row.Full = Robust::NumberText(Rule.Covered);
+      Row.Correct = Robust::NumberText(Rule.Correct);
+      Row.Confidence = Numbers ? FixedText(Rule.Confidence, 2)
+                               : std::to_string(std::lround(100.0 * Rule.Confidence)) + " %";
       Row.Text = FQuor->RobustRuleText(Rule);
       lvRules.Rows.push_back(std::move(Row));
     }
-    if (Robust.Fallback() != Factors::cMissing) {
+    {
       TRuleRow Row;
       Row.Number = Listed + 1;
-      Row.Text = "otherwise " + FQuor->AnswerText(Robust.Fallback());
+      Row.Text = "otherwise " + FQuor->RobustAnswerText(Robust.Fallback);
       lvRules.Rows.push_back(std::move(Row));
     }
     lvRules.More = Count - Listed;
@@ -373,7 +389,7 @@ std::string TForm1::Answer(const std::string& Question) {
   // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
     const int Rows = static_cast<int>(lvRules.Rows.size());
-    const int RuleRows = Rows - (FQuor->Robust().Fallback() != Factors::cMissing ? 1 : 0);
+    const int RuleRows = Rows - (FQuor->Robust().Learned ? 1 : 0);
     const int Rule = FLastExplanation.RobustRule;
     const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
     if (Row >= 0) lvRules.Rows[Row].Answered = true;
@@ -492,10 +508,10 @@ void TForm1::acOpenCompetitionExecute() {
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
-  FPort.Dialogs.ShowCompetitionSummary(MakeCompetitionReport(
-      OpenDialog1.FileName, Summary,
-      FQuor->Robust().Learned() ? static_cast<int>(FQuor->Robust().Rules().size())
-                                : FQuor->Rules().Count()));
+  FPort.Dialogs.ShowCompetitionSummary(
+      MakeCompetitionReport(OpenDialog1.FileName, Summary,
+                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
+                                                    : FQuor->Rules().Count()));
 }
 
 void TForm1::LearnWithProgress(const std::function<void()>& Work) {
@@ -548,8 +564,60 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
     Work();
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
   // Said quietly, where the user looks after learning: no message box.
-  lbMergedLines.Caption = Factors::MergedLinesText(Quor.MergedLines());
-  lbMergedLines.Visible = Quor.MergedLines() > 0;
+  // The note is short enough for its place; its tip says it in full.
+  const int Merged = Quor.MergedLines();
+  lbMergedLines.Caption = MergedLinesNote(Merged);
+  lbMergedLines.Hint = Factors::MergedLinesText(Merged);
+  lbMergedLines.Visible = Merged > 0;
+}
+
+void TForm1::LearnKernelWithProgress() {
+  lbSearch.Caption.clear();
+  Kernel::TqvQuorvine& Engine = *FqvQuorvine;
+  std::mutex Lock;
+  Kernel::TKernelProgress Last;
+  bool Started = false;
+  // As for the rule search: the engine forgets a stop asked for before its pass began.
+  std::atomic<bool> StopAsked{false};
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    {
+      const std::lock_guard<std::mutex> Guard(Lock);
+      Last = P;
+      Started = true;
+    }
+    if (StopAsked.load()) Engine.RequestStop();
+  });
+  struct TForget {
+    Kernel::TqvQuorvine& Engine;
+    ~TForget() { Engine.SetOnProgress(nullptr); }
+  } Forget{Engine};
+  auto State = [&] {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    return KernelProgressState(Started, Last);
+  };
+  auto Stop = [&] {
+    StopAsked.store(true);
+    Engine.RequestStop();
+  };
+  // The window's close during learning stops it, as for Calculate.
+  struct TLearningScope {
+    TForm1& Form;
+    ~TLearningScope() {
+      Form.FLearning = false;
+      Form.FStopLearning = nullptr;
+    }
+  } Scope{*this};
+  FLearning = true;
+  FStopLearning = Stop;
+  if (FCloseRequested) Stop();
+  if (FPort.Progress != nullptr)
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+  else
+    Engine.Learn();
+  // Said quietly, where the user looks after learning, as after a stopped Calculate.
+  const std::string Stopped = Kernel::StopText(Engine.Progress(), Engine.WorkBudget());
+  const std::string Cut = Kernel::CutText(Engine.Progress());
+  lbSearch.Caption = Stopped.empty() || Cut.empty() ? Stopped + Cut : Stopped + "; " + Cut;
 }
 
 bool TForm1::FormCloseQuery() {
@@ -720,7 +788,7 @@ void TForm1::acCalculateKernelExecute() {
   if (IsTooBigWarning()) return;
   FData = mmQuorvine.Lines();
   FqvQuorvine->SetValuesFromFStringList(FData);
-  FqvQuorvine->Learn();
+  LearnKernelWithProgress();
   const std::vector<std::int32_t> Question =
       ReadKernelQuestion(edQuestion.Text, FqvQuorvine->GetSpace());
   const std::int32_t Answer = FqvQuorvine->Calculate(Question);

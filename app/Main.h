@@ -200,6 +200,9 @@ class TForm1 {
   // Runs Work, which reads the lines into the engine and learns, under the port's progress
   // dialog; its Stop button stops the rule search. Then lbSearch tells whether it was stopped.
   void LearnWithProgress(const std::function<void()>& Work);
+  // The Calculate Kernel command's learning, with the same dialog and Stop; lbSearch then says
+  // whether the search was stopped or searches were too wide to run.
+  void LearnKernelWithProgress();
   // The chessboard's marks in square (C, R), C and R from 0 at the top left.
   void DrawTriangle(int C, int R, const TBrush& Brush);
   void DrawStartMarker(int C, int R, int Piece);

@@ -27,6 +27,10 @@ TEST_F(TForm1Test, StartsWithTheExampleAndHiddenPanels) {
   EXPECT_FALSE(Form.pnlChess.Visible);
   EXPECT_FALSE(Form.btOpenCompetitions.Visible);
   EXPECT_FALSE(Form.lbImportantVEctor.Visible);
+  // The learning text stands across the window: the Rules panel waits for its check box.
+  EXPECT_FALSE(Form.pnlRules.Visible);
+  EXPECT_FALSE(Form.cbRules.Checked);
+  EXPECT_TRUE(Form.cbRules.Visible);
   EXPECT_TRUE(Form.acSave.Enabled);
   EXPECT_TRUE(Form.btSaveMove.Enabled);
   EXPECT_FALSE(Form.acChessBoard.Checked);

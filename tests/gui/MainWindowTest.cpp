@@ -396,6 +396,12 @@ void TMainWindowTest::RobustLearningSwitchesAndNamesTheRule() {
   QVERIFY(Button->isChecked());
   Action("acCalculate")->trigger();
   QVERIFY(Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("rule ")));
+  // Robust rules count the lines they answer right, with a confidence, and have no rank.
+  auto* List = Child<QTreeWidget>("lvRules");
+  QCOMPARE(List->headerItem()->text(3), QStringLiteral("Right"));
+  QVERIFY(!List->isColumnHidden(4));
+  QVERIFY(List->isColumnHidden(1));
+  QVERIFY(!List->topLevelItem(0)->text(4).isEmpty());
   QTest::mouseClick(Button, Qt::LeftButton);
   QVERIFY(!Action("acRobust")->isChecked());
   QVERIFY(!Button->isChecked());
@@ -530,19 +536,27 @@ void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
   auto* Panel = Child<QWidget>("pnlRules");
   auto* List = Child<QTreeWidget>("lvRules");
   auto* Show = Child<QCheckBox>("cbRules");
+  // Hidden at start, so that the learning text stands across the window.
+  QVERIFY(!Panel->isVisible());
+  QVERIFY(!Show->isChecked());
+  QTest::mouseClick(Show, Qt::LeftButton);
   QVERIFY(Panel->isVisible());
-  QVERIFY(Show->isChecked());
   QCOMPARE(List->topLevelItemCount(), 0);
+  // The columns say what they count.
+  QCOMPARE(List->headerItem()->text(2), QStringLiteral("Matched"));
+  QCOMPARE(List->headerItem()->text(3), QStringLiteral("Answered first"));
+  QVERIFY(List->headerItem()->toolTip(3).contains(QStringLiteral("no rule before it")));
+  QVERIFY(List->isColumnHidden(4));
 
   TypeInto("edQuestion", QStringLiteral("2; plus; ; ?"));
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   QCOMPARE(List->topLevelItemCount(), 5);
-  QCOMPARE(List->topLevelItem(2)->text(4),
+  QCOMPARE(List->topLevelItem(2)->text(5),
            QStringLiteral("if c2 is missing then the value of c0^2"));
   QCOMPARE(List->topLevelItem(0)->text(1), QStringLiteral("572"));
   QStringList Marked;
   for (int I = 0; I < List->topLevelItemCount(); ++I)
-    if (List->topLevelItem(I)->font(4).bold()) Marked << List->topLevelItem(I)->text(0);
+    if (List->topLevelItem(I)->font(5).bold()) Marked << List->topLevelItem(I)->text(0);
   QCOMPARE(Marked, (QStringList{"3", "4"}));
   const QString Tip = Child<QLabel>("lbAnswer")->toolTip();
   QVERIFY2(Tip.contains(QStringLiteral("rule 3 answers 4 (first match)")), qPrintable(Tip));
@@ -553,7 +567,7 @@ void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   Marked.clear();
   for (int I = 0; I < List->topLevelItemCount(); ++I)
-    if (List->topLevelItem(I)->font(4).bold()) Marked << List->topLevelItem(I)->text(0);
+    if (List->topLevelItem(I)->font(5).bold()) Marked << List->topLevelItem(I)->text(0);
   QCOMPARE(Marked, QStringList{"2"});
 
   QTest::mouseClick(Show, Qt::LeftButton);
