@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Text.h"
+#include "engine/robust/RobustData.h"
 #include "import/Decimal.h"
 
 namespace Main {
@@ -53,13 +55,47 @@ struct TXRule {
   std::string Text;         // in words, for a comment
 };
 
+// Robust rules read a row of doubles: a number column's value (or class), a word column's
+// place among the codes its learning lines hold (-1 for an unseen word), NaN when missing.
+struct TXTerm {
+  int Kind = 0;  // Robust::TTermKind
+  int A = 0;
+  int B = -1;
+};
+
+struct TXRobustCondition {
+  TXTerm Term;
+  int Op = 0;  // Robust::TOperation
+  // The threshold; for = and <> on a word column the engine's code of the word.
+  double Value = 0.0;
+  int Column = -1;  // >= 0: compared with this column instead
+};
+
+struct TXFormula {
+  int Kind = 1;  // Robust::TFormulaKind
+  double Value = 0.0;
+  double Intercept = 0.0;
+  std::vector<std::pair<TXTerm, double>> Parts;
+};
+
+struct TXRobustRule {
+  std::vector<TXRobustCondition> Conditions;
+  TXFormula Answer;
+  std::string Text;
+};
+
 struct TXModel {
   int K = 0;                      // derived positions in front of the columns
   std::vector<TXKoef> Koefs;      // by line position
   std::vector<TXColumn> Columns;  // the answer last
   std::vector<TXRule> Rules;      // in the order answering tries them
   bool Robust = false;            // robust rules: the first match answers, else Fallback
-  std::int32_t Fallback = cMissing;
+  std::vector<TXRobustRule> RobustRules;
+  TXFormula Fallback;
+  bool FallbackGiven = false;
+  // Per column, the answer last: the codes of a word column in the order its row values
+  // count them; empty for a number column.
+  std::vector<std::vector<std::int32_t>> Codes;
   bool Table = false;                     // the columns are a CSV or ARFF table's
   bool DecimalComma = false;              // the table writes "3,5" for 3.5
   std::vector<std::string> MissingTexts;  // texts that stand for a missing value
@@ -116,31 +152,75 @@ TXRule ExactRule(const Factors::TQuor& Quor, const Factors::TRule& Rule, int Ind
   return R;
 }
 
-// The robust rules in the order that makes the first match the one answering picks: for words,
-// the highest quality, then the most correct lines, then the earlier rule; for numbers the
-// rules as they stand (their lines do not overlap).
-std::vector<TXRule> RobustRules(const Factors::TQuor& Quor) {
-  const Factors::TRobustLearner& Robust = Quor.Robust();
-  std::vector<int> Order(Robust.Rules().size());
+// The engine's codes of a robust word column: the code of each of its words, in order.
+std::vector<std::int32_t> RobustCodes(const Factors::TQuor& Quor, int Position,
+                                      const Robust::TColumnInfo& Info) {
+  std::vector<std::int32_t> Codes;
+  if (!Info.IsWord()) return Codes;
+  const std::vector<std::string>& Words = Quor.Factors().Get(Position)->ClusterStrings();
+  for (const std::string& Word : Info.Words) {
+    std::int32_t Code = -1;
+    for (size_t I = 0; I < Words.size() && Code < 0; ++I)
+      if (Factors::FoldCase(Words[I]) == Factors::FoldCase(Word))
+        Code = static_cast<std::int32_t>(I);
+    if (Code < 0) {
+      if (!Factors::IsIntegerString(Word))
+        throw EExportError("a robust word is no word of its column");
+      Code = std::stoi(Word);
+    }
+    Codes.push_back(Code);
+  }
+  return Codes;
+}
+
+TXTerm TermOf(const Robust::TTerm& T) { return {T.Kind, T.A, T.B}; }
+
+TXFormula FormulaOf(const Robust::TFormula& F) {
+  TXFormula X;
+  X.Kind = F.Kind;
+  X.Value = F.Value;
+  X.Intercept = F.Intercept;
+  for (const Robust::TLinearPart& P : F.Parts) X.Parts.emplace_back(TermOf(P.Term), P.Factor);
+  return X;
+}
+
+// The robust rules in the order that makes the first match the one answering picks: the highest
+// confidence, then the most correct rows, then the earlier rule; or as they stand.
+void TakeRobustRules(const Factors::TQuor& Quor, TXModel& M) {
+  const Robust::TRuleSet& Set = Quor.Robust();
+  const int K = Quor.Factors().KoefsNumber();
+  for (size_t C = 0; C < Set.Schema.Columns.size(); ++C)
+    M.Codes.push_back(RobustCodes(Quor, K + static_cast<int>(C), Set.Schema.Columns[C]));
+  M.Codes.push_back(RobustCodes(Quor, Quor.Factors().Count() - 1, Set.Schema.Answer));
+  if (M.Codes.size() != M.Columns.size())
+    throw EExportError("the robust rules do not fit the model's columns");
+  std::vector<int> Order(Set.Rules.size());
   for (size_t I = 0; I < Order.size(); ++I) Order[I] = static_cast<int>(I);
-  if (!Robust.NumericAnswer())
+  if (Set.Order == Robust::roBestConfidence)
     std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) {
-      const Factors::TRobustRule& RA = Robust.Rules()[A];
-      const Factors::TRobustRule& RB = Robust.Rules()[B];
-      if (RA.Quality != RB.Quality) return RA.Quality > RB.Quality;
+      const Robust::TRule& RA = Set.Rules[A];
+      const Robust::TRule& RB = Set.Rules[B];
+      if (RA.Confidence != RB.Confidence) return RA.Confidence > RB.Confidence;
       return RA.Correct > RB.Correct;
     });
-  std::vector<TXRule> Rules;
   for (int I : Order) {
-    const Factors::TRobustRule& Rule = Robust.Rules()[I];
-    TXRule R;
-    for (const Factors::TRobustCondition& C : Rule.Conditions)
-      R.Conditions.push_back({C.Position, static_cast<TXOp>(C.Operation), C.Value});
-    R.Answer = Rule.Answer;
+    const Robust::TRule& Rule = Set.Rules[I];
+    TXRobustRule R;
+    for (const Robust::TCondition& C : Rule.Conditions) {
+      TXRobustCondition X{TermOf(C.Term), C.Operation, C.Value, C.Column};
+      const std::vector<std::int32_t>& Codes = M.Codes.at(C.Term.A);
+      if ((C.Operation == Robust::opEqual || C.Operation == Robust::opNotEqual) && !Codes.empty()) {
+        const auto Index = static_cast<size_t>(C.Value);
+        X.Value = Index < Codes.size() ? Codes[Index] : cMissing;
+      }
+      R.Conditions.push_back(X);
+    }
+    R.Answer = FormulaOf(Rule.Answer);
     R.Text = "rule " + std::to_string(I + 1) + ": " + Quor.RobustRuleText(Rule);
-    Rules.push_back(std::move(R));
+    M.RobustRules.push_back(std::move(R));
   }
-  return Rules;
+  M.Fallback = FormulaOf(Set.Fallback);
+  M.FallbackGiven = true;
 }
 
 TXModel BuildModel(const Factors::TQuor& Quor, const TModelSettings& Settings) {
@@ -159,10 +239,9 @@ TXModel BuildModel(const Factors::TQuor& Quor, const TModelSettings& Settings) {
   }
   for (int P = M.K; P < F.Count(); ++P) M.Columns.push_back(ColumnOf(Quor, P, Table));
   if (M.Columns.empty()) throw EExportError("the model has no columns");
-  if (Quor.Robust().Learned()) {
+  if (Quor.Robust().Learned) {
     M.Robust = true;
-    M.Fallback = Quor.Robust().Fallback();
-    M.Rules = RobustRules(Quor);
+    TakeRobustRules(Quor, M);
     return M;
   }
   for (int I = 0; I < Quor.Rules().Count(); ++I)
@@ -172,6 +251,19 @@ TXModel BuildModel(const Factors::TQuor& Quor, const TModelSettings& Settings) {
       if (C.Position < M.K && M.Koefs[C.Position].Operation == Factors::koNone)
         throw EExportError("a rule tests a derived value whose formula the model does not hold");
   return M;
+}
+
+// The text of a robust answer that is a number or a word's place, as answer writes it.
+std::string RobustAnswerText(const TXModel& M, double X) {
+  if (std::isnan(X)) return ExportNoAnswer;
+  const std::vector<std::int32_t>& Codes = M.Codes.back();
+  if (!Codes.empty()) {
+    if (X < 0 || X >= static_cast<double>(Codes.size())) return ExportNoAnswer;
+    return M.AnswerText(Codes[static_cast<size_t>(X)]);
+  }
+  const double R = std::round(X);
+  if (R > 2147483647.0 || R <= -9997.0) return ExportNoAnswer;
+  return M.AnswerText(static_cast<std::int32_t>(R));
 }
 
 // ---- SQL ----------------------------------------------------------------------------------
@@ -335,13 +427,94 @@ class TSqlWriter {
     return "  -- " + S + "\n";
   }
 
+  // A robust row's number: the column's value (or class) as a real, NULL when missing.
+  std::string RobustNumber(int Column) const {
+    const int P = FModel.K + Column;
+    if (FModel.Columns.at(Column).Cuts.empty()) return "CAST(" + Raw(P) + " AS REAL)";
+    return "(CASE WHEN " + Raw(P) + " IS NULL THEN NULL ELSE CAST(" + Value(P) + " AS REAL) END)";
+  }
+
+  std::string Term(const TXTerm& T) const {
+    // A column alone compares as it is; derived values are computed in reals, as learning does.
+    if (T.Kind == Robust::tkColumn) {
+      const int P = FModel.K + T.A;
+      return FModel.Columns.at(T.A).Cuts.empty()
+                 ? Raw(P)
+                 : "(CASE WHEN " + Raw(P) + " IS NULL THEN NULL ELSE " + Value(P) + " END)";
+    }
+    const std::string A = RobustNumber(T.A);
+    const std::string B = RobustNumber(T.B);
+    switch (T.Kind) {
+      case Robust::tkDifference:
+        return "(" + A + " - " + B + ")";
+      case Robust::tkAbsDifference:
+        return "abs(" + A + " - " + B + ")";
+      case Robust::tkSum:
+        return "(" + A + " + " + B + ")";
+      case Robust::tkProduct:
+        return "(" + A + " * " + B + ")";
+      default:
+        return "(CASE WHEN " + B + " = 0 THEN NULL ELSE " + A + " / " + B + " END)";
+    }
+  }
+
+  std::string RobustCondition(const TXRobustCondition& C) const {
+    const bool Coded = !FModel.Codes.at(C.Term.A).empty();
+    if (Coded && C.Term.Kind == Robust::tkColumn && C.Op <= Robust::opNotEqual) {
+      const TXColumn& Col = FModel.Columns.at(C.Term.A);
+      const auto Code = static_cast<std::int32_t>(C.Value);
+      const std::string Name = SqlIdentifier(Col.Name);
+      if (IsCode(Code)) return C.Op == Robust::opNotEqual ? Name + " IS NOT NULL" : "(1 = 0)";
+      if (Col.Word && Code >= 0 && Code < static_cast<std::int32_t>(Col.Words.size()))
+        return "lower(" + Name + ")" + OpText(static_cast<TXOp>(C.Op)) +
+               SqlString(Factors::FoldCase(Col.Words[Code]));
+      return Raw(FModel.K + C.Term.A) + OpText(static_cast<TXOp>(C.Op)) + std::to_string(Code);
+    }
+    const std::string Right = C.Column >= 0 ? RobustNumber(C.Column) : Robust::NumberText(C.Value);
+    return Term(C.Term) + OpText(static_cast<TXOp>(C.Op)) + Right;
+  }
+
+  std::string RobustConditions(const TXRobustRule& R) const {
+    if (R.Conditions.empty()) return "(1 = 1)";
+    std::string S;
+    for (const TXRobustCondition& C : R.Conditions)
+      S += (S.empty() ? "" : " AND ") + RobustCondition(C);
+    return "(" + S + ")";
+  }
+
+  // The answer of a robust formula as text: words and constants as they are written, computed
+  // numbers rounded half away from zero.
+  std::string FormulaAnswer(const TXFormula& F) const {
+    if (F.Kind == Robust::fkWord || F.Kind == Robust::fkConstant)
+      return SqlString(RobustAnswerText(FModel, F.Value));
+    std::string X;
+    if (F.Kind == Robust::fkTerm) {
+      X = F.Parts.empty() ? "NULL" : Term(F.Parts.front().first);
+    } else {
+      std::string Missing, Sum = Robust::NumberText(F.Intercept);
+      for (const auto& [T, Factor] : F.Parts) {
+        Missing += (Missing.empty() ? "" : " OR ") + Term(T) + " IS NULL";
+        Sum = "(" + Sum + " + " + Robust::NumberText(Factor) + " * " + Term(T) + ")";
+      }
+      X = Missing.empty() ? Sum : "(CASE WHEN " + Missing + " THEN NULL ELSE " + Sum + " END)";
+    }
+    X = "COALESCE(" + X + ", " + Robust::NumberText(F.Value) + ")";
+    const std::string T = "CAST(" + X + " AS INTEGER)";
+    const std::string R = "(CASE WHEN " + X + " - " + T + " >= 0.5 THEN " + T + " + 1 WHEN " + X +
+                          " - " + T + " <= -0.5 THEN " + T + " - 1 ELSE " + T + " END)";
+    return "(CASE WHEN " + R + " <= -9997 OR " + R + " > 2147483647 THEN " +
+           SqlString(ExportNoAnswer) + " ELSE " + ValueText(R) + " END)";
+  }
+
   std::string RobustExpression() const {
     std::string E = "CASE\n";
-    for (const TXRule& R : FModel.Rules)
-      E += Comment(R.Text) + "  WHEN " + Conditions(R) + " THEN " +
-           SqlString(FModel.AnswerText(R.Answer)) + "\n";
-    if (FModel.Rules.empty()) return SqlString(FModel.AnswerText(FModel.Fallback));
-    return E + "  ELSE " + SqlString(FModel.AnswerText(FModel.Fallback)) + "\nEND";
+    for (const TXRobustRule& R : FModel.RobustRules)
+      E += Comment(R.Text) + "  WHEN " + RobustConditions(R) + " THEN " + FormulaAnswer(R.Answer) +
+           "\n";
+    const std::string Else =
+        FModel.FallbackGiven ? FormulaAnswer(FModel.Fallback) : SqlString(ExportNoAnswer);
+    if (FModel.RobustRules.empty()) return Else;
+    return E + "  -- no rule matched\n  ELSE " + Else + "\nEND";
   }
 
   std::string ExactExpression() const;
@@ -497,6 +670,26 @@ std::string IntList(const std::vector<std::int32_t>& Values) {
   return S;
 }
 
+std::string PyNumber(double X) {
+  if (std::isnan(X)) return "math.nan";
+  if (std::isinf(X)) return X > 0 ? "math.inf" : "-math.inf";
+  return Robust::NumberText(X);
+}
+
+std::string PyTerm(const TXTerm& T) {
+  return "(" + std::to_string(T.Kind) + ", " + std::to_string(T.A) + ", " + std::to_string(T.B) +
+         ")";
+}
+
+std::string PyFormula(const TXFormula& F) {
+  std::string S = "(" + std::to_string(F.Kind) + ", " + PyNumber(F.Value) + ", " +
+                  PyNumber(F.Intercept) + ", [";
+  for (size_t I = 0; I < F.Parts.size(); ++I)
+    S += std::string(I ? ", " : "") + "(" + PyTerm(F.Parts[I].first) + ", " +
+         PyNumber(F.Parts[I].second) + ")";
+  return S + "])";
+}
+
 constexpr const char* PythonEngine = R"PY(
 
 def _fold(text):
@@ -618,14 +811,108 @@ def _matches(line, conditions):
     return all(_holds(line, p, o, v) for p, o, v in conditions)
 
 
+def _robust_row(line):
+    """A line as the robust rules read it: numbers as reals, a word as its place among the
+    codes of its column (-1 when unseen), NaN when missing."""
+    row = []
+    for position, codes in enumerate(CODES[:-1]):
+        value = line[len(KOEFS) + position]
+        if value < -9996:
+            row.append(math.nan)
+        elif codes:
+            row.append(float(codes.index(value)) if value in codes else -1.0)
+        else:
+            row.append(float(value))
+    return row
+
+
+def _term(term, row):
+    kind, a, b = term
+    x = row[a]
+    if kind == 0:
+        return x
+    y = row[b]
+    if math.isnan(x) or math.isnan(y):
+        return math.nan
+    if kind == 1:
+        return x - y
+    if kind == 2:
+        return abs(x - y)
+    if kind == 3:
+        return x + y
+    if kind == 4:
+        return x * y
+    return math.nan if y == 0.0 else x / y
+
+
+def _robust_holds(condition, row):
+    term, operation, value, column = condition
+    x = _term(term, row)
+    if math.isnan(x):
+        return False
+    y = value if column < 0 else row[column]
+    if math.isnan(y):
+        return False
+    if operation == 0:
+        return x == y
+    if operation == 1:
+        return x != y
+    if operation == 2:
+        return x <= y
+    return x > y
+
+
+def _evaluate(formula, row):
+    kind, value, intercept, parts = formula
+    if kind in (0, 1):
+        return value
+    if kind == 2:
+        x = _term(parts[0][0], row) if parts else math.nan
+        return value if math.isnan(x) else x
+    total = intercept
+    for term, factor in parts:
+        x = _term(term, row)
+        if math.isnan(x):
+            return value
+        total += factor * x
+    return total if math.isfinite(total) else value
+
+
+def _round(x):
+    """Half away from zero, as C's round."""
+    if x < 0:
+        return -_round(-x)
+    r = math.floor(x)
+    return r + 1 if x - r >= 0.5 else r
+
+
+def _robust_text(x):
+    if math.isnan(x):
+        return NO_ANSWER
+    codes = CODES[-1]
+    if codes:
+        if x < 0 or x >= len(codes):
+            return NO_ANSWER
+        return _text(codes[int(x)])
+    r = _round(x)
+    if r > 2147483647 or r <= -9997:
+        return NO_ANSWER
+    return _text(r)
+
+
+def _robust(line):
+    row = _robust_row(line)
+    for conditions, answer in ROBUST_RULES:
+        if all(_robust_holds(c, row) for c in conditions):
+            return _robust_text(_evaluate(answer, row))
+    return _robust_text(_evaluate(FALLBACK, row)) if FALLBACK else NO_ANSWER
+
+
 def predict(row):
     """The answer for one row, a dict from column name to value, as text."""
     line = _line(row)
     if ROBUST:
-        for conditions, default, answer in RULES:
-            if _matches(line, conditions):
-                return _text(answer[1])
-        return _text(FALLBACK) if FALLBACK is not None else NO_ANSWER
+        return _robust(line)
     answers = []
     for conditions, default, answer in RULES:
         if default and answers:
@@ -652,7 +939,7 @@ std::string ExportPython(const TXModel& M, const TExportOptions& Options) {
                   "predict(row) takes a dict from column name to value (a number, or its text "
                   "as a\nCSV reader gives it); a missing value is None, absent, \"\", \"?\" or " +
                   (M.Table ? std::string("\"NA\"") : PyString(M.MissingTexts.back())) +
-                  ".\nStandard library only.\n\"\"\"\n\nimport decimal\n\n";
+                  ".\nStandard library only.\n\"\"\"\n\nimport decimal\nimport math\n\n";
   S += "NO_ANSWER = " + PyString(ExportNoAnswer) + "\n";
   S += "SEVERAL_ANSWERS = " + PyString(ExportSeveralAnswers) + "\n";
   S += "MISSING = -9998\n";
@@ -661,9 +948,7 @@ std::string ExportPython(const TXModel& M, const TExportOptions& Options) {
   S += ")\nTABLE = " + std::string(M.Table ? "True" : "False") + "\n";
   S += "DECIMAL_COMMA = " + std::string(M.DecimalComma ? "True" : "False") + "\n";
   S += "ROBUST = " + std::string(M.Robust ? "True" : "False") + "\n";
-  S += "FALLBACK = " +
-       (M.Robust && M.Fallback != cMissing ? std::to_string(M.Fallback) : std::string("None")) +
-       "\n\n";
+  S += "FALLBACK = " + (M.FallbackGiven ? PyFormula(M.Fallback) : std::string("None")) + "\n\n";
   S += "# name, kind, decimals (held times 10^decimals), cut points of its classes, words\n";
   S += "COLUMNS = [\n";
   for (const TXColumn& C : M.Columns) {
@@ -686,6 +971,19 @@ std::string ExportPython(const TXModel& M, const TExportOptions& Options) {
          (R.AnswerPosition >= 0 ? "(\"position\", " + std::to_string(R.AnswerPosition) + ")"
                                 : "(\"value\", " + std::to_string(R.Answer) + ")") +
          "),\n";
+  }
+  S += "]\n\n# robust rules: conditions ((term), test, value, column), answer; codes per column\n";
+  S += "CODES = [";
+  for (size_t C = 0; C < M.Codes.size(); ++C) S += (C ? ", [" : "[") + IntList(M.Codes[C]) + "]";
+  S += "]\nROBUST_RULES = [\n";
+  for (const TXRobustRule& R : M.RobustRules) {
+    S += "    # " + R.Text + "\n    ([";
+    for (size_t I = 0; I < R.Conditions.size(); ++I) {
+      const TXRobustCondition& C = R.Conditions[I];
+      S += std::string(I ? ", " : "") + "(" + PyTerm(C.Term) + ", " + std::to_string(C.Op) + ", " +
+           PyNumber(C.Value) + ", " + std::to_string(C.Column) + ")";
+    }
+    S += "], " + PyFormula(R.Answer) + "),\n";
   }
   return S + "]\n" + PythonEngine;
 }
@@ -830,6 +1128,91 @@ static inline const char* quorvine_text(int32_t v, char* buffer) {
   *out = '\0';
   return buffer;
 }
+
+static inline double quorvine_term_value(int kind, int a, int b, const double* row) {
+  double x = row[a];
+  if (kind == 0) return x;
+  double y = row[b];
+  if (isnan(x) || isnan(y)) return NAN;
+  switch (kind) {
+    case 1: return x - y;
+    case 2: return fabs(x - y);
+    case 3: return x + y;
+    case 4: return x * y;
+  }
+  return y == 0.0 ? NAN : x / y;
+}
+
+static inline int quorvine_robust_holds(const struct quorvine_robust_condition* c, const double* row) {
+  double x = quorvine_term_value(c->kind, c->a, c->b, row);
+  if (isnan(x)) return 0;
+  double y = c->column < 0 ? c->value : row[c->column];
+  if (isnan(y)) return 0;
+  switch (c->op) {
+    case 0: return x == y;
+    case 1: return x != y;
+    case 2: return x <= y;
+  }
+  return x > y;
+}
+
+static inline double quorvine_evaluate(int f, const double* row) {
+  const struct quorvine_formula* formula = &quorvine_formulas[f];
+  if (formula->kind == 0 || formula->kind == 1) return formula->value;
+  if (formula->kind == 2) {
+    double x = formula->count > 0 ? quorvine_term_value(quorvine_parts[formula->first].kind,
+                                                        quorvine_parts[formula->first].a,
+                                                        quorvine_parts[formula->first].b, row)
+                                  : NAN;
+    return isnan(x) ? formula->value : x;
+  }
+  double sum = formula->intercept;
+  for (int i = 0; i < formula->count; ++i) {
+    const struct quorvine_part* p = &quorvine_parts[formula->first + i];
+    double x = quorvine_term_value(p->kind, p->a, p->b, row);
+    if (isnan(x)) return formula->value;
+    sum += p->factor * x;
+  }
+  return isfinite(sum) ? sum : formula->value;
+}
+
+static inline const char* quorvine_robust_text(double x, char* buffer) {
+  if (isnan(x)) return "I don't know";
+  int n = quorvine_code_counts[QUORVINE_COLUMNS - 1];
+  if (n > 0) {
+    if (x < 0 || x >= n) return "I don't know";
+    return quorvine_text(quorvine_codes[quorvine_code_starts[QUORVINE_COLUMNS - 1] + (int)x], buffer);
+  }
+  double r = round(x);
+  if (r > 2147483647.0 || r <= -9997.0) return "I don't know";
+  return quorvine_text((int32_t)r, buffer);
+}
+
+static inline const char* quorvine_robust_answer(const int32_t* line, char* buffer) {
+  double row[QUORVINE_COLUMNS];
+  for (int c = 0; c + 1 < QUORVINE_COLUMNS; ++c) {
+    int32_t v = line[QUORVINE_KOEFS + c];
+    int n = quorvine_code_counts[c];
+    if (v < -9996) {
+      row[c] = NAN;
+    } else if (n > 0) {
+      row[c] = -1.0;
+      for (int i = 0; i < n; ++i)
+        if (quorvine_codes[quorvine_code_starts[c] + i] == v) row[c] = i;
+    } else {
+      row[c] = v;
+    }
+  }
+  for (int r = 0; r < QUORVINE_ROBUST_RULES; ++r) {
+    const struct quorvine_robust_rule* rule = &quorvine_robust_rules[r];
+    int match = 1;
+    for (int i = 0; i < rule->count && match; ++i)
+      match = quorvine_robust_holds(&quorvine_robust_conditions[rule->first + i], row);
+    if (match) return quorvine_robust_text(quorvine_evaluate(rule->formula, row), buffer);
+  }
+  if (quorvine_fallback < 0) return "I don't know";
+  return quorvine_robust_text(quorvine_evaluate(quorvine_fallback, row), buffer);
+}
 )C";
 
 constexpr const char* CPredict = R"C(
@@ -845,25 +1228,93 @@ static inline const char* quorvine_predict(const struct quorvine_row* row, char*
     line[k] = quorvine_koef(quorvine_koefs[k].operation, args);
   }
   for (int c = 0; c < QUORVINE_COLUMNS; ++c) line[QUORVINE_KOEFS + c] = quorvine_class(c, values[c]);
+  if (quorvine_robust) return quorvine_robust_answer(line, buffer);
   int found = 0;
   int32_t answer = 0;
   for (int r = 0; r < QUORVINE_RULES; ++r) {
     const struct quorvine_rule* rule = &quorvine_rules[r];
-    if (!quorvine_robust && rule->is_default && found) continue;
+    if (rule->is_default && found) continue;
     int match = 1;
     for (int i = 0; i < rule->count && match; ++i)
       match = quorvine_holds(line, &quorvine_conditions[rule->first + i]);
     if (!match) continue;
     int32_t value = rule->answer_position >= 0 ? line[rule->answer_position] : rule->answer;
-    if (quorvine_robust) return quorvine_text(value, buffer);
     if (found && value != answer) return "several answers";
     found = 1;
     answer = value;
   }
-  if (quorvine_robust && quorvine_has_fallback) return quorvine_text(quorvine_fallback, buffer);
   return found ? quorvine_text(answer, buffer) : "I don't know";
 }
 )C";
+
+std::string CNumber(double X) {
+  if (std::isnan(X)) return "NAN";
+  if (std::isinf(X)) return X > 0 ? "INFINITY" : "-INFINITY";
+  std::string T = Robust::NumberText(X);
+  if (T.find_first_of(".eE") == std::string::npos) T += ".0";
+  return T;
+}
+
+// The robust rules as C tables: the codes of the word columns, conditions, formulas.
+std::string CRobustTables(const TXModel& M) {
+  std::vector<std::int32_t> Codes;
+  std::vector<int> Starts, Counts;
+  for (const std::vector<std::int32_t>& C : M.Codes) {
+    Starts.push_back(static_cast<int>(Codes.size()));
+    Counts.push_back(static_cast<int>(C.size()));
+    Codes.insert(Codes.end(), C.begin(), C.end());
+  }
+  if (M.Codes.empty()) {
+    Starts.assign(M.Columns.size(), 0);
+    Counts.assign(M.Columns.size(), 0);
+  }
+  std::string S =
+      "static const int32_t quorvine_codes[] = {" + (Codes.empty() ? "0" : IntList(Codes)) + "};\n";
+  S += "static const int quorvine_code_starts[] = {" + IntList(Starts) + "};\n";
+  S += "static const int quorvine_code_counts[] = {" + IntList(Counts) + "};\n\n";
+  std::string Conditions, Formulas, Parts, Rules;
+  int Condition = 0, Part = 0, Formula = 0;
+  auto AddFormula = [&](const TXFormula& F) {
+    Formulas += "  {" + std::to_string(F.Kind) + ", " + CNumber(F.Value) + ", " +
+                CNumber(F.Intercept) + ", " + std::to_string(Part) + ", " +
+                std::to_string(F.Parts.size()) + "},\n";
+    for (const auto& [T, Factor] : F.Parts) {
+      Parts += "  {" + std::to_string(T.Kind) + ", " + std::to_string(T.A) + ", " +
+               std::to_string(T.B) + ", " + CNumber(Factor) + "},\n";
+      ++Part;
+    }
+    return Formula++;
+  };
+  for (const TXRobustRule& R : M.RobustRules) {
+    for (const TXRobustCondition& C : R.Conditions)
+      Conditions += "  {" + std::to_string(C.Term.Kind) + ", " + std::to_string(C.Term.A) + ", " +
+                    std::to_string(C.Term.B) + ", " + std::to_string(C.Op) + ", " +
+                    CNumber(C.Value) + ", " + std::to_string(C.Column) + "},\n";
+    std::string Text = R.Text;
+    for (size_t At = Text.find("*/"); At != std::string::npos; At = Text.find("*/"))
+      Text.replace(At, 2, "* /");
+    const int F = AddFormula(R.Answer);
+    Rules += "  /* " + Text + " */\n  {" + std::to_string(Condition) + ", " +
+             std::to_string(R.Conditions.size()) + ", " + std::to_string(F) + "},\n";
+    Condition += static_cast<int>(R.Conditions.size());
+  }
+  const int Fallback = M.FallbackGiven ? AddFormula(M.Fallback) : -1;
+  S += "struct quorvine_robust_condition { int kind, a, b, op; double value; int column; };\n";
+  S += "static const struct quorvine_robust_condition quorvine_robust_conditions[] = {\n" +
+       (Conditions.empty() ? std::string("  {0, 0, -1, 0, 0.0, -1}\n") : Conditions) + "};\n";
+  S += "struct quorvine_part { int kind, a, b; double factor; };\n";
+  S += "static const struct quorvine_part quorvine_parts[] = {\n" +
+       (Parts.empty() ? std::string("  {0, 0, -1, 0.0}\n") : Parts) + "};\n";
+  S += "struct quorvine_formula { int kind; double value, intercept; int first, count; };\n";
+  S += "static const struct quorvine_formula quorvine_formulas[] = {\n" +
+       (Formulas.empty() ? std::string("  {1, NAN, 0.0, 0, 0}\n") : Formulas) + "};\n";
+  S += "struct quorvine_robust_rule { int first, count, formula; };\n";
+  S += "#define QUORVINE_ROBUST_RULES " + std::to_string(M.RobustRules.size()) + "\n";
+  S += "static const struct quorvine_robust_rule quorvine_robust_rules[] = {\n" +
+       (Rules.empty() ? std::string("  {0, 0, 0}\n") : Rules) + "};\n";
+  S += "static const int quorvine_fallback = " + std::to_string(Fallback) + ";\n\n";
+  return S;
+}
 
 std::string CTables(const TXModel& M, const std::vector<std::string>& Fields) {
   std::string S;
@@ -898,9 +1349,7 @@ std::string CTables(const TXModel& M, const std::vector<std::string>& Fields) {
        ";\n";
   S += "static const int quorvine_answer_decimals = " + std::to_string(A.Decimals) + ";\n";
   S += "static const int quorvine_robust = " + std::to_string(M.Robust ? 1 : 0) + ";\n";
-  S += "static const int quorvine_has_fallback = " +
-       std::to_string(M.Robust && M.Fallback != cMissing ? 1 : 0) + ";\n";
-  S += "static const int32_t quorvine_fallback = " + std::to_string(M.Fallback) + ";\n\n";
+  S += CRobustTables(M);
   S += "struct quorvine_koef_formula { int operation; int count; int columns[4]; };\n";
   S += "static const struct quorvine_koef_formula quorvine_koefs[] = {\n";
   for (const TXKoef& K : M.Koefs)
