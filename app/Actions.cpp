@@ -10,7 +10,8 @@ namespace Main {
 const std::vector<TRibbonGroupInfo>& RibbonGroups() {
   static const std::vector<TRibbonGroupInfo> Groups = {{"RibbonGroup1", "File", rpFile},
                                                        {"RibbonGroup2", "Calculate", rpCalculate},
-                                                       {"RibbonGroup3", "Help", rpHelp}};
+                                                       {"RibbonGroup3", "Help", rpHelp},
+                                                       {"RibbonGroup4", "Evaluate", rpEvaluate}};
   return Groups;
 }
 
@@ -169,6 +170,20 @@ const std::vector<TActionInfo>& ActionTable() {
        false,
        "About..",
        {"Show about dialog"}},
+      {"acEvaluate",
+       &TForm1::acEvaluate,
+       &TForm1::acEvaluateExecute,
+       "Evaluate..",
+       VK_F7,
+       "F7",
+       -1,
+       rpEvaluate,
+       "&Evaluate..",
+       false,
+       "Evaluate..",
+       {"How well do the rules answer lines they have not seen? Cross-validation, a held-out "
+        "share or a test file; the summary shows accuracy, the confusion matrix and the errors, "
+        "and saves the report."}},
       {"acSeriesMult2",
        &TForm1::acSeriesMult2,
        &TForm1::acSeriesMult2Execute,

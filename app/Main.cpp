@@ -414,7 +414,7 @@ void TForm1::acCalculateExecute() {
     TLearningKey Key = LearningKey(TooBig);
     if (!FLearnedKey || !(*FLearnedKey == Key)) {
       FLearnedKey.reset();
-      LearnWithProgress([&] {
+      LearnWithProgress(*FQuor, [&] {
         FQuor->Clear();
         FQuor->ProcessMask(edMask.Text);
         // Data too big to show still holds the mask line that Open put into the mask edit; it
@@ -502,7 +502,7 @@ void TForm1::acOpenCompetitionExecute() {
         [this](const std::string& ImportantVector) {
           lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
         },
-        [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
+        [this](Factors::TQuor& Quor) { LearnWithProgress(Quor, [&Quor] { Quor.Learn(); }); });
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
@@ -512,8 +512,84 @@ void TForm1::acOpenCompetitionExecute() {
                                 : FQuor->Rules().Count()));
 }
 
-void TForm1::LearnWithProgress(const std::function<void()>& Work) {
-  lbSearch.Caption.clear();
+TEvalTable TForm1::WindowEvalTable() const {
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile);
+  std::vector<std::string> Lines;
+  if (IsTooBigWarning() && !FTooBigData.empty()) {
+    Lines = FTooBigData;
+  } else {
+    // As Save writes it: the mask line in front of the learning text.
+    if (IsMaskLine(edMask.Text)) Lines.push_back(edMask.Text);
+    Lines.insert(Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
+  }
+  return LearningTableFromLines(Lines, FFile.empty() ? "the learning text" : FFile, u';');
+}
+
+TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& AFile) {
+  // A CSV or ARFF test file is converted as Open converts it, then put into the learning
+  // table's units; a learning file or data set is read as the command line reads it.
+  const TTextFile Loaded = FPort.Files.LoadFromFile(AFile);
+  const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
+  if (Format != Import::tfLearning)
+    return TestTableInUnitsOf(
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile));
+  return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
+}
+
+void TForm1::acEvaluateExecute() {
+  if (!FPort.Dialogs.ExecuteEvaluate(EvaluateDialog1)) return;
+  const TEvaluateSettings Settings = EvaluateDialog1;
+  TEvaluationReport Report;
+  {
+    TWaitCursor Wait(FPort.Screen);
+    const TEvalTable Table = WindowEvalTable();
+    TEvalTable Test;
+    TEvalOptions Options;
+    Options.Method = Settings.Method;
+    Options.Folds = Settings.Folds;
+    Options.HoldOutShare = Settings.HoldOutShare;
+    Options.Seed = Settings.Seed;
+    if (Settings.Method == TEvalOptions::emTestTable) {
+      Test = ReadTestTable(Table, Settings.TestFile);
+      Options.TestTable = &Test;
+    }
+    const bool Robust = acRobust.Checked;
+    // The command line's evaluate learns so by default: at least one line answered right per
+    // candidate, the engine's own settings otherwise.
+    Options.Learn = [&](Factors::TQuor& Quor) {
+      Factors::MinNumOfCasesCorrect = 1;
+      Quor.SetLearnMode(Robust ? Factors::lmRobust : Factors::lmExact);
+      LearnWithProgress(
+          Quor, [&Quor] { Quor.Learn(); }, false);
+    };
+    Options.OnRun = [&](int Run, int Runs) {
+      FProgressTitle =
+          "Evaluation: learning run " + std::to_string(Run + 1) + " of " + std::to_string(Runs);
+    };
+    struct TEvaluating {
+      TForm1& Form;
+      explicit TEvaluating(TForm1& AForm) : Form(AForm) {
+        Form.FEvaluating = true;
+        Form.FEvaluationStopped.store(false);
+      }
+      TEvaluating(const TEvaluating&) = delete;
+      TEvaluating& operator=(const TEvaluating&) = delete;
+      ~TEvaluating() {
+        Form.FEvaluating = false;
+        Form.FEvaluationStopped.store(false);
+        Form.FProgressTitle.clear();
+      }
+    } Evaluating(*this);
+    const TEvaluation Evaluation = Evaluate(Table, Options);
+    Report = MakeEvaluationReport(Table, Evaluation, Table.Source, Settings.Seed, Robust);
+  }
+  FPort.Dialogs.ShowEvaluation(Report);
+}
+
+void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>& Work,
+                               bool Notes) {
+  if (Notes) lbSearch.Caption.clear();
+  const std::string Title = FProgressTitle;
   // The engine reports on the thread that learns; the dialog reads on its own.
   std::mutex Lock;
   Factors::TSearchProgress Last;
@@ -521,7 +597,6 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   // A stop asked for before the pass has begun holds for it: the engine forgets stop requests
   // made before its pass, so each report passes this one on.
   std::atomic<bool> StopAsked{false};
-  Factors::TQuor& Quor = *FQuor;
   Quor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
     {
       const std::lock_guard<std::mutex> Guard(Lock);
@@ -536,11 +611,14 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   } Forget{Quor};
   auto State = [&] {
     const std::lock_guard<std::mutex> Guard(Lock);
-    return LearningProgressState(Started, Last);
+    TProgressState Shown = LearningProgressState(Started, Last);
+    if (!Title.empty()) Shown.Text = Title + "\n" + Shown.Text;
+    return Shown;
   };
   auto Stop = [&] {
     StopAsked.store(true);
     Quor.RequestStop();
+    if (FEvaluating) FEvaluationStopped.store(true);
   };
   struct TLearningScope {
     TForm1& Form;
@@ -555,11 +633,12 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
       Form.FStopLearning = nullptr;
     }
   } Scope(*this, Stop);
-  if (FCloseRequested) Stop();
+  if (FCloseRequested || FEvaluationStopped.load()) Stop();
   if (FPort.Progress != nullptr)
     FPort.Progress->Run(Work, State, Stop);
   else
     Work();
+  if (!Notes) return;
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
   // Said quietly, where the user looks after learning: no message box.
   // The note is short enough for its place; its tip says it in full.

@@ -88,5 +88,6 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;
 inline constexpr std::uint16_t VK_F6 = 117;
+inline constexpr std::uint16_t VK_F7 = 118;
 
 }  // namespace Main

@@ -182,6 +182,8 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
        rpNone, ""},
       {"acHelp", &TForm1::acHelp, &TForm1::acHelpExecute, "Help", 112, -1, rpHelp, "&Help"},
       {"acAbout", &TForm1::acAbout, &TForm1::acAboutExecute, "About..", 0, -1, rpHelp, "&About.."},
+      {"acEvaluate", &TForm1::acEvaluate, &TForm1::acEvaluateExecute, "Evaluate..", 118, -1,
+       rpEvaluate, "&Evaluate.."},
       {"acOpenCompetition", &TForm1::acOpenCompetition, &TForm1::acOpenCompetitionExecute,
        "Open Competition..", 0, -1, rpNone, ""},
       {"acCalculateKernel", &TForm1::acCalculateKernel, &TForm1::acCalculateKernelExecute,

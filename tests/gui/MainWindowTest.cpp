@@ -19,9 +19,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -68,6 +70,7 @@ class TMainWindowTest : public QObject {
   void SeriesMenuRunsThePresets();
   void RulesPanelMarksTheRulesThatAnswered();
   void CompetitionRunShowsItsSummary();
+  void EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport();
 
  private:
   template <typename T>
@@ -636,6 +639,79 @@ void TMainWindowTest::CompetitionRunShowsItsSummary() {
   QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btCompetitionOk")),
                     Qt::LeftButton);
   QTRY_VERIFY(Shown.isNull() || !Shown->isVisible());
+}
+
+void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
+  const QString Path = FFolder->filePath(QStringLiteral("colours.tdf"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  for (int I = 0; I < 12; ++I) {
+    const char* Colour[] = {"red", "green", "blue"};
+    File.write(QByteArray::number(I) + "; " + Colour[I % 3] + "; " + QByteArray(Colour[I % 3], 1) +
+               "\n");
+  }
+  File.close();
+  FDialogs->Names.push_back(Path.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+  QVERIFY(Child<QToolButton>("acEvaluateRibbonItem")->parentWidget()->objectName() ==
+          QStringLiteral("RibbonGroup4"));
+
+  // The dialog: three folds, seed 4.
+  bool Asked = false;
+  QTimer::singleShot(0, FWindow.get(), [&] {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Dialog->objectName() != QStringLiteral("dlgEvaluate")) return;
+    Asked = true;
+    QVERIFY(Dialog->findChild<QRadioButton*>(QStringLiteral("rbFolds"))->isChecked());
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seFolds"))->setValue(3);
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seSeed"))->setValue(4);
+    QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btEvaluateOk")),
+                      Qt::LeftButton);
+  });
+  QTest::keyClick(FWindow.get(), Qt::Key_F7);
+  QVERIFY(Asked);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FWindow->Form().EvaluateDialog1.Folds, 3);
+
+  QDialog* Summary = nullptr;
+  for (QWidget* Widget : QApplication::topLevelWidgets())
+    if (Widget->objectName() == QStringLiteral("dlgEvaluation") && Widget->isVisible())
+      Summary = qobject_cast<QDialog*>(Widget);
+  QVERIFY(Summary);
+  const QString Text = Summary->findChild<QLabel*>(QStringLiteral("lbEvaluationSummary"))->text();
+  QVERIFY2(Text.contains(QStringLiteral("3-fold cross-validation, stratified by answer, seed 4")),
+           qPrintable(Text));
+  QVERIFY2(Text.contains(QRegularExpression(QStringLiteral("\nAccuracy: [0-9.]+ % \\([0-9]+ of 12 "
+                                                           "lines\\)\n"))),
+           qPrintable(Text));
+  // Each true answer's row of the matrix, coloured by its share of the row.
+  auto* Matrix = Summary->findChild<QTableWidget*>(QStringLiteral("tbConfusion"));
+  QVERIFY(Matrix);
+  QCOMPARE(Matrix->rowCount(), 3);
+  int Row = 0;
+  for (int C = 0; C < Matrix->columnCount(); ++C) Row += Matrix->item(0, C)->text().toInt();
+  QCOMPARE(Row, 4);
+  QCOMPARE(Matrix->item(0, 0)->background().color(),
+           TCompetitionDialog::CellColour(TCompetitionDialog::ckHit,
+                                          Matrix->item(0, 0)->text().toInt(), 4));
+  QVERIFY2(!Summary->findChild<QWidget*>(QStringLiteral("imGivenPlot")), "words: no plot");
+
+  const QString Report = FFolder->filePath(QStringLiteral("report.txt"));
+  const QString Csv = FFolder->filePath(QStringLiteral("answers.csv"));
+  FDialogs->Names.push_back(Report.toStdString());
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btSaveReport")),
+                    Qt::LeftButton);
+  FDialogs->Names.push_back(Csv.toStdString());
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btSavePredictions")),
+                    Qt::LeftButton);
+  QFile Saved(Report);
+  QVERIFY(Saved.open(QIODevice::ReadOnly));
+  QVERIFY(Saved.readAll().startsWith("Data: " + Path.toUtf8() + " (learning file, 12 example"));
+  QFile Answers(Csv);
+  QVERIFY(Answers.open(QIODevice::ReadOnly));
+  QCOMPARE(Answers.readAll().count('\n'), 13);
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btEvaluationOk")),
+                    Qt::LeftButton);
 }
 
 }  // namespace Gui
