@@ -208,8 +208,10 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FEncoding = TEncoding::Ansi;
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
-  FData = Table.LearningText();
-  mmQuorvine.Assign(Table.Lines, true);
+  std::vector<std::string> Lines = Table.LearningLines();
+  mmQuorvine.Assign(Lines, true);
+  Lines.insert(Lines.begin(), Table.Mask);
+  FData = std::move(Lines);
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
@@ -327,27 +329,27 @@ void TForm1::FillRules() {
   lvRules.More = 0;
   lbAnswer.Hint.clear();
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
-  const Factors::TRobustLearner& Robust = FQuor->Robust();
-  lvRules.Robust = Robust.Learned();
-  if (Robust.Learned()) {
-    const bool Numbers = FQuor->GetType() == Factors::ftNumerical;
-    const int Count = static_cast<int>(Robust.Rules().size());
+  const Robust::TRuleSet& Robust = FQuor->Robust();
+  lvRules.Robust = Robust.Learned;
+  if (Robust.Learned) {
+    const bool Numbers = Robust.NumericAnswer;
+    const int Count = static_cast<int>(Robust.Rules.size());
     const int Listed = std::min(Count, MaxRows);
     for (int I = 0; I < Listed; ++I) {
-      const Factors::TRobustRule& Rule = Robust.Rules()[I];
+      const Robust::TRule& Rule = Robust.Rules[I];
       TRuleRow Row;
       Row.Number = I + 1;
-      Row.Full = std::to_string(Rule.Full);
-      Row.Correct = std::to_string(Rule.Correct);
-      Row.Confidence = Numbers ? FixedText(Rule.Quality, 2)
-                               : std::to_string(std::lround(100.0 * Rule.Quality)) + " %";
+      Row.Full = Robust::NumberText(Rule.Covered);
+      Row.Correct = Robust::NumberText(Rule.Correct);
+      Row.Confidence = Numbers ? FixedText(Rule.Confidence, 2)
+                               : std::to_string(std::lround(100.0 * Rule.Confidence)) + " %";
       Row.Text = FQuor->RobustRuleText(Rule);
       lvRules.Rows.push_back(std::move(Row));
     }
-    if (Robust.Fallback() != Factors::cMissing) {
+    {
       TRuleRow Row;
       Row.Number = Listed + 1;
-      Row.Text = "otherwise " + FQuor->AnswerText(Robust.Fallback());
+      Row.Text = "otherwise " + FQuor->RobustAnswerText(Robust.Fallback);
       lvRules.Rows.push_back(std::move(Row));
     }
     lvRules.More = Count - Listed;
@@ -387,7 +389,7 @@ std::string TForm1::Answer(const std::string& Question) {
   // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
     const int Rows = static_cast<int>(lvRules.Rows.size());
-    const int RuleRows = Rows - (FQuor->Robust().Fallback() != Factors::cMissing ? 1 : 0);
+    const int RuleRows = Rows - (FQuor->Robust().Learned ? 1 : 0);
     const int Rule = FLastExplanation.RobustRule;
     const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
     if (Row >= 0) lvRules.Rows[Row].Answered = true;
@@ -506,10 +508,10 @@ void TForm1::acOpenCompetitionExecute() {
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
-  FPort.Dialogs.ShowCompetitionSummary(MakeCompetitionReport(
-      OpenDialog1.FileName, Summary,
-      FQuor->Robust().Learned() ? static_cast<int>(FQuor->Robust().Rules().size())
-                                : FQuor->Rules().Count()));
+  FPort.Dialogs.ShowCompetitionSummary(
+      MakeCompetitionReport(OpenDialog1.FileName, Summary,
+                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
+                                                    : FQuor->Rules().Count()));
 }
 
 TEvalTable TForm1::WindowEvalTable() const {
@@ -646,6 +648,55 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
   lbMergedLines.Caption = MergedLinesNote(Merged);
   lbMergedLines.Hint = Factors::MergedLinesText(Merged);
   lbMergedLines.Visible = Merged > 0;
+}
+
+void TForm1::LearnKernelWithProgress() {
+  lbSearch.Caption.clear();
+  Kernel::TqvQuorvine& Engine = *FqvQuorvine;
+  std::mutex Lock;
+  Kernel::TKernelProgress Last;
+  bool Started = false;
+  // As for the rule search: the engine forgets a stop asked for before its pass began.
+  std::atomic<bool> StopAsked{false};
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    {
+      const std::lock_guard<std::mutex> Guard(Lock);
+      Last = P;
+      Started = true;
+    }
+    if (StopAsked.load()) Engine.RequestStop();
+  });
+  struct TForget {
+    Kernel::TqvQuorvine& Engine;
+    ~TForget() { Engine.SetOnProgress(nullptr); }
+  } Forget{Engine};
+  auto State = [&] {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    return KernelProgressState(Started, Last);
+  };
+  auto Stop = [&] {
+    StopAsked.store(true);
+    Engine.RequestStop();
+  };
+  // The window's close during learning stops it, as for Calculate.
+  struct TLearningScope {
+    TForm1& Form;
+    ~TLearningScope() {
+      Form.FLearning = false;
+      Form.FStopLearning = nullptr;
+    }
+  } Scope{*this};
+  FLearning = true;
+  FStopLearning = Stop;
+  if (FCloseRequested) Stop();
+  if (FPort.Progress != nullptr)
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+  else
+    Engine.Learn();
+  // Said quietly, where the user looks after learning, as after a stopped Calculate.
+  const std::string Stopped = Kernel::StopText(Engine.Progress(), Engine.WorkBudget());
+  const std::string Cut = Kernel::CutText(Engine.Progress());
+  lbSearch.Caption = Stopped.empty() || Cut.empty() ? Stopped + Cut : Stopped + "; " + Cut;
 }
 
 bool TForm1::FormCloseQuery() {
@@ -816,7 +867,7 @@ void TForm1::acCalculateKernelExecute() {
   if (IsTooBigWarning()) return;
   FData = mmQuorvine.Lines();
   FqvQuorvine->SetValuesFromFStringList(FData);
-  FqvQuorvine->Learn();
+  LearnKernelWithProgress();
   const std::vector<std::int32_t> Question =
       ReadKernelQuestion(edQuestion.Text, FqvQuorvine->GetSpace());
   const std::int32_t Answer = FqvQuorvine->Calculate(Question);

@@ -217,6 +217,9 @@ class TForm1 {
   // file read in its units.
   TEvalTable WindowEvalTable() const;
   TEvalTable ReadTestTable(const TEvalTable& Learning, const std::string& AFile);
+  // The Calculate Kernel command's learning, with the same dialog and Stop; lbSearch then says
+  // whether the search was stopped or searches were too wide to run.
+  void LearnKernelWithProgress();
   // The chessboard's marks in square (C, R), C and R from 0 at the top left.
   void DrawTriangle(int C, int R, const TBrush& Brush);
   void DrawStartMarker(int C, int R, int Piece);

@@ -56,6 +56,29 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
   return State;
 }
 
+TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P) {
+  TProgressState State;
+  State.Started = Started;
+  if (!Started) {
+    State.Busy = true;
+    State.Text = "Preparing the learning data...";
+    return State;
+  }
+  // The first pass is one search per row, the second one per pair: each half of the bar.
+  if (P.SecondPass)
+    State.Done =
+        0.5 + (P.PairsTotal > 0 ? 0.5 * static_cast<double>(P.PairsDone) / P.PairsTotal : 0.0);
+  else
+    State.Done = P.RowsTotal > 0 ? 0.5 * static_cast<double>(P.RowsDone) / P.RowsTotal : 0.0;
+  State.Busy = State.Done < 0.01;
+  State.Text = "Searching kernel rules: ";
+  State.Text += P.SecondPass ? "second pass, " + Grouped(P.PairsDone) + " of " +
+                                   Grouped(P.PairsTotal) + " searches"
+                             : Grouped(P.RowsDone) + " of " + Grouped(P.RowsTotal) + " rows";
+  State.Text += "\n" + Grouped(P.Candidates) + " candidates tested";
+  return State;
+}
+
 std::vector<TPoint> PieceOutline(int Piece) {
   switch (Piece) {
     case 0:  // rook: a tower with three merlons

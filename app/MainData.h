@@ -12,6 +12,7 @@
 
 #include "app/Port.h"
 #include "engine/SearchProgress.h"
+#include "kernel/Kernel.h"
 
 namespace Main {
 
@@ -51,6 +52,8 @@ inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
 // "search stopped: 5 of 725 start values explored".
 TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
+// The same for the Calculate Kernel command: the dialog's text while the kernel learns.
+TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P);
 // The short note beside the answer type after learning dropped lines ("1 line merged", "3 lines
 // merged"); empty for none. Its tip is Factors::MergedLinesText.
 std::string MergedLinesNote(int Count);

@@ -72,6 +72,32 @@ TEST_F(TLearnProgressTest, StopEndsTheSearchAndTheWindowAnswersAndSaysItWasCutSh
   EXPECT_EQ(" 3", Form.lbAnswer.Caption);
 }
 
+// Ten dimension columns and a variable code: every kernel search tries 2^30 masks one by one.
+TEST_F(TLearnProgressTest, TheStopOfCalculateKernelEndsItsSearch) {
+  Form.mmQuorvine.Assign({"[x];[x];[x];[x];[x];[y];[y];[y];[y];[y]", "1;2;3;4;5;6;7;8;9;1",
+                          "1;2;3;4;5;6;7;8;9;2", "-10001;1"});
+  Form.edQuestion.Text = "1;2;3;4;5;6;7;8;9;?";
+  Form.qvQuorvine().SetWorkBudget(0);
+  P.Progress.StopWhenSearching = true;
+  ASSERT_TRUE(Run([&] { Form.acCalculateKernelExecute(); }));
+  EXPECT_EQ(1, P.Progress.Runs);
+  EXPECT_THAT(P.Progress.Shown.Text, StartsWith("Searching kernel rules: "));
+  EXPECT_THAT(P.Progress.Shown.Text, HasSubstr(" candidates tested"));
+  EXPECT_EQ(Kernel::TKernelStop::ksRequest, Form.qvQuorvine().Progress().Stop);
+  EXPECT_THAT(Form.lbSearch.Caption,
+              MatchesRegex("search stopped after [0-9.]+ s, in the (first|second) pass .*; "
+                           "learning went on with the rules found so far"));
+  EXPECT_EQ("0", Form.lbAnswer.Caption);
+
+  // A search that runs to its end clears the note.
+  P.Progress.StopWhenSearching = false;
+  Form.mmQuorvine.Assign({"a; b; c", "0;0;0", "0;1;1", "1;0;1", "1;1;0"});
+  Form.edQuestion.Text = "0;1;?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateKernelExecute(); }));
+  EXPECT_EQ("", Form.lbSearch.Caption);
+  EXPECT_EQ("1", Form.lbAnswer.Caption);
+}
+
 TEST_F(TLearnProgressTest, ClosingTheWindowWhileLearningStopsTheSearchAndThenCloses) {
   EXPECT_TRUE(Form.FormCloseQuery()) << "nothing runs: the window closes at once";
   EXPECT_FALSE(Form.CloseRequested());
