@@ -11,7 +11,8 @@ const std::vector<TRibbonGroupInfo>& RibbonGroups() {
   static const std::vector<TRibbonGroupInfo> Groups = {{"RibbonGroup1", "File", rpFile},
                                                        {"RibbonGroup2", "Calculate", rpCalculate},
                                                        {"RibbonGroup3", "Help", rpHelp},
-                                                       {"RibbonGroup4", "Evaluate", rpEvaluate}};
+                                                       {"RibbonGroup4", "Evaluate", rpEvaluate},
+                                                       {"RibbonGroup5", "Model", rpModel}};
   return Groups;
 }
 
@@ -184,6 +185,32 @@ const std::vector<TActionInfo>& ActionTable() {
        {"How well do the rules answer lines they have not seen? Cross-validation, a held-out "
         "share or a test file; the summary shows accuracy, the confusion matrix and the errors, "
         "and saves the report."}},
+      {"acSaveModel",
+       &TForm1::acSaveModel,
+       &TForm1::acSaveModelExecute,
+       "Save Model..",
+       0,
+       "",
+       -1,
+       rpModel,
+       "Save &Model..",
+       false,
+       "Save Model..",
+       {"Save what was learned from the learning text as a model file, in the command line's "
+        "format: quorvine-cli answer --model answers from it as the window does."}},
+      {"acOpenModel",
+       &TForm1::acOpenModel,
+       &TForm1::acOpenModelExecute,
+       "Open Model..",
+       0,
+       "",
+       -1,
+       rpModel,
+       "O&pen Model..",
+       false,
+       "Open Model..",
+       {"Answer questions from a model file (saved here or by quorvine-cli calc --save-model) "
+        "without learning again."}},
       {"acSeriesMult2",
        &TForm1::acSeriesMult2,
        &TForm1::acSeriesMult2Execute,

@@ -12,6 +12,7 @@
 #include "app/MainData.h"
 #include "app/Series.h"
 #include "core/DataSet.h"
+#include "core/Model.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -83,6 +84,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
   OpenDialog1.Filter = OpenFileFilter;
+  ModelDialog1.Filter = ModelFileFilter;
+  ModelDialog1.DefaultExt = "json";
   SaveDialog1.Filter = FileFilter;
   SaveDialog1.FilterIndex = FilterCsv;
   SaveDialog1.DefaultExt = DefaultExt;
@@ -586,6 +589,62 @@ void TForm1::acEvaluateExecute() {
     Report = MakeEvaluationReport(Table, Evaluation, Table.Source, Settings.Seed, Robust);
   }
   FPort.Dialogs.ShowEvaluation(Report);
+}
+
+void TForm1::acSaveModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  TModelSettings Settings;
+  static_cast<TLearnSettings&>(Settings) = TLearnSettings::Of(*FQuor);
+  Settings.SearchStopped = FQuor->SearchStopped();
+  Settings.MergedLines = FQuor->MergedLines();
+  if (InTableUnits()) {
+    // The table's units without its rows, which the engine's learning lines stand for.
+    Settings.Table = *FTable;
+    Settings.Table->DropValues();
+    Settings.TableRows = static_cast<int>(FTable->Rows());
+  }
+  // Offered beside the learning file, named after it.
+  std::string Stem = FFile;
+  const size_t Dot = Stem.find_last_of('.'), Slash = Stem.find_last_of('/');
+  if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) Stem.erase(Dot);
+  ModelDialog1.FileName = Stem.empty() ? std::string() : Stem + ".model.json";
+  if (!FPort.Dialogs.ExecuteSave(ModelDialog1)) return;
+  SaveModel(FPort.Files, ModelDialog1.FileName, ModelText(*FQuor, Settings, BuiltVersionText()));
+}
+
+void TForm1::acOpenModelExecute() {
+  if (!FPort.Dialogs.ExecuteOpen(ModelDialog1)) return;
+  const std::string File = ModelDialog1.FileName;
+  std::string Text;
+  for (const std::string& Line : FPort.Files.LoadFromFile(File).Lines) Text += Line + "\n";
+  ClearLearnedView();
+  FLearnedKey.reset();
+  TModelSettings Model;
+  try {
+    Model = ReadModel(Text, *FQuor);
+  } catch (const std::exception& E) {
+    throw std::runtime_error(File + ": " + E.what());
+  }
+  // The model's reader settings hold from now on, as a learning file's do after Open.
+  Model.Apply(*FQuor);
+  Factors::MinNumOfCasesCorrect = 1;
+  acRobust.Checked = Model.LearnMode == Factors::lmRobust;
+  FFile.clear();
+  FFileIsTable = false;
+  FTooBigData.clear();
+  UpdateTitle();
+  FTable = Model.Table ? std::make_unique<Import::TTable>(*Model.Table) : nullptr;
+  edMask.Text = FTable ? FTable->Mask : std::string();
+  mmQuorvine.Clear();
+  FData.clear();
+  if (acChessBoard.Checked && !(Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]")))
+    acChessBoardExecute();
+  // The engine now holds the learning for what the window shows: Calculate answers from it.
+  FLearnedKey = LearningKey(false);
+  FLearnedCategories = FQuor->CategoryCounts();
+  FillRules();
+  lbTypeAnswer.Caption = TypeName(FQuor->GetType());
+  lbSearch.Caption = "model: " + File;
 }
 
 void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>& Work,

@@ -93,6 +93,13 @@ class TForm1 {
   // summary. Stop ends the whole evaluation soon: the runs left learn no further and the
   // summary says the rules were partial. Learning follows the Robust learning switch.
   void acEvaluateExecute();
+  // Save Model: writes what the engine learned from the learning text (learning it first when
+  // it holds none of the text as it stands) as a model file in the command line's format.
+  void acSaveModelExecute();
+  // Open Model: puts a model file's learning into the engine. The learning text empties, the
+  // mask line takes the model's table mask, and Calculate answers from the model until the
+  // learning text, the mask or a setting changes; the file is named beside the answer type.
+  void acOpenModelExecute();
   // Switches robust learning on or off for the next Calculate and competition run (off at
   // start). With it on, the answer's hint names the rule that gave the answer.
   void acRobustExecute();
@@ -188,11 +195,14 @@ class TForm1 {
   TAction acRobust;
   TAction acSaveAs;
   TAction acEvaluate;
+  TAction acSaveModel;
+  TAction acOpenModel;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
   // The evaluation dialog's choices, kept between uses.
   TEvaluateSettings EvaluateDialog1;
+  TFileDialog ModelDialog1;
 
  private:
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.

@@ -42,6 +42,8 @@ inline constexpr std::string_view OpenFileFilter =
 inline constexpr int FilterArff = 5;
 inline constexpr int FilterCsvTable = 6;
 inline constexpr std::string_view DefaultExt = "csv";
+// Save Model and Open Model offer these.
+inline constexpr std::string_view ModelFileFilter = "Model|*.json|All|*.*";
 
 inline constexpr std::string_view MaskHint = "Mask or Series";
 inline constexpr std::string_view HelpFileName = "Torvanelle.pdf";

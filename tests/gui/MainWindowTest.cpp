@@ -30,6 +30,7 @@
 
 #include "app/Actions.h"
 #include "app/MainData.h"
+#include "engine/Settings.h"
 #include "gui/BoardImage.h"
 #include "gui/CompetitionDialog.h"
 #include "tests/gui/FakeDesktop.h"
@@ -71,6 +72,7 @@ class TMainWindowTest : public QObject {
   void RulesPanelMarksTheRulesThatAnswered();
   void CompetitionRunShowsItsSummary();
   void EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport();
+  void SaveModelThenOpenModelAnswersWithoutTheText();
 
  private:
   template <typename T>
@@ -89,6 +91,9 @@ class TMainWindowTest : public QObject {
     QTest::keyClicks(Widget, Text);
   }
 
+  // The competition run leaves the reader's delimiter a space for the rest of the process; each
+  // test starts from the settings the one before it found.
+  std::unique_ptr<Factors::TReaderSettingsGuard> FSettings;
   std::unique_ptr<TFakeMessages> FMessages;
   std::unique_ptr<TFakeShell> FShell;
   std::unique_ptr<TFakeDialogs> FDialogs;
@@ -97,6 +102,7 @@ class TMainWindowTest : public QObject {
 };
 
 void TMainWindowTest::init() {
+  FSettings = std::make_unique<Factors::TReaderSettingsGuard>();
   FMessages = std::make_unique<TFakeMessages>();
   FShell = std::make_unique<TFakeShell>();
   FDialogs = std::make_unique<TFakeDialogs>(nullptr, *FShell, *FMessages);
@@ -115,6 +121,7 @@ void TMainWindowTest::cleanup() {
   FShell.reset();
   FMessages.reset();
   FFolder.reset();
+  FSettings.reset();
 }
 
 // The start values of the window's controls are checked on TForm1 (tests/app/MainTest.cpp); here
@@ -712,6 +719,23 @@ void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
   QCOMPARE(Answers.readAll().count('\n'), 13);
   QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btEvaluationOk")),
                     Qt::LeftButton);
+}
+
+void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
+  const QString Model = FFolder->filePath(QStringLiteral("example.model.json"));
+  FDialogs->Names.push_back(Model.toStdString());
+  QTest::mouseClick(Child<QToolButton>("acSaveModelRibbonItem"), Qt::LeftButton);
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(QFile::exists(Model));
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  FDialogs->Names.push_back(Model.toStdString());
+  QTest::mouseClick(Child<QToolButton>("acOpenModelRibbonItem"), Qt::LeftButton);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(MemoText(), QString());
+  QVERIFY(Child<QLabel>("lbSearch")->text().endsWith(Model));
+  TypeInto("edQuestion", QStringLiteral("9; plus; 9; ?"));
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
 }
 
 }  // namespace Gui
