@@ -44,6 +44,9 @@ inline constexpr int FilterCsvTable = 6;
 inline constexpr std::string_view DefaultExt = "csv";
 // Save Model and Open Model offer these.
 inline constexpr std::string_view ModelFileFilter = "Model|*.json|All|*.*";
+// Export offers these; the file's extension (.sql, .py, .h or .c), else the filter chosen, picks
+// the language.
+inline constexpr std::string_view ExportFileFilter = "SQL|*.sql|Python|*.py|C header|*.h";
 
 inline constexpr std::string_view MaskHint = "Mask or Series";
 inline constexpr std::string_view HelpFileName = "Torvanelle.pdf";
