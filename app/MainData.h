@@ -40,6 +40,8 @@ inline constexpr int FilterCsv = 4;
 // import/'s table of formats (OpenFileFilter, OpenFilterIndex); choosing one reads the file as
 // that format whatever its content. The first four leave the format to the content.
 inline constexpr std::string_view DefaultExt = "csv";
+// Save Model and Open Model offer these.
+inline constexpr std::string_view ModelFileFilter = "Model|*.json|All|*.*";
 
 // The Open dialog's choices: those of FileFilter, then one for each table format.
 inline std::string OpenFileFilter() {
@@ -56,7 +58,13 @@ inline constexpr std::string_view ValueIsUnknown = "value is unknown";
 inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
 
 // The progress dialog's text while a learning pass runs, and lbSearch's after a stopped one:
-// "search stopped: 5 of 725 start values explored".
+// "search stopped: 5 of 725 start values explored". An exact search that has run
+// LongSearchNoticeSeconds and whose pace leaves more than LongSearchRemainingSeconds to go
+// carries LongSearchAdvice, beside which the dialog offers the switch to robust learning.
+inline constexpr double LongSearchNoticeSeconds = 3.0;
+inline constexpr double LongSearchRemainingSeconds = 120.0;
+inline constexpr std::string_view LongSearchAdvice =
+    "The exact search on this table may take hours; Robust learning answers in seconds.";
 TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The same for the Calculate Kernel command: the dialog's text while the kernel learns.
@@ -101,5 +109,6 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;
 inline constexpr std::uint16_t VK_F6 = 117;
+inline constexpr std::uint16_t VK_F7 = 118;
 
 }  // namespace Main

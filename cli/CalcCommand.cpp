@@ -199,7 +199,7 @@ class TCalcCommand : public ICommand {
     }
     if (FMaskOption->count() > 0) Mask = FMask;
     // A model file that cannot be written is refused before the learning runs.
-    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
+    if (!FModelFile.empty() && !IsStandardStream(FModelFile)) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);
@@ -223,7 +223,7 @@ class TCalcCommand : public ICommand {
 
     // Thousands of rules make a JSON copy of hundreds of megabytes: only when it is printed.
     if (FAnswer.AsJson) AddLearnedJson(FQuor, Result);
-    if (FAnswer.AsJson && FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
+    if (FAnswer.AsJson && FQuor.Robust().Learned) AddRobustJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
     if (FQuor.MergedLines() > 0)
       Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";
@@ -245,8 +245,8 @@ class TCalcCommand : public ICommand {
         continue;
       }
       if (Line->Count() > 0 && Line->Last() == Factors::cMissing)
-        return "learning line " + std::to_string(I + FFirstLine) + " \"" + Printable(Text) +
-               "\" has no answer: its last value is missing";
+        return "learning line " + std::to_string(I + FFirstLine) + " \"" +
+               Printable(Factors::Excerpt(Text)) + "\" has no answer: its last value is missing";
     }
     std::unique_ptr<Factors::TLine> Asked;
     try {

@@ -158,8 +158,8 @@ TVerdict Judge(const std::string& ResultLine) {
 }
 
 int RulesLearned(const Factors::TQuor& Quor) {
-  return Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                 : Quor.Rules().Count();
+  return Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size())
+                               : Quor.Rules().Count();
 }
 
 // A finished run: its summary, seed and time, and how the held-back lines were answered.

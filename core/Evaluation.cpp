@@ -173,9 +173,9 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     Quor.Learn();
   Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Figures.Partial = Quor.SearchStopped();
-  Figures.BudgetSpent = Quor.Robust().Learned() && Quor.Robust().BudgetSpent();
-  Figures.Rules = Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                          : Quor.Rules().Count();
+  Figures.BudgetSpent = Quor.Robust().Learned && Quor.Robust().BudgetSpent;
+  Figures.Rules =
+      Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size()) : Quor.Rules().Count();
 
   for (const TExample* Example : Tests) {
     TPrediction Prediction;
@@ -228,7 +228,11 @@ int TEvalTable::Columns() const {
 }
 
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter) {
-  const std::vector<std::string> Lines = Files.LoadFromFile(AFile).Lines;
+  return LearningTableFromLines(Files.LoadFromFile(AFile).Lines, AFile, ADelimiter);
+}
+
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter) {
   TEvalTable Table;
   Table.Source = AFile;
   Table.Kind = "learning file";
@@ -428,6 +432,15 @@ std::vector<bool> MakeHoldOut(const std::vector<std::string>& Answers, double Sh
 
 namespace {
 
+// True when the caller asks the evaluation to stop; marks it stopped.
+bool StopAsked(const TEvalOptions& Options, TEvaluation& Result) {
+  if (!Result.Stopped && Options.StopRequested && Options.StopRequested()) {
+    Result.Stopped = true;
+    Result.Partial = true;
+  }
+  return Result.Stopped;
+}
+
 // Each line answered once, by rules learned from the other folds.
 void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
               const std::vector<std::string>& Answers, TEvaluation& Result) {
@@ -442,7 +455,8 @@ void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
   Result.Method = std::to_string(Options.Folds) + "-fold cross-validation";
   const std::vector<int> Folds = MakeFolds(Answers, Options.Folds, Result.Stratified, Options.Seed);
   std::vector<const TExample*> Learning, Tests;
-  for (int Fold = 0; Fold < Options.Folds; ++Fold) {
+  Result.RunsPlanned = Options.Folds;
+  for (int Fold = 0; Fold < Options.Folds && !StopAsked(Options, Result); ++Fold) {
     if (Options.OnRun) Options.OnRun(Fold, Options.Folds);
     Learning.clear();
     Tests.clear();
@@ -472,8 +486,11 @@ void RunHoldOut(const TEvalTable& Table, const TEvalOptions& Options,
   for (int I = 0; I < N; ++I) (Test[I] ? Tests : Learning).push_back(&Table.Examples[I]);
   if (Learning.empty())
     throw std::invalid_argument(Table.Source + ": the hold-out leaves no line to learn from");
+  Result.RunsPlanned = 1;
+  if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+  StopAsked(Options, Result);
 }
 
 // The lines of a test table answered by rules learned from the whole table.
@@ -494,9 +511,12 @@ void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options, TEvaluat
   Tests.reserve(Test.Examples.size());
   for (const TExample& Example : Table.Examples) Learning.push_back(&Example);
   for (const TExample& Example : Test.Examples) Tests.push_back(&Example);
+  Result.RunsPlanned = 1;
+  if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   // The test table is read with the learning table's delimiter.
   LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+  StopAsked(Options, Result);
 }
 
 }  // namespace

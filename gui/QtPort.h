@@ -50,6 +50,10 @@ class TQtDialogs : public Main::IDialogs {
   // The summary dialog "dlgCompetition" over the window; it does not wait for its OK, so the
   // window's command ends, and it frees itself when closed.
   void ShowCompetitionSummary(const Main::TCompetitionReport& Report) override;
+  // The evaluation dialog "dlgEvaluate", modal; the summary "dlgEvaluation" over the window,
+  // which does not wait for its OK and frees itself when closed.
+  bool ExecuteEvaluate(Main::TEvaluateSettings& Settings) override;
+  void ShowEvaluation(const Main::TEvaluationReport& Report) override;
 
  private:
   bool Execute(Main::TFileDialog& Dialog, bool Save);
@@ -87,7 +91,7 @@ class TQtProgress : public Main::IProgress {
   explicit TQtProgress(QWidget* Parent, int ShowAfterMs = 500)
       : FParent(Parent), FShowAfterMs(ShowAfterMs) {}
   void Run(const std::function<void()>& Work, const std::function<Main::TProgressState()>& State,
-           const std::function<void()>& Stop) override;
+           const std::function<void()>& Stop, const std::function<void()>& Switch) override;
 
   // Runs before the work begins, so that the window shows the state the work starts from (a
   // newly opened file's name, mask and text) behind the dialog, not the previous one.

@@ -183,13 +183,15 @@ void ReadDataRow(std::string_view Line, int LineNumber, const TDeclared& Declare
     if (Attribute.Declared == dtNumeric) {
       const auto Number = ReadNumber(Token.Text);
       if (!Number)
-        Fail("'" + std::string(Token.Text) + "' is not a number, and the attribute is numeric");
-      if (Number->Overflow) Fail("'" + std::string(Token.Text) + "' is too large a number to hold");
+        Fail("'" + Factors::Excerpt(Token.Text) +
+             "' is not a number, and the attribute is numeric");
+      if (Number->Overflow)
+        Fail("'" + Factors::Excerpt(Token.Text) + "' is too large a number to hold");
       Builder.AddNumber(C, *Number, Token.Text);
       continue;
     }
     if (Attribute.Declared == dtNominal && Declared.Nominal[C].count(Token.Text) == 0)
-      Fail("'" + std::string(Token.Text) + "' is not one of the attribute's declared values");
+      Fail("'" + Factors::Excerpt(Token.Text) + "' is not one of the attribute's declared values");
     Builder.AddCell(C, Token.Text);
   }
 }
