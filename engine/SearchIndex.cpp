@@ -115,27 +115,50 @@ void TSearchIndex::LinkRecords(std::vector<int> PerLine, TBuildCheck& Check) {
   }
 }
 
-// The highest record index per (position, value), for the revival test.
+// The highest record index per (position, value), for the revival test; with a numerical
+// answer of any answer, else of the line's own answer (see OwnAnswerWriters).
 void TSearchIndex::FindLastWriters(int Conditions, TBuildCheck& Check) {
   const int RecordCount = this->RecordCount();
-  std::unordered_map<std::uint64_t, int> Highest;
-  Highest.reserve(RecordCount);
   FLastAny.assign(Conditions, -1);
   FLastSame.assign(Conditions, -1);
   for (int R = 0; R < RecordCount; ++R) {
     Check();
-    Highest[PairKey(FColumn[R], FValue[R])] = R;
     if (FValue[R] == cAny) FLastAny[FColumn[R]] = R;
     if (FValue[R] == cSameAsColumn) {
       FLastSame[FColumn[R]] = R;
       FLastSameRecord = R;
     }
   }
+  // Without a numerical answer no record takes an answer column, and when every record's lines
+  // have its answer, every record of a path has the answer of its first record.
+  FOwnAnswerWriters = !FNumericalAnswer;
+  for (int R = 0; R < RecordCount && FOwnAnswerWriters; ++R)
+    for (int K = FRecordLineStart[R]; K < FRecordLineStart[R + 1]; ++K)
+      if (Line(FRecordLines[K])[FSpace - 1] != FFirstAnswer[R]) {
+        FOwnAnswerWriters = false;
+        break;
+      }
+  struct TWriter {
+    std::uint64_t Pair;
+    std::int32_t Answer;
+    bool operator==(const TWriter&) const = default;
+  };
+  struct TWriterHash {
+    size_t operator()(const TWriter& W) const {
+      return Mix(W.Pair ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(W.Answer)) << 17));
+    }
+  };
+  std::unordered_map<TWriter, int, TWriterHash> Highest;
+  Highest.reserve(RecordCount);
+  for (int R = 0; R < RecordCount; ++R) {
+    Check();
+    Highest[{PairKey(FColumn[R], FValue[R]), FOwnAnswerWriters ? FFirstAnswer[R] : 0}] = R;
+  }
   FLastOwnValue.assign(static_cast<size_t>(FLineCount) * Conditions, -1);
   for (int L = 0; L < FLineCount; ++L)
     for (int P = 0; P < Conditions; ++P) {
       Check();
-      auto It = Highest.find(PairKey(P, Line(L)[P]));
+      auto It = Highest.find({PairKey(P, Line(L)[P]), FOwnAnswerWriters ? Line(L)[FSpace - 1] : 0});
       if (It != Highest.end()) FLastOwnValue[static_cast<size_t>(L) * Conditions + P] = It->second;
     }
 }

@@ -110,6 +110,9 @@ class TSearchIndex {
     return FLastOwnValue[static_cast<size_t>(L) * (FSpace - 1) + P];
   }
   int LastAny(int P) const { return FLastAny[P]; }
+  // True when LastOwnValue counts only the records of the line's own answer: without a
+  // numerical answer, where the records of a path all have one answer.
+  bool OwnAnswerWriters() const { return FOwnAnswerWriters; }
   int LastSame(int P) const { return FLastSame[P]; }
 
   // FQualityInCluster of a correct candidate with this answer and count, as CheckRule sets it.
@@ -178,6 +181,7 @@ class TSearchIndex {
   std::vector<int> FRecordOf;
 
   std::vector<int> FLastOwnValue;
+  bool FOwnAnswerWriters = false;
   std::vector<int> FLastAny;
   std::vector<int> FLastSame;
 

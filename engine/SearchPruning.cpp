@@ -23,6 +23,8 @@ struct TGoodLine {
 
 bool TSearchPruning::Tells(const TSearchCandidate& C) const {
   const int Space = FIndex.Space();
+  // The writers of a line's own answer tell nothing of a rule that answers with a column.
+  if (FIndex.OwnAnswerWriters() && C.SameAnswerColumn >= 0) return false;
   return C.SameAnswerColumn < Space &&
          (C.SameAnswerColumn >= 0 || C.Elements[Space - 1] != cSameAsColumn);
 }
