@@ -129,15 +129,20 @@ void TSearchIndex::FindLastWriters(int Conditions, TBuildCheck& Check) {
       FLastSameRecord = R;
     }
   }
-  // Without a numerical answer no record takes an answer column, and when every record's lines
-  // have its answer, every record of a path has the answer of its first record.
-  FOwnAnswerWriters = !FNumericalAnswer;
-  for (int R = 0; R < RecordCount && FOwnAnswerWriters; ++R)
+  // Every record's lines have its answer, but for the cSameAsColumn records of a numerical
+  // answer (CollectValues makes them so).
+  FUniformAnswers = true;
+  for (int R = 0; R < RecordCount && FUniformAnswers; ++R) {
+    if (FNumericalAnswer && FValue[R] == cSameAsColumn) continue;
     for (int K = FRecordLineStart[R]; K < FRecordLineStart[R + 1]; ++K)
       if (Line(FRecordLines[K])[FSpace - 1] != FFirstAnswer[R]) {
-        FOwnAnswerWriters = false;
+        FUniformAnswers = false;
         break;
       }
+  }
+  // Without a numerical answer no record takes an answer column, and with uniform answers every
+  // record of a path has the answer of its first record.
+  FOwnAnswerWriters = !FNumericalAnswer && FUniformAnswers;
   struct TWriter {
     std::uint64_t Pair;
     std::int32_t Answer;
@@ -165,7 +170,10 @@ void TSearchIndex::FindLastWriters(int Conditions, TBuildCheck& Check) {
 
 void TSearchIndex::MakeBitSets(TBuildCheck& Check) {
   const int RecordCount = this->RecordCount();
+  // The search's loops over the words are unrolled for each width up to 8 words and for 16:
+  // 9 to 16 words take 16, the bits of the lines beyond the last 0 in every set.
   FWords = (FLineCount + 63) / 64;
+  if (FWords > 8) FWords = 16;
   auto Set = [&](std::vector<std::uint64_t>& Sets, size_t Index, int L) {
     Sets[Index * FWords + L / 64] |= std::uint64_t{1} << (L % 64);
   };
@@ -230,34 +238,32 @@ const std::uint64_t* TSearchIndex::AnswerLines(std::int32_t Answer) const {
   return &FAnswerBits[static_cast<size_t>(It->second) * FWords];
 }
 
-const std::uint64_t* TSearchIndex::RevivableLines(int P, int J) const {
-  FRevivalOnce[P].Run([&] {
-    TRevival& R = FRevival[P];
-    std::vector<std::pair<int, int>> Order;  // highest record index, line
-    Order.reserve(FLineCount);
-    for (int L = 0; L < FLineCount; ++L) Order.emplace_back(LastOwnValue(L, P), L);
-    std::sort(Order.begin(), Order.end(), std::greater<>());
-    R.Sets.assign(static_cast<size_t>(FLineCount + 1) * FWords, 0);
-    for (int K = 0; K < FLineCount; ++K) {
-      R.Highest.push_back(Order[K].first);
-      std::copy_n(&R.Sets[static_cast<size_t>(K) * FWords], FWords,
-                  &R.Sets[static_cast<size_t>(K + 1) * FWords]);
-      R.Sets[static_cast<size_t>(K + 1) * FWords + Order[K].second / 64] |=
-          std::uint64_t{1} << (Order[K].second % 64);
+void TSearchIndex::MakeRevival(int P) const {
+  TRevival& R = FRevival[P];
+  std::vector<std::pair<int, int>> Order;  // highest record index, line
+  Order.reserve(FLineCount);
+  for (int L = 0; L < FLineCount; ++L) Order.emplace_back(LastOwnValue(L, P), L);
+  std::sort(Order.begin(), Order.end(), std::greater<>());
+  R.Sets.assign(static_cast<size_t>(FLineCount + 1) * FWords, 0);
+  for (int K = 0; K < FLineCount; ++K) {
+    R.Highest.push_back(Order[K].first);
+    std::copy_n(&R.Sets[static_cast<size_t>(K) * FWords], FWords,
+                &R.Sets[static_cast<size_t>(K + 1) * FWords]);
+    R.Sets[static_cast<size_t>(K + 1) * FWords + Order[K].second / 64] |= std::uint64_t{1}
+                                                                          << (Order[K].second % 64);
+  }
+  // A direct table from J, where it is small.
+  if (RecordCount() <= (1 << 16)) {
+    R.Above.resize(RecordCount() + 1);
+    size_t K = FLineCount;
+    for (int J = -1; J < RecordCount(); ++J) {
+      while (K > 0 && R.Highest[K - 1] <= J) --K;
+      R.Above[J + 1] = static_cast<int>(K);
     }
-    // A direct table from J, where it is small.
-    if (RecordCount() <= (1 << 16)) {
-      R.Above.resize(RecordCount() + 1);
-      size_t K = FLineCount;
-      for (int J = -1; J < RecordCount(); ++J) {
-        while (K > 0 && R.Highest[K - 1] <= J) --K;
-        R.Above[J + 1] = static_cast<int>(K);
-      }
-    }
-  });
-  const TRevival& R = FRevival[P];
-  if (!R.Above.empty() && J >= -1 && J < RecordCount())
-    return &R.Sets[static_cast<size_t>(R.Above[J + 1]) * FWords];
+  }
+}
+
+const std::uint64_t* TSearchIndex::RevivableLinesAbove(const TRevival& R, int J) const {
   const size_t K =
       std::partition_point(R.Highest.begin(), R.Highest.end(), [&](int H) { return H > J; }) -
       R.Highest.begin();

@@ -113,6 +113,9 @@ class TSearchIndex {
   // True when LastOwnValue counts only the records of the line's own answer: without a
   // numerical answer, where the records of a path all have one answer.
   bool OwnAnswerWriters() const { return FOwnAnswerWriters; }
+  // True when every record's lines have the record's answer (FirstAnswer), but the
+  // cSameAsColumn records of a numerical answer, which gather lines of any answer.
+  bool UniformAnswers() const { return FUniformAnswers; }
   int LastSame(int P) const { return FLastSame[P]; }
 
   // FQualityInCluster of a correct candidate with this answer and count, as CheckRule sets it.
@@ -132,7 +135,20 @@ class TSearchIndex {
     return &FSameAnswerBits[static_cast<size_t>(P) * FWords];
   }
   // The lines whose own value at P a record after J writes (LastOwnValue(L, P) > J).
-  const std::uint64_t* RevivableLines(int P, int J) const;
+  const std::uint64_t* RevivableLines(int P, int J) const {
+    const TRevival& R = Revival(P);
+    if (!R.Above.empty() && J >= -1 && J < RecordCount())
+      return &R.Sets[static_cast<size_t>(R.Above[J + 1]) * FWords];
+    return RevivableLinesAbove(R, J);
+  }
+  // RevivableLines(P, J) is RevivalSets(P) + RevivalAbove(P)[J + 1] * Words() for J from -1 to
+  // RecordCount() - 1; RevivalAbove is nullptr where the index keeps no such table (very many
+  // records), and RevivableLines tells.
+  const int* RevivalAbove(int P) const {
+    const TRevival& R = Revival(P);
+    return R.Above.empty() ? nullptr : R.Above.data();
+  }
+  const std::uint64_t* RevivalSets(int P) const { return Revival(P).Sets.data(); }
   // With a numerical answer: the lines whose value at a column equals their answer, for the
   // columns of the cSameAsColumn records after J (their candidates answer with that column).
   const std::uint64_t* SameAfter(int J) const {
@@ -162,6 +178,8 @@ class TSearchIndex {
   void FindLastWriters(int Conditions, TBuildCheck& Check);
   void MakeBitSets(TBuildCheck& Check);
   void MakeSameAfter();
+  // RevivableLines' sets of position P, made on first use.
+  void MakeRevival(int P) const;
   void MakeFacts();
 
   int FLineCount = 0;
@@ -182,6 +200,7 @@ class TSearchIndex {
 
   std::vector<int> FLastOwnValue;
   bool FOwnAnswerWriters = false;
+  bool FUniformAnswers = false;
   std::vector<int> FLastAny;
   std::vector<int> FLastSame;
 
@@ -203,6 +222,11 @@ class TSearchIndex {
   };
   mutable std::unique_ptr<TOnce[]> FRevivalOnce;
   mutable std::vector<TRevival> FRevival;
+  const std::uint64_t* RevivableLinesAbove(const TRevival& R, int J) const;
+  const TRevival& Revival(int P) const {
+    FRevivalOnce[P].Run([&] { MakeRevival(P); });
+    return FRevival[P];
+  }
 
   // Made on first use; several threads may ask at once.
   mutable std::unique_ptr<TOnce[]> FPostingsOnce;

@@ -74,26 +74,28 @@ class TSearchPruning {
  public:
   explicit TSearchPruning(const TSearchIndex& Index) : FIndex(Index) {}
 
-  // CanOffer of an incorrect candidate C made with record J, when the index keeps bit sets:
-  // Match is C's set of lines, MatchesAny whether it holds one. False when no candidate below C
-  // can be correct.
-  bool CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Match, bool MatchesAny, int J);
+  // CanOffer of an incorrect candidate C made with record J, when the index keeps bit sets of
+  // W words: Wanted is the set C's lines must lie within to be correct (its answer's lines, or
+  // those its answer column answers rightly; nullptr: none), Match is C's set of lines,
+  // MatchesAny whether it holds one. False when no candidate below C can be correct.
+  template <int W>
+  bool CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Wanted,
+                    const std::uint64_t* Match, bool MatchesAny, int J);
   // The same with lists of lines: C's lines are Lines[0 .. Count).
   bool CanOfferLists(const TSearchCandidate& C, const std::uint64_t* Lines, int Count, int J);
+  // False when the test cannot tell: an answer column outside the rule, a cSameAsColumn answer
+  // without an answer column, an answer column with another answer.
+  bool Tells(const TSearchCandidate& C) const;
 
  private:
-  // False when the test cannot tell: an answer column outside the rule, or a cSameAsColumn
-  // answer without an answer column.
-  bool Tells(const TSearchCandidate& C) const;
   // True when some line of the set Good is reachable from C.
+  template <int W>
   bool CanReviveBits(const TSearchCandidate& C, int J, const std::uint64_t* Good);
   // True when some line is reachable from C: any line, or only good ones with OnlyGood.
   bool CanReviveLists(const TSearchCandidate& C, int J, bool OnlyGood);
 
   const TSearchIndex& FIndex;
   // Scratch of single calls.
-  std::vector<std::uint64_t> FGoodLines;
-  std::vector<std::uint64_t> FRevivableLines;
   std::vector<std::uint64_t> FOwnValueLines;
   std::vector<std::pair<int, std::int32_t>> FConditions;
 };
