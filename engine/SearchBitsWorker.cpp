@@ -45,11 +45,23 @@ class TBitsWorker final : public TLineSetSearch {
     FNonAnyBits.assign((FSpace + 63) / 64, 0);
     FStateHash = 0;
     FElements.assign(FSpace, cAny);
+    FElementHash.assign(FSpace, 0);
     FWrittenBy.assign(FSpace, -1);
+    FCondLines.assign(FSpace, nullptr);
     FSameAnswerColumn = -1;
     if (Rule != nullptr) {
       FSameAnswerColumn = RuleSameAnswerColumn;
-      for (int P = 0; P < FSpace; ++P) SetElement(P, (*Rule)[P]);
+      FRuleCondLines.assign(static_cast<size_t>(FSpace) * W, 0);
+      for (int P = 0; P < FSpace; ++P) {
+        const std::int32_t V = (*Rule)[P];
+        SetElement(P, V, V == cAny ? 0 : ElementHash(P, V));
+        if (P == FSpace - 1 || !IsCondition(V)) continue;
+        // A condition of the rule ExtendRule began with: the lines holding its value.
+        std::uint64_t* Set = &FRuleCondLines[static_cast<size_t>(P) * W];
+        const auto [First, Count] = FIndex.Postings(P, V);
+        for (int K = 0; K < Count; ++K) Set[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
+        FCondLines[P] = Set;
+      }
     }
     FWanted = WantedLines();
     Enter(AIndex, Rule != nullptr);
@@ -106,6 +118,8 @@ class TBitsWorker final : public TLineSetSearch {
     std::int32_t OldAnswer;
     int OldSameAnswerColumn;
     int OldWrittenBy;
+    std::uint64_t OldHash;
+    const std::uint64_t* OldCondLines;
     const std::uint64_t* OldWanted;
     bool MatchesAny;  // the state's lines (at its depth in FLines) hold one
     bool Revivable;   // the pruning test left the state's revivable lines at its depth in FRev
@@ -126,27 +140,27 @@ class TBitsWorker final : public TLineSetSearch {
     TParentPart Part[PartsPerFrame];
   };
 
-  void SetElement(int P, std::int32_t V) {
+  // The element at P, whose ElementHash is Hash (0 for cAny), with the state's hash and the
+  // positions holding something other than cAny kept up to date. The answer position belongs
+  // to neither.
+  void SetElement(int P, std::int32_t V, std::uint64_t Hash) {
     const std::int32_t Old = FElements[P];
     if (Old == V) return;
     FElements[P] = V;
     if (P == FSpace - 1) return;
-    if (Old != cAny) {
-      FStateHash ^= ElementHash(P, Old);
-      FNonAnyBits[P / 64] &= ~(std::uint64_t{1} << (P % 64));
-    }
-    if (V != cAny) {
-      FStateHash ^= ElementHash(P, V);
-      FNonAnyBits[P / 64] |= std::uint64_t{1} << (P % 64);
-    }
+    FStateHash ^= FElementHash[P] ^ Hash;
+    FElementHash[P] = Hash;
+    if (Old == cAny) FNonAnyBits[P / 64] |= std::uint64_t{1} << (P % 64);
+    if (V == cAny) FNonAnyBits[P / 64] &= ~(std::uint64_t{1} << (P % 64));
   }
 
   void Undo(const TFrame& F) {
     FSameAnswerColumn = F.OldSameAnswerColumn;
     FWanted = F.OldWanted;
     FElements[FSpace - 1] = F.OldAnswer;
-    SetElement(F.Position, F.OldElement);
+    SetElement(F.Position, F.OldElement, F.OldHash);
     FWrittenBy[F.Position] = F.OldWrittenBy;
+    FCondLines[F.Position] = F.OldCondLines;
   }
 
   // See TLineSetWorker::Key.
@@ -227,6 +241,8 @@ class TBitsWorker final : public TLineSetSearch {
     F.OldAnswer = FElements[FSpace - 1];
     F.OldSameAnswerColumn = FSameAnswerColumn;
     F.OldWrittenBy = FWrittenBy[F.Position];
+    F.OldHash = FElementHash[F.Position];
+    F.OldCondLines = FCondLines[F.Position];
     F.OldWanted = FWanted;
     F.MatchesAny = false;
     F.Revivable = false;
@@ -234,8 +250,11 @@ class TBitsWorker final : public TLineSetSearch {
     F.Next = 0;
     F.StatesBefore = FStatistics.States;
 
-    SetElement(F.Position, FIndex.Value(J));
+    const TSearchIndex::TFacts& R = FIndex.Facts(J);
+    SetElement(F.Position, R.Value, R.Value == cAny ? 0 : R.Hash);
     FWrittenBy[F.Position] = J;
+    FCondLines[F.Position] =
+        (R.Flags & TSearchIndex::TFacts::Condition) != 0 ? FIndex.RecordLines(J) : nullptr;
     if (FSameAnswerColumn == -1) {
       if (!FIndex.HasLines(J)) throw EListError(0);
       FElements[FSpace - 1] = FIndex.FirstAnswer(J);
@@ -478,9 +497,8 @@ class TBitsWorker final : public TLineSetSearch {
     return {FElements, FWrittenBy, FNonAnyBits, FSameAnswerColumn};
   }
 
-  const std::uint64_t* ConditionLines(int P) {
-    return Candidate().ConditionLines(FIndex, P, FOwnValueLines);
-  }
+  // The lines holding the candidate's value at condition position P.
+  const std::uint64_t* ConditionLines(int P) const { return FCondLines[P]; }
 
   [[gnu::always_inline]] bool IsCorrect(const TFrame& F, const std::uint64_t* Lines) const {
     if (!F.MatchesAny) return false;
@@ -527,7 +545,12 @@ class TBitsWorker final : public TLineSetSearch {
   TSearchStatistics FStatistics;
 
   std::vector<std::int32_t> FElements;
+  std::vector<std::uint64_t> FElementHash;  // per position: ElementHash of its element, 0: cAny
   std::vector<int> FWrittenBy;
+  // Per position: the lines holding its condition's value (nullptr: no condition), those of
+  // the record that wrote it or, for the rule ExtendRule began with, in FRuleCondLines.
+  std::vector<const std::uint64_t*> FCondLines;
+  std::vector<std::uint64_t> FRuleCondLines;
   int FSameAnswerColumn = -1;
   std::uint64_t FStateHash = 0;
   const std::uint64_t* FWanted = nullptr;  // WantedLines of the candidate
@@ -546,7 +569,6 @@ class TBitsWorker final : public TLineSetSearch {
   std::vector<const int*> FAbove;
   std::vector<const std::uint64_t*> FSets;
   std::vector<char> FAboveKnown;
-  std::vector<std::uint64_t> FOwnValueLines;
   std::vector<std::int32_t> FStateKey;
   std::vector<int> FNeighbourStamp;
   int FNeighbourStampValue = 0;

@@ -180,8 +180,10 @@ void TSearchIndex::MakeBitSets(TBuildCheck& Check) {
   FAllLines.assign(FWords, 0);
   for (int L = 0; L < FLineCount; ++L) Set(FAllLines, 0, L);
   FRecordBits.assign(static_cast<size_t>(RecordCount) * FWords, 0);
+  FValueRecord.reserve(RecordCount);
   for (int R = 0; R < RecordCount; ++R) {
     Check();
+    FValueRecord.emplace(PairKey(FColumn[R], FValue[R]), R);
     const auto [First, Count] = Postings(FColumn[R], FValue[R]);
     for (int K = 0; K < Count; ++K) Set(FRecordBits, R, First[K]);
   }
@@ -229,6 +231,7 @@ void TSearchIndex::MakeFacts() {
                                         (IsCondition(FValue[R]) ? TFacts::Condition : 0) |
                                         (FValue[R] == cSameAsColumn ? TFacts::Same : 0) |
                                         (HasLines(R) ? TFacts::Lines : 0));
+    F.Hash = ElementHash(FColumn[R], FValue[R]);
   }
 }
 
@@ -286,6 +289,16 @@ const TSearchIndex::TPostings& TSearchIndex::PostingsOf(int Position) const {
     }
   });
   return FPostings[Position];
+}
+
+const std::uint64_t* TSearchIndex::ValueLines(int Position, std::int32_t Value,
+                                              std::vector<std::uint64_t>& Scratch) const {
+  auto It = FValueRecord.find(PairKey(Position, Value));
+  if (It != FValueRecord.end()) return RecordLines(It->second);
+  Scratch.assign(FWords, 0);
+  const auto [First, Count] = Postings(Position, Value);
+  for (int K = 0; K < Count; ++K) Scratch[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
+  return Scratch.data();
 }
 
 std::pair<const int*, int> TSearchIndex::Postings(int Position, std::int32_t Value) const {

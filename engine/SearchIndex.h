@@ -72,6 +72,10 @@ class TSearchIndex {
              std::vector<int>& Out) const;
   // The lines holding Value at Position, ascending.
   std::pair<const int*, int> Postings(int Position, std::int32_t Value) const;
+  // With bit sets: the lines holding Value at Position as a bit set, a record's when a record
+  // has that value there, else made in Scratch.
+  const std::uint64_t* ValueLines(int Position, std::int32_t Value,
+                                  std::vector<std::uint64_t>& Scratch) const;
 
   // Value records, in FValues order.
   int Column(int R) const { return FColumn[R]; }
@@ -91,6 +95,7 @@ class TSearchIndex {
     int AnswerSet;       // index of the bit set of FirstAnswer's lines, -1 when none
     std::uint8_t Flags;  // Last: no later record shares a line; Condition: the value is a
                          // condition; Same: the value is cSameAsColumn; Lines: it has lines
+    std::uint64_t Hash;  // ElementHash(Column, Value)
   };
   const TFacts& Facts(int R) const { return FFacts[R]; }
   const std::uint64_t* AnswerSet(int I) const {
@@ -210,7 +215,8 @@ class TSearchIndex {
   std::vector<std::uint64_t> FAllLines;
   std::vector<std::uint64_t> FRecordBits;
   std::vector<std::uint64_t> FAnswerBits;
-  std::unordered_map<std::int32_t, int> FAnswerIndex;  // answer value: its set in FAnswerBits
+  std::unordered_map<std::int32_t, int> FAnswerIndex;   // answer value: its set in FAnswerBits
+  std::unordered_map<std::uint64_t, int> FValueRecord;  // PairKey(column, value): a record
   std::vector<std::uint64_t> FSameAnswerBits;
   std::vector<std::uint64_t> FSameAfter;  // per cSameAsColumn record k, the sets of k and later
   std::vector<int> FSameAfterStart;       // J + 1: the first cSameAsColumn record after J
