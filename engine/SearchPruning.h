@@ -24,6 +24,20 @@
 // record at column q (after J), on lines whose value at q is their answer.
 // A correct D matches some line and is correct on it; if no reachable line is a good line, no D
 // is correct. (A candidate matching no line is the case with no reachable line.)
+// Own answers: without a numerical answer no record is a cSameAsColumn record in this sense
+// and no rule gets an answer column, so every record of the path has C's answer, and a good
+// line L (of C's answer) gets L[p] back at p only from the record of L's own answer with that
+// value. When every record's lines have its answer (UniformAnswers), LastOwnValue counts only
+// those records (OwnAnswerWriters), and a rule given an answer column is not pruned.
+// Children: a line reachable from a child of C (made with record j > J, changing position p)
+// is reachable from C. At a position q other than p both have the same condition, and a
+// writer above j is above J. At p, a line that the child's condition lets through holds the
+// value of record j there, so a record above J (j) writes it, or it has a writer above j.
+// The child's good lines are C's or fewer: the answer stays (all lines of record J have it,
+// and record j shares one of them), or j gives the child an answer column whose lines are
+// among C's good ones. So the child's reachable good lines are C's, less those stopped at p
+// and at each position whose lifting record, or some line's writer, lay in (J, j]: the bit-set
+// worker tests a child so.
 
 #include <bit>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "engine/SearchWorker.h"
 
+#include <algorithm>
 #include <bit>
 #include <deque>
 
@@ -26,6 +27,7 @@ class TListsWorker final : public TLineSetSearch {
         FPruning(Index),
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
+        FPollWeight(std::max(1, Index.LineCount() / 4096)),
         FNeighbourStamp(Index.RecordCount(), 0) {}
 
   // ExtendRule(Rule, AIndex) to the end of its subtree; false when stopped. Tag is the start
@@ -159,8 +161,14 @@ class TListsWorker final : public TLineSetSearch {
                             static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
   }
 
+  // A candidate costs up to a pass over every line (the pruning test's), so on a large table
+  // the stop and the time limit are asked after fewer candidates: about every 2^20 lines of
+  // such work, at most every 256 candidates.
   void Poll() {
-    if (++FUncountedCandidates < 256) return;
+    ++FUncountedCandidates;
+    FPollCredit += FPollWeight;
+    if (FPollCredit < 256) return;
+    FPollCredit = 0;
     Flush();
     if (FInlineTick) FInlineTick();
     if (FControl.StopNow()) FStopped = true;
@@ -359,6 +367,8 @@ class TListsWorker final : public TLineSetSearch {
   std::int64_t FSkipsAtAdapt = 0;
   bool FStopped = false;
   int FUncountedCandidates = 0;  // made since the last Flush
+  const int FPollWeight;         // what a candidate adds to the credit Poll spends
+  int FPollCredit = 0;
   TSearchStatistics FStatistics;
 
   // The current candidate.

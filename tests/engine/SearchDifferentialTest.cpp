@@ -345,7 +345,8 @@ TEST_F(TSearchDifferentialTest, ExtendRuleFromAnyRuleGivesTheStraightforwardRule
       if (Reference.GetType() == ftNumerical && Pick(3) == 0) {
         const int Column = Pick(Space - 1);
         if (Pick(2) == 0) Rule.Put(Column, cSameAsColumn);
-        Rule.SetLast(cSameAsColumn);
+        // Now and then the answer column of a rule whose answer is a value, which it keeps.
+        if (Pick(4) != 0) Rule.SetLast(cSameAsColumn);
         Rule.SetSameAnswerColumn(Column);
       }
       const bool None = Pick(6) == 0;
