@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 
 namespace Main {
 
@@ -53,6 +53,35 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
   State.Text = "Searching rules: " + Grouped(P.StartsDone) + " of " + Grouped(P.StartsTotal) +
                " start values explored\n" + Grouped(P.Candidates) + " candidates, " +
                Grouped(P.RulesFound) + " rules found";
+  // After some seconds, a search whose pace says it will not end within minutes: the rest of
+  // the start values at the pace of those done (none done yet counts as long).
+  if (P.Seconds >= LongSearchNoticeSeconds &&
+      (P.StartsDone == 0 ||
+       P.Seconds * (P.StartsTotal - P.StartsDone) / P.StartsDone > LongSearchRemainingSeconds))
+    State.Advice = std::string(LongSearchAdvice);
+  return State;
+}
+
+TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P) {
+  TProgressState State;
+  State.Started = Started;
+  if (!Started) {
+    State.Busy = true;
+    State.Text = "Preparing the learning data...";
+    return State;
+  }
+  // The first pass is one search per row, the second one per pair: each half of the bar.
+  if (P.SecondPass)
+    State.Done =
+        0.5 + (P.PairsTotal > 0 ? 0.5 * static_cast<double>(P.PairsDone) / P.PairsTotal : 0.0);
+  else
+    State.Done = P.RowsTotal > 0 ? 0.5 * static_cast<double>(P.RowsDone) / P.RowsTotal : 0.0;
+  State.Busy = State.Done < 0.01;
+  State.Text = "Searching kernel rules: ";
+  State.Text += P.SecondPass ? "second pass, " + Grouped(P.PairsDone) + " of " +
+                                   Grouped(P.PairsTotal) + " searches"
+                             : Grouped(P.RowsDone) + " of " + Grouped(P.RowsTotal) + " rows";
+  State.Text += "\n" + Grouped(P.Candidates) + " candidates tested";
   return State;
 }
 
@@ -78,6 +107,11 @@ std::vector<TPoint> PieceOutline(int Piece) {
     default:
       return {};
   }
+}
+
+std::string MergedLinesNote(int Count) {
+  if (Count <= 0) return "";
+  return std::to_string(Count) + (Count == 1 ? " line merged" : " lines merged");
 }
 
 std::string ElapsedText(double Seconds) {

@@ -2,16 +2,17 @@
 
 // The platform port: everything the window needs from the desktop and the system, as small
 // interfaces that the window receives. gui/ implements the desktop part with Qt (dialogs,
-// message boxes, cursor, shell, canvas); app/System.h supplies the system part (text files,
-// folder search, random numbers, the program's file and version); tests use recording fakes.
+// message boxes, cursor, shell, canvas); the system part (text files, folder search, random
+// numbers, the program's file and version) is core/Files.h, which core/System.h implements;
+// tests use recording fakes.
 // Abstract so that every command can run and be tested without a window.
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/Files.h"
 
 namespace About {
 class TAboutBox;
@@ -20,6 +21,8 @@ class TAboutBox;
 namespace Main {
 
 struct TCompetitionReport;
+struct TEvaluateSettings;
+struct TEvaluationReport;
 
 // A colour as 0xRRGGBB.
 using TColor = std::uint32_t;
@@ -85,6 +88,11 @@ class IDialogs {
   virtual void ShowAboutBox(About::TAboutBox& AboutBox) = 0;
   // The summary of a competition run with its confusion matrix; nothing where no window is.
   virtual void ShowCompetitionSummary(const TCompetitionReport& /*Report*/) {}
+  // The evaluation dialog: shows Settings and, on OK, stores the user's choices in it and
+  // returns true; false for Cancel (and where no window is).
+  virtual bool ExecuteEvaluate(TEvaluateSettings& /*Settings*/) { return false; }
+  // The summary of an evaluation over the window, which can save its report; returns at once.
+  virtual void ShowEvaluation(const TEvaluationReport& /*Report*/) {}
 };
 
 // The drawing surface of the chessboard image. Every shape takes the pen and brush to use, so
@@ -141,84 +149,17 @@ class IShell {
   virtual void ShellExecute(const std::string& Operation, const std::string& File, int ShowCmd) = 0;
 };
 
-// The encoding of a text file. Ansi is the system's code page, here UTF-8 without a byte-order
-// mark; its bytes are kept as they are, also those that are not valid UTF-8. The other three
-// are chosen by a byte-order mark, which Save writes back.
-enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
-// A text file as lines of UTF-8 (Ansi and Utf8 files: the file's own bytes). EndsWithLineBreak
-// tells whether a line break follows the last line.
-struct TTextFile {
-  std::vector<std::string> Lines;
-  TEncoding Encoding = TEncoding::Ansi;
-  bool EndsWithLineBreak = false;
-};
-
-// A file that cannot be read or written. The text names the file and the system's reason:
-// "Cannot open file "/data/a.csv". No such file or directory".
-class EFileError : public std::runtime_error {
- public:
-  explicit EFileError(const std::string& Message) : std::runtime_error(Message) {}
-
-  static EFileError Open(const std::string& FileName, const std::string& Reason) {
-    return EFileError("Cannot open file \"" + FileName + "\". " + Reason);
-  }
-  static EFileError Create(const std::string& FileName, const std::string& Reason) {
-    return EFileError("Cannot create file \"" + FileName + "\". " + Reason);
-  }
-};
-
-// Text files and the folder search.
-class IFiles {
- public:
-  virtual ~IFiles() = default;
-  // Reads a file: the byte-order mark chooses the encoding; lines end with CR LF, LF or CR.
-  // Throws EFileError.
-  virtual TTextFile LoadFromFile(const std::string& FileName) = 0;
-  // Writes the lines, each but the last followed by CR LF (the last too when
-  // EndsWithLineBreak), in the file's encoding with its byte-order mark. Replaces the file as a
-  // whole: a failed write leaves the old file as it was. Throws EFileError.
-  virtual void SaveToFile(const std::string& FileName, const TTextFile& File) = 0;
-  // The full path of the first entry of Folder (files and folders, hidden ones too) whose name
-  // matches Pattern ("*" any text, "?" one character, letters in either case); "" when none.
-  virtual std::string FindFirst(const std::string& Folder, const std::string& Pattern) = 0;
-};
-
-// The pseudo-random generator, seeded once from the clock when it is made.
-class IRandom {
- public:
-  virtual ~IRandom() = default;
-  // A number from 0 to Range - 1, each equally likely; 0 when Range is below 1.
-  virtual int Random(int Range) = 0;
-  virtual void SetSeed(std::uint32_t Seed) = 0;
-};
-
-// The four parts of a file version: 2.0.5777.5882.
-struct TFileVersion {
-  std::uint16_t Major = 0;
-  std::uint16_t Minor = 0;
-  std::uint16_t Release = 0;
-  std::uint16_t Build = 0;
-};
-
-// The running program's file and its version record.
-class IProgram {
- public:
-  virtual ~IProgram() = default;
-  // The full path of the program file.
-  virtual std::string ExeName() const = 0;
-  // The fixed file version of AFileName; none when the file carries no version record.
-  virtual std::optional<TFileVersion> FileVersion(const std::string& AFileName) const = 0;
-};
-
 // What a progress dialog shows: whether the work has begun its main part, the share done
 // (0 to 1) and some lines of text. Busy: the share would stand at 0 % for long, so a moving
 // busy indicator shows instead, with the counts of the text.
+// Advice, when not empty, says the work may take very long, and the dialog offers its way out
+// (IProgress::Run's Switch).
 struct TProgressState {
   bool Started = false;
   double Done = 0.0;
   std::string Text;
   bool Busy = false;
+  std::string Advice;
 };
 
 // Long work (a learning pass) with a way to stop it.
@@ -228,9 +169,11 @@ class IProgress {
   // Runs Work and returns when it has ended, rethrowing what it threw. The window must neither
   // freeze nor take commands meanwhile: once Work has run about half a second, a modal dialog
   // shows State() and a Stop button that calls Stop (Work then ends soon with what it has).
-  // Work may run on another thread; State and Stop are safe to call from any thread.
+  // Work may run on another thread; State and Stop are safe to call from any thread. Switch, when
+  // given, is the one-click way out that the dialog offers beside a state's Advice ("switch to
+  // robust learning"): it asks for the switch and stops the work.
   virtual void Run(const std::function<void()>& Work, const std::function<TProgressState()>& State,
-                   const std::function<void()>& Stop) = 0;
+                   const std::function<void()>& Stop, const std::function<void()>& Switch) = 0;
 };
 
 // The help document's two ways onto the screen: the system's viewer when it has one for the

@@ -29,10 +29,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/DataSet.h"
 #include "app/MainData.h"
-#include "app/System.h"
 #include "bench/Isolated.h"
+#include "core/DataSet.h"
+#include "core/System.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
 #include "support/ReferenceSearch.h"

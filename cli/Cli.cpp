@@ -2,9 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <iostream>
 #include <ostream>
 
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
+#include "core/Model.h"
+#include "core/SafeFile.h"
 
 namespace Cli {
 
@@ -40,8 +44,26 @@ non-blank lines hold no ";" and whose first non-blank line holds a comma or a ta
 table; everything else is a learning text (for competition: a data set). --format
 csv|arff|learning overrides the rule; see 'calc --help'.
 
+"-" as a FILE reads standard input ("cat iris.csv | quorvine-cli calc -"); as the name of a file
+a command writes (-o, --save-model, --predictions, --output) it writes standard output.
+
 Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
 )";
+
+// The first argument when it is no option and names no subcommand; empty otherwise.
+std::string UnknownSubcommand(const std::vector<std::string>& Args) {
+  if (Args.empty() || Args[0].empty() || Args[0][0] == '-') return "";
+  for (const auto& Entry : Commands())
+    if (Args[0] == Entry.Name) return "";
+  return Args[0];
+}
+
+std::string SubcommandNames() {
+  std::string Names;
+  for (const auto& Entry : Commands())
+    Names += (Names.empty() ? "" : ", ") + std::string(Entry.Name);
+  return Names;
+}
 
 }  // namespace
 
@@ -67,10 +89,23 @@ const std::vector<TCommandEntry>& Commands() {
 }
 
 int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  return RunCli(Args, std::cin, Out, Err);
+}
+
+int RunCli(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+           std::ostream& Err) {
+  if (const std::string Unknown = UnknownSubcommand(Args); !Unknown.empty()) {
+    Err << "quorvine-cli: unknown subcommand '" << Printable(Unknown) << "'; the subcommands are "
+        << SubcommandNames() << "\n";
+    Err << "Run 'quorvine-cli --help' for usage.\n";
+    return ExitUsage;
+  }
   CLI::App App{"quorvine-cli: learns rules from tables of examples and answers questions.",
                "quorvine-cli"};
   App.require_subcommand(1);
   App.footer(Overview);
+  App.set_version_flag("--version", Main::VersionText("quorvine-cli"),
+                       "Print the program's version and the model format it writes");
   std::vector<std::pair<CLI::App*, std::unique_ptr<ICommand>>> Subs;
   for (const auto& Entry : Commands()) {
     CLI::App* Sub = App.add_subcommand(Entry.Name, Entry.Help);
@@ -84,6 +119,9 @@ int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
     App.parse(Reversed);
   } catch (const CLI::CallForHelp& E) {
     Out << App.help();
+    return ExitOk;
+  } catch (const CLI::CallForVersion& E) {
+    Out << E.what() << "\n";
     return ExitOk;
   } catch (const CLI::CallForAllHelp& E) {
     Out << App.help("", CLI::AppFormatMode::All);
@@ -108,8 +146,11 @@ int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
     return ExitUsage;
   }
 
+  const TStandardInputScope StandardInput(In);
   for (auto& [Sub, Command] : Subs) {
     if (!Sub->parsed()) continue;
+    // Whatever the command reads, it never writes over.
+    const Main::TCommandInputs Inputs;
     try {
       return Command->Run(Out, Err);
     } catch (const std::exception& E) {

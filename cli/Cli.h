@@ -48,6 +48,9 @@ std::unique_ptr<ICommand> MakeEvaluateCommand();
 // The subcommands, in the order --help lists them.
 const std::vector<TCommandEntry>& Commands();
 
+// "-" as a file name reads In (std::cin for the overload without it).
 int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunCli(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+           std::ostream& Err);
 
 }  // namespace Cli

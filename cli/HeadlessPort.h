@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/Port.h"
-#include "app/System.h"
+#include "core/System.h"
 
 namespace Cli {
 

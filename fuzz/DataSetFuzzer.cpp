@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "app/DataSet.h"
-#include "app/TextFile.h"
+#include "core/DataSet.h"
+#include "core/TextFile.h"
 #include "engine/Errors.h"
 #include "fuzz/FuzzSupport.h"
 

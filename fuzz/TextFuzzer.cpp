@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/TextFile.h"
+#include "core/TextFile.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -205,6 +208,11 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
           [this] { Run([this] { Form().acOpenCompetitionExecute(); }); });
   Image2->OnMouseDown = [this](int X, int Y) { Run([&] { Form().Image2MouseDown(X, Y); }); };
 
+  // The start text is no edit that Ctrl+Z could take back.
+  {
+    const QSignalBlocker Blocker(mmQuorvine);
+    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
+  }
   Refresh();
 }
 
@@ -446,6 +454,28 @@ void TMainWindow::BuildActions() {
 void TMainWindow::Run(const std::function<void()>& Command) {
   Main::RunCommand(FMessages, Command);
   Refresh();
+  // A close asked for while the command learned: the command has ended, the window goes.
+  if (Form().CloseRequested() && !Form().Learning())
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TMainWindow::closeEvent(QCloseEvent* Event) {
+  if (Form().FormCloseQuery())
+    QMainWindow::closeEvent(Event);
+  else
+    Event->ignore();
+}
+
+void TMainWindow::ReplaceMemoText(const QString& Text) {
+  const QSignalBlocker Blocker(mmQuorvine);
+  QTextCursor Cursor(mmQuorvine->document());
+  Cursor.beginEditBlock();
+  Cursor.select(QTextCursor::Document);
+  if (Text.isEmpty())
+    Cursor.removeSelectedText();
+  else
+    Cursor.insertText(Text);
+  Cursor.endEditBlock();
 }
 
 void TMainWindow::MemoEdited() {
@@ -466,10 +496,7 @@ void TMainWindow::Refresh() {
   ShowEdit(*edMask, F.edMask);
 
   const QString Memo = MemoText(F.mmQuorvine);
-  if (mmQuorvine->toPlainText() != Memo) {
-    const QSignalBlocker Blocker(mmQuorvine);
-    mmQuorvine->setPlainText(Memo);
-  }
+  if (mmQuorvine->toPlainText() != Memo) ReplaceMemoText(Memo);
   mmQuorvine->setEnabled(F.mmQuorvine.Enabled);
   mmQuorvine->setVisible(F.mmQuorvine.Visible);
 

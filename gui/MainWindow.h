@@ -19,7 +19,7 @@
 
 #include "app/Actions.h"
 #include "app/Main.h"
-#include "app/System.h"
+#include "core/System.h"
 #include "gui/HelpWindow.h"
 #include "gui/QtPort.h"
 
@@ -71,6 +71,8 @@ class TMainWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // During learning the close stops it and the window closes once the command has ended.
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   struct TActionWidget;
@@ -86,6 +88,8 @@ class TMainWindow : public QMainWindow {
   void RefreshRadioGroup(TRadioWidget& Widget, const Main::TRadioGroup& State);
   void RefreshActions();
   void MemoEdited();
+  // Puts a command's learning text into the memo as one edit that Ctrl+Z takes back.
+  void ReplaceMemoText(const QString& Text);
   // Lays out the question edit and the Calculate button for the bottom panel's width.
   void StretchQuestion();
 

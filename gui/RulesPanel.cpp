@@ -13,7 +13,7 @@ namespace Gui {
 
 namespace {
 
-enum TColumn { colNumber, colRank, colFull, colCorrect, colRule, colCount };
+enum TColumn { colNumber, colRank, colFull, colCorrect, colConfidence, colRule, colCount };
 
 QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 
@@ -31,8 +31,7 @@ TRulesPanel::TRulesPanel(QWidget* Parent) : QFrame(Parent) {
   FList = new QTreeWidget(this);
   FList->setObjectName(QStringLiteral("lvRules"));
   FList->setColumnCount(colCount);
-  FList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Rank"), QStringLiteral("Full"),
-                          QStringLiteral("Correct"), QStringLiteral("Rule")});
+  ShowColumns(false);
   FList->setRootIsDecorated(false);
   FList->setUniformRowHeights(true);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -42,10 +41,25 @@ TRulesPanel::TRulesPanel(QWidget* Parent) : QFrame(Parent) {
   Column->addWidget(FList, 1);
 }
 
+void TRulesPanel::ShowColumns(bool Robust) {
+  // The captions say what each column counts; their tips say it in full.
+  const std::vector<Main::TRuleColumn> Columns = Main::RuleColumns(Robust);
+  auto* Header = new QTreeWidgetItem;
+  for (int C = 0; C < colCount; ++C) {
+    Header->setText(C, ToQ(Columns[C].Caption));
+    Header->setToolTip(C, ToQ(Columns[C].Hint));
+  }
+  FList->setHeaderItem(Header);
+  FList->setColumnHidden(colRank, Robust);
+  FList->setColumnHidden(colConfidence, !Robust);
+}
+
 void TRulesPanel::Show(const Main::TRuleList& State) {
-  if (State.Rows == FRows && State.More == FMore) return;
+  if (State.Rows == FRows && State.More == FMore && State.Robust == FRobust) return;
   FRows = State.Rows;
   FMore = State.More;
+  if (State.Robust != FRobust) ShowColumns(State.Robust);
+  FRobust = State.Robust;
   const int Answered = static_cast<int>(std::count_if(State.Rows.begin(), State.Rows.end(),
                                                       [](const auto& R) { return R.Answered; }));
   QString Caption = QStringLiteral("Rules: %1").arg(State.Rows.size() + State.More);
@@ -59,7 +73,7 @@ void TRulesPanel::Show(const Main::TRuleList& State) {
   QTreeWidgetItem* FirstAnswered = nullptr;
   for (const Main::TRuleRow& Row : State.Rows) {
     auto* Item = new QTreeWidgetItem({QString::number(Row.Number), ToQ(Row.Rank), ToQ(Row.Full),
-                                      ToQ(Row.Correct), ToQ(Row.Text)});
+                                      ToQ(Row.Correct), ToQ(Row.Confidence), ToQ(Row.Text)});
     Item->setToolTip(colRule, ToQ(Row.Text));
     for (int C = colNumber; C < colRule; ++C) Item->setTextAlignment(C, Qt::AlignRight);
     if (Row.Answered) {
@@ -75,7 +89,7 @@ void TRulesPanel::Show(const Main::TRuleList& State) {
     Items.push_back(Item);
   }
   if (State.More > 0)
-    Items.push_back(new QTreeWidgetItem({QString(), QString(), QString(), QString(),
+    Items.push_back(new QTreeWidgetItem({QString(), QString(), QString(), QString(), QString(),
                                          QStringLiteral("... and %1 more").arg(State.More)}));
   FList->addTopLevelItems(Items);
   FList->setUpdatesEnabled(true);

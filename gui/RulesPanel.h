@@ -1,8 +1,9 @@
 #pragma once
 
 // The Rules panel beside the learning text: the learned rules in answering order with their
-// rank and the learning lines they match (full) and answer correctly, the rules that made the
-// answer shown marked. It only shows TForm1's lvRules; the words come from below.
+// rank and the learning lines they match and answer first (robust rules: match, answer right,
+// and their confidence), the rules that made the answer shown marked. The header's tips say
+// what each column counts. It only shows TForm1's lvRules; the words come from below.
 
 #include <vector>
 
@@ -24,9 +25,12 @@ class TRulesPanel : public QFrame {
   void Show(const Main::TRuleList& State);
 
  private:
+  void ShowColumns(bool Robust);
+
   // What the list shows: a refresh with the same rows leaves it as it is.
   std::vector<Main::TRuleRow> FRows;
   int FMore = -1;
+  bool FRobust = false;
   QLabel* FCaption = nullptr;
   QTreeWidget* FList = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/System.h"
+#include "core/System.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace Main {

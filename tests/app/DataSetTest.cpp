@@ -1,7 +1,7 @@
 // The data-set loader and the competition run, through the window and as the functions the
 // command line calls.
 
-#include "app/DataSet.h"
+#include "core/DataSet.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/System.h"
+#include "core/System.h"
 #include "engine/Settings.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/System.h"
+#include "core/System.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {

@@ -19,7 +19,7 @@
 
 #include "app/About.h"
 #include "app/MainData.h"
-#include "app/System.h"
+#include "core/System.h"
 #include "gui/MainWindow.h"
 #include "tests/gui/FakeDesktop.h"
 
