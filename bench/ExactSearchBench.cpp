@@ -57,7 +57,7 @@ TTable LearningFile(const std::string& Name) {
 TTable ImportedTable(const std::string& Name, Import::TFormat Format) {
   const std::string Path = DataFolder + "/" + Name;
   const Import::TTable Table = Import::ImportTable(ReadLines(Path), Format, Path, {});
-  return {Table.Mask, Table.Lines};
+  return {Table.Mask, Table.LearningLines()};
 }
 
 // Threads: 1 for the search's own time, 0 for the program's automatic choice.
