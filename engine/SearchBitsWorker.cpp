@@ -578,26 +578,27 @@ class TBitsWorker final : public TLineSetSearch {
 
 }  // namespace
 
+namespace {
+
+// The worker of width W when the index's is W, else of the next width in Widths.
+template <int W, int... Widths>
+std::unique_ptr<TLineSetSearch> MakeOfWidth(const TSearchIndex& Index, TSearchControl& Control,
+                                            TSearchMemo& Memo, std::function<void()>& InlineTick) {
+  if (Index.Words() == W)
+    return std::make_unique<TBitsWorker<W>>(Index, Control, Memo, std::move(InlineTick));
+  if constexpr (sizeof...(Widths) > 0)
+    return MakeOfWidth<Widths...>(Index, Control, Memo, InlineTick);
+  else
+    throw EListError(Index.Words());
+}
+
+}  // namespace
+
 std::unique_ptr<TLineSetSearch> MakeBitsSearch(const TSearchIndex& Index, TSearchControl& Control,
                                                TSearchMemo& Memo,
                                                std::function<void()> InlineTick) {
-  switch (Index.Words()) {
-#define QV_BITS_WORKER(N) \
-  case N:                 \
-    return std::make_unique<TBitsWorker<N>>(Index, Control, Memo, std::move(InlineTick));
-    QV_BITS_WORKER(1)
-    QV_BITS_WORKER(2)
-    QV_BITS_WORKER(3)
-    QV_BITS_WORKER(4)
-    QV_BITS_WORKER(5)
-    QV_BITS_WORKER(6)
-    QV_BITS_WORKER(7)
-    QV_BITS_WORKER(8)
-    QV_BITS_WORKER(16)
-#undef QV_BITS_WORKER
-    default:
-      throw EListError(Index.Words());
-  }
+  // The widths the index makes (SearchIndex.cpp, MakeBitSets).
+  return MakeOfWidth<1, 2, 3, 4, 5, 6, 7, 8, 16>(Index, Control, Memo, InlineTick);
 }
 
 }  // namespace Factors
