@@ -365,7 +365,8 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
   if (!Columns.is_array() || !Rules.is_array())
     Refuse("the model is damaged: the robust rules are not a list");
   for (size_t I = 0; I < Columns.size(); ++I)
-    Set.Schema.Columns.push_back(ReadColumnInfo(Columns[I], "robust column " + std::to_string(I + 1)));
+    Set.Schema.Columns.push_back(
+        ReadColumnInfo(Columns[I], "robust column " + std::to_string(I + 1)));
   Set.Schema.Answer = ReadColumnInfo(Field(J, "answer_column", Where), "the robust answer column");
   for (size_t I = 0; I < Rules.size(); ++I)
     Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I + 1)));
@@ -464,7 +465,8 @@ void RestoreLines(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
     Refuse("the model is damaged: \"lines\" and \"line_keys\" do not fit together");
   for (size_t I = 0; I < Lines.size(); ++I) {
     auto Line = std::make_unique<Factors::TLine>();
-    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I + 1))) Line->Add(E);
+    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I + 1)))
+      Line->Add(E);
     Quor.InitialData().AddWithKey(Line.release(), LineKeys[I]);
   }
 }
