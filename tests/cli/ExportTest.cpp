@@ -15,7 +15,9 @@
 #include "cli/StandardFiles.h"
 #include "core/Model.h"
 #include "core/System.h"
+#include "engine/Settings.h"
 #include "engine/robust/RobustData.h"
+#include "import/Import.h"
 #include "tests/app/FakePort.h"
 #include "tests/cli/CliTestKit.h"
 
@@ -157,6 +159,40 @@ class TExportTest : public Kit::TCliTest {
     return Want;
   }
 
+  // Learns the CSV table File (answer column Class, the last when empty) in the exact mode with
+  // calc's settings and saves the model as calc --save-model does, the rule search stopped once
+  // it has found its first hundred rules. On these tables a full search runs for minutes and a
+  // time limit finds no rule at all in a slow build; a count of rules is the same on every
+  // machine.
+  static void LearnStopped(const std::string& File, const std::string& Class,
+                           const std::string& ModelFile) {
+    const Factors::TReaderSettingsGuard Reader;
+    Factors::MinNumOfCasesCorrect = 1;
+    Import::TImportOptions Options;
+    Options.ClassName = Class;
+    std::vector<std::string> Read = Lines(ReadAll(File));
+    for (std::string& Line : Read)
+      if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    Import::TTable Table = Import::ImportTable(Read, Import::tfCsv, File, Options);
+    Factors::TQuor Quor;
+    Quor.ProcessMask(Table.Mask);
+    Quor.SetValuesFromStringList(Table.LearningLines());
+    Quor.SetOnSearchProgress([&Quor](const Factors::TSearchProgress& P) {
+      if (P.RulesFound >= 100) Quor.RequestStop();
+    });
+    Quor.Learn();
+    Quor.SetOnSearchProgress(nullptr);
+    Main::TModelSettings Settings;
+    static_cast<Main::TLearnSettings&>(Settings) = Main::TLearnSettings::Of(Quor);
+    Settings.SearchStopped = Quor.SearchStopped();
+    Settings.MergedLines = Quor.MergedLines();
+    Settings.TableRows = static_cast<int>(Table.Rows());
+    Table.DropValues();
+    Settings.Table = std::move(Table);
+    std::ofstream(ModelFile, std::ios::binary)
+        << Main::ModelText(Quor, Settings, Main::BuiltVersionText());
+  }
+
   // The C answers: a program that fills a struct per row and prints each answer.
   std::vector<std::string> RunC(const TRows& Rows, const std::string& Header) const {
     std::string Main =
@@ -188,6 +224,8 @@ class TExportTest : public Kit::TCliTest {
 TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
   const struct {
     std::vector<std::string> Calc;
+    // Learned by LearnStopped (the exact search stopped by a count of rules), not by calc.
+    bool Stopped = false;
   } Cases[] = {
       {{"example.tdf"}},
       {{"example.tdf", "--mode", "robust"}},
@@ -198,13 +236,13 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
       {{"weather/weather.tdf"}},
       {{"real/iris.csv"}},
       {{"real/iris.csv", "--mode", "robust"}},
-      {{"real/iris.csv", "--class", "petalwidth", "--time-limit", "0.5"}},
+      {{"real/iris.csv", "--class", "petalwidth"}, true},
       {{"real/iris.csv", "--class", "petalwidth", "--mode", "robust"}},
       {{"real/breast-cancer.csv"}},
       {{"real/breast-cancer.csv", "--mode", "robust"}},
-      {{"real/cpu.csv", "--time-limit", "0.5"}},
+      {{"real/cpu.csv"}, true},
       {{"real/cpu.csv", "--mode", "robust"}},
-      {{"real/labor.csv", "--time-limit", "0.5"}},
+      {{"real/labor.csv"}, true},
       {{"real/labor.csv", "--mode", "robust"}},
       {{"real/contact-lenses.arff"}},
       {{"real/contact-lenses.arff", "--mode", "robust"}},
@@ -221,9 +259,14 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
     const std::string File = Kit::RepoData(Calc[0]);
     Calc[0] = File;
     const std::string ModelFile = (Dir / "model.json").string();
-    Calc.insert(Calc.begin(), "calc");
-    Calc.insert(Calc.end(), {"--save-model", ModelFile});
-    Run(Calc);
+    fs::remove(ModelFile);
+    if (Case.Stopped) {
+      LearnStopped(File, Calc.size() > 2 ? Calc[2] : "", ModelFile);
+    } else {
+      Calc.insert(Calc.begin(), "calc");
+      Calc.insert(Calc.end(), {"--save-model", ModelFile});
+      Run(Calc);
+    }
     ASSERT_TRUE(fs::exists(ModelFile)) << Case.Calc[0];
     // Kept for the fixture's schema check.
     const std::string Kept = (Dir / ("model-" + std::to_string(Models.size()) + ".json")).string();
