@@ -13,6 +13,7 @@
 #include "app/Series.h"
 #include "core/DataSet.h"
 #include "core/Model.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -384,7 +385,10 @@ std::string TForm1::Answer(const std::string& Question) {
   FLastExplanation = {};
   lbAnswer.Hint.clear();
   for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
-  FLastExplanation = FQuor->Explain(Question);
+  // Rules learned from a table's own values read the question as a row of the table.
+  FLastExplanation = FTable && FQuor->RobustOnOwnData()
+                         ? FQuor->ExplainRow(QuestionRow(*FTable, FQuor->Robust().Schema, Question))
+                         : FQuor->Explain(Question);
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
@@ -452,8 +456,8 @@ void TForm1::acCalculateExecute() {
     }
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
-  // table is asked and answered in its own units.
-  if (InTableUnits())
+  // table is asked and answered in its own units; rules learned from its own values read them.
+  if (InTableUnits() && !FQuor->RobustOnOwnData())
     lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
     lbAnswer.Caption = Answer(edQuestion.Text);
@@ -518,7 +522,8 @@ void TForm1::acOpenCompetitionExecute() {
 }
 
 TEvalTable TForm1::WindowEvalTable() const {
-  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile);
+  // The robust learner reads the table's own values; the exact one its learning lines.
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile, acRobust.Checked);
   std::vector<std::string> Lines;
   if (IsTooBigWarning() && !FTooBigData.empty()) {
     Lines = FTooBigData;
@@ -537,7 +542,8 @@ TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& 
   const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
   if (Format != Import::tfLearning)
     return TestTableInUnitsOf(
-        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile));
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile,
+                                      Learning.OwnValues));
   return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
 }
 
