@@ -438,6 +438,14 @@ void TForm1::acCalculateExecute() {
       FLearnedKey = std::move(Key);
       FillRules();
     }
+    if (FSwitchToRobust) {
+      // The user chose robust learning while the exact search ran: learn so at once.
+      FSwitchToRobust = false;
+      acRobust.Checked = true;
+      FLearnedKey.reset();
+      acCalculateExecute();
+      return;
+    }
     switch (FQuor->GetType()) {
       case Factors::ftUnknown:
         lbTypeAnswer.Caption = "Unknown";
@@ -701,8 +709,16 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
     }
   } Scope(*this, Stop);
   if (FCloseRequested || FEvaluationStopped.load()) Stop();
+  // The switch to robust learning is offered for Calculate's exact search: the pass stops and
+  // Calculate learns again robustly.
+  std::function<void()> Switch;
+  if (Notes && Quor.LearnMode() == Factors::lmExact)
+    Switch = [this, Stop] {
+      FSwitchToRobust = true;
+      Stop();
+    };
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run(Work, State, Stop);
+    FPort.Progress->Run(Work, State, Stop, Switch);
   else
     Work();
   if (!Notes) return;
@@ -755,7 +771,7 @@ void TForm1::LearnKernelWithProgress() {
   FStopLearning = Stop;
   if (FCloseRequested) Stop();
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop, nullptr);
   else
     Engine.Learn();
   // Said quietly, where the user looks after learning, as after a stopped Calculate.

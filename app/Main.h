@@ -277,6 +277,8 @@ class TForm1 {
   // holds for the runs still to come.
   std::string FProgressTitle;
   bool FEvaluating = false;
+  // The progress dialog's switch to robust learning was clicked during Calculate's search.
+  bool FSwitchToRobust = false;
   std::atomic<bool> FEvaluationStopped{false};
   // Stops the running learning pass; empty while none runs.
   std::function<void()> FStopLearning;
