@@ -147,20 +147,13 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
       {{"lenses/lenses.tdf", "--mode", "robust"}},
       {{"weather/weather.tdf"}},
       {{"real/iris.csv"}},
-      {{"real/iris.csv", "--mode", "robust"}},
       {{"real/iris.csv", "--class", "petalwidth", "--time-limit", "0.5"}},
-      {{"real/iris.csv", "--class", "petalwidth", "--mode", "robust"}},
       {{"real/breast-cancer.csv"}},
-      {{"real/breast-cancer.csv", "--mode", "robust"}},
       {{"real/cpu.csv", "--time-limit", "0.5"}},
-      {{"real/cpu.csv", "--mode", "robust"}},
       {{"real/labor.csv", "--time-limit", "0.5"}},
-      {{"real/labor.csv", "--mode", "robust"}},
       {{"real/contact-lenses.arff"}},
-      {{"real/contact-lenses.arff", "--mode", "robust"}},
       {{"real/weather.nominal.arff"}},
       {{"real/weather.numeric.arff"}},
-      {{"real/weather.numeric.arff", "--mode", "robust"}},
   };
   // The rows reach the defined values too.
   int Several = 0;
@@ -234,6 +227,14 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Out = (Dir / "rules.py").string();
   EXPECT_EQ(ExitOk, Run({"export", "--model", Model, "--to", "python", "-o", Out}).Code);
   EXPECT_THAT(ReadAll(Out), HasSubstr("def predict(row):"));
+  // Robust rules over a table's real values are refused, with what can be exported instead.
+  const std::string Robust = (Dir / "robust.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "robust", "--save-model",
+                         Robust})
+                        .Code);
+  const TResult Refused = Run({"export", "--model", Robust, "--to", "sql"});
+  EXPECT_EQ(ExitFailure, Refused.Code);
+  EXPECT_THAT(Refused.Err, HasSubstr("learned from the table's own values"));
 }
 
 }  // namespace
