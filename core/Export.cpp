@@ -115,7 +115,7 @@ struct TXModel {
 // as a number or a missing value go.
 std::string UserWord(const std::string& Word) {
   if (Word.size() >= 2 && Word.front() == '"' && Word.back() == '"') {
-    const std::string Inner = Word.substr(1, Word.size() - 2);
+    std::string Inner = Word.substr(1, Word.size() - 2);
     if (Import::LearningWord(Inner) == Word) return Inner;
   }
   return Word;
@@ -294,6 +294,8 @@ std::string SqlIdentifier(const std::string& Name) {
 
 // One power of ten as an SQL number.
 std::string Power(int Decimals) { return "1" + std::string(Decimals, '0'); }
+
+struct TExactPlan;
 
 class TSqlWriter {
  public:
@@ -517,12 +519,14 @@ class TSqlWriter {
     for (const TXRobustRule& R : FModel.RobustRules)
       E += Comment(R.Text) + "  WHEN " + RobustConditions(R) + " THEN " + FormulaAnswer(R.Answer) +
            "\n";
-    const std::string Else =
+    std::string Else =
         FModel.FallbackGiven ? FormulaAnswer(FModel.Fallback) : SqlString(ExportNoAnswer);
     if (FModel.RobustRules.empty()) return Else;
     return E + "  -- no rule matched\n  ELSE " + Else + "\nEND";
   }
 
+  TExactPlan Plan() const;
+  std::vector<std::string> Several(const TExactPlan& P) const;
   std::string ExactExpression() const;
 
   const TXModel& FModel;
@@ -538,84 +542,99 @@ bool Exclusive(const TXRule& A, const TXRule& B) {
   return false;
 }
 
-// Rules of one answer value match as one group; several groups matching, or a rule that
-// answers a computed value other than another match's, make several answers. Pairs of rules
-// that no line matches together are left out.
-std::string TSqlWriter::ExactExpression() const {
-  const std::vector<TXRule>& Rules = FModel.Rules;
-  std::vector<std::string> Matches(Rules.size());
-  for (size_t I = 0; I < Rules.size(); ++I) {
-    Matches[I] = Conditions(Rules[I]);
-    if (!Rules[I].Default) continue;
-    std::string Earlier;
-    for (size_t J = 0; J < I; ++J) Earlier += (Earlier.empty() ? "" : " OR ") + Matches[J];
-    if (!Earlier.empty()) Matches[I] = "(" + Matches[I] + " AND NOT (" + Earlier + "))";
-  }
-  // A default rule at the end answers what nothing else matched: the ELSE.
-  const bool DefaultLast =
-      !Rules.empty() && Rules.back().Default && Rules.back().AnswerPosition < 0;
-  const size_t Counted = DefaultLast ? Rules.size() - 1 : Rules.size();
+// The exact rules sorted for the CASE: rules of one constant answer form a group; rules that
+// answer a computed value stand alone; a default rule at the end is the ELSE.
+struct TExactPlan {
+  std::vector<std::string> Matches;  // per rule, its match in SQL
+  size_t Counted = 0;                // the rules before the ELSE
+  bool DefaultLast = false;
   std::map<std::int32_t, std::string> Groups;
   std::vector<std::int32_t> GroupOrder;
   std::map<std::int32_t, std::vector<std::string>> Comments;
   std::vector<size_t> Formulas;
-  for (size_t I = 0; I < Counted; ++I) {
+};
+
+TExactPlan TSqlWriter::Plan() const {
+  const std::vector<TXRule>& Rules = FModel.Rules;
+  TExactPlan P;
+  P.Matches.resize(Rules.size());
+  for (size_t I = 0; I < Rules.size(); ++I) {
+    P.Matches[I] = Conditions(Rules[I]);
+    if (!Rules[I].Default) continue;
+    std::string Earlier;
+    for (size_t J = 0; J < I; ++J) Earlier += (Earlier.empty() ? "" : " OR ") + P.Matches[J];
+    if (!Earlier.empty()) P.Matches[I] = "(" + P.Matches[I] + " AND NOT (" + Earlier + "))";
+  }
+  P.DefaultLast = !Rules.empty() && Rules.back().Default && Rules.back().AnswerPosition < 0;
+  P.Counted = P.DefaultLast ? Rules.size() - 1 : Rules.size();
+  for (size_t I = 0; I < P.Counted; ++I) {
     if (Rules[I].AnswerPosition >= 0) {
-      Formulas.push_back(I);
+      P.Formulas.push_back(I);
       continue;
     }
     const std::int32_t A = Rules[I].Answer;
-    if (!Groups.count(A)) GroupOrder.push_back(A);
-    Groups[A] += (Groups[A].empty() ? "" : "\n    OR ") + Matches[I];
-    Comments[A].push_back(Rules[I].Text);
+    if (!P.Groups.count(A)) P.GroupOrder.push_back(A);
+    P.Groups[A] += (P.Groups[A].empty() ? "" : "\n    OR ") + P.Matches[I];
+    P.Comments[A].push_back(Rules[I].Text);
   }
-  // Pairs of rules of different constant answers that a line may match together; when there
-  // are many, the count of groups that match says it in less text.
+  return P;
+}
+
+// The matches that make several answers: two rules of different constant answers (when they are
+// many, the count of groups that match says it in less text), or a computed answer beside a
+// different one. Pairs of rules that no line matches together are left out.
+std::vector<std::string> TSqlWriter::Several(const TExactPlan& P) const {
+  const std::vector<TXRule>& Rules = FModel.Rules;
+  const auto Constant = [&](size_t I) { return Rules[I].AnswerPosition < 0; };
   std::vector<std::string> Several;
-  std::vector<std::string> Pairs;
-  for (size_t I = 0; I < Counted; ++I)
-    for (size_t J = I + 1; J < Counted; ++J)
-      if (Rules[I].AnswerPosition < 0 && Rules[J].AnswerPosition < 0 &&
-          Rules[I].Answer != Rules[J].Answer && !Exclusive(Rules[I], Rules[J]))
-        Pairs.push_back("(" + Matches[I] + " AND " + Matches[J] + ")");
-  if (Pairs.size() <= Counted) {
-    Several = Pairs;
-  } else {
+  for (size_t I = 0; I < P.Counted; ++I)
+    for (size_t J = I + 1; J < P.Counted; ++J)
+      if (Constant(I) && Constant(J) && Rules[I].Answer != Rules[J].Answer &&
+          !Exclusive(Rules[I], Rules[J]))
+        Several.push_back("(" + P.Matches[I] + " AND " + P.Matches[J] + ")");
+  if (Several.size() > P.Counted) {
     std::string Sum;
-    for (std::int32_t A : GroupOrder)
-      Sum += (Sum.empty() ? "" : " + ") + ("(CASE WHEN " + Groups[A] + " THEN 1 ELSE 0 END)");
-    Several.push_back("(" + Sum + ") > 1");
+    for (std::int32_t A : P.GroupOrder)
+      Sum += (Sum.empty() ? "" : " + ") + ("(CASE WHEN " + P.Groups.at(A) + " THEN 1 ELSE 0 END)");
+    Several = {"(" + Sum + ") > 1"};
   }
-  for (size_t F = 0; F < Formulas.size(); ++F) {
-    const TXRule& R = Rules[Formulas[F]];
-    const std::string V = Value(R.AnswerPosition);
-    for (size_t J = 0; J < Counted; ++J)
-      if (Rules[J].AnswerPosition < 0 && !Exclusive(R, Rules[J]))
-        Several.push_back("(" + Matches[Formulas[F]] + " AND " + Matches[J] + " AND " + V + " <> " +
+  for (size_t F = 0; F < P.Formulas.size(); ++F) {
+    const size_t I = P.Formulas[F];
+    const std::string V = Value(Rules[I].AnswerPosition);
+    for (size_t J = 0; J < P.Counted; ++J)
+      if (Constant(J) && !Exclusive(Rules[I], Rules[J]))
+        Several.push_back("(" + P.Matches[I] + " AND " + P.Matches[J] + " AND " + V + " <> " +
                           std::to_string(Rules[J].Answer) + ")");
-    for (size_t G = F + 1; G < Formulas.size(); ++G)
-      if (!Exclusive(R, Rules[Formulas[G]]))
-        Several.push_back("(" + Matches[Formulas[F]] + " AND " + Matches[Formulas[G]] + " AND " +
-                          V + " <> " + Value(Rules[Formulas[G]].AnswerPosition) + ")");
+    for (size_t G = F + 1; G < P.Formulas.size(); ++G)
+      if (!Exclusive(Rules[I], Rules[P.Formulas[G]]))
+        Several.push_back("(" + P.Matches[I] + " AND " + P.Matches[P.Formulas[G]] + " AND " + V +
+                          " <> " + Value(Rules[P.Formulas[G]].AnswerPosition) + ")");
   }
+  return Several;
+}
+
+std::string TSqlWriter::ExactExpression() const {
+  const std::vector<TXRule>& Rules = FModel.Rules;
+  const TExactPlan P = Plan();
   std::string E = "CASE\n";
-  if (!Several.empty()) {
+  const std::vector<std::string> Conflicts = Several(P);
+  if (!Conflicts.empty()) {
     std::string Any;
-    for (const std::string& S : Several) Any += (Any.empty() ? "" : "\n    OR ") + S;
+    for (const std::string& S : Conflicts) Any += (Any.empty() ? "" : "\n    OR ") + S;
     E += "  -- rules that answer differently match\n  WHEN " + Any + "\n  THEN " +
          SqlString(ExportSeveralAnswers) + "\n";
   }
-  for (std::int32_t A : GroupOrder) {
-    for (const std::string& C : Comments[A]) E += Comment(C);
-    E += "  WHEN " + Groups[A] + " THEN " + SqlString(FModel.AnswerText(A)) + "\n";
+  for (std::int32_t A : P.GroupOrder) {
+    for (const std::string& C : P.Comments.at(A)) E += Comment(C);
+    E += "  WHEN " + P.Groups.at(A) + " THEN " + SqlString(FModel.AnswerText(A)) + "\n";
   }
-  for (size_t I : Formulas)
-    E += Comment(Rules[I].Text) + "  WHEN " + Matches[I] + " THEN " +
+  for (size_t I : P.Formulas)
+    E += Comment(Rules[I].Text) + "  WHEN " + P.Matches[I] + " THEN " +
          ValueText(Value(Rules[I].AnswerPosition)) + "\n";
-  if (DefaultLast) E += Comment(Rules.back().Text);
-  const std::string Else =
-      DefaultLast ? FModel.AnswerText(Rules.back().Answer) : std::string(ExportNoAnswer);
-  if (GroupOrder.empty() && Formulas.empty()) return SqlString(Else);
+  if (P.DefaultLast) E += Comment(Rules.back().Text);
+  std::string Else =
+      P.DefaultLast ? FModel.AnswerText(Rules.back().Answer) : std::string(ExportNoAnswer);
+  if (P.GroupOrder.empty() && P.Formulas.empty()) return SqlString(Else);
   return E + "  ELSE " + SqlString(Else) + "\nEND";
 }
 

@@ -158,6 +158,7 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
   // The rows reach the defined values too.
   int Several = 0;
   int NoAnswer = 0;
+  std::vector<std::string> Models;
   for (const auto& Case : Cases) {
     std::vector<std::string> Calc = Case.Calc;
     const std::string File = Kit::RepoData(Calc[0]);
@@ -167,6 +168,10 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
     Calc.insert(Calc.end(), {"--save-model", ModelFile});
     Run(Calc);
     ASSERT_TRUE(fs::exists(ModelFile)) << Case.Calc[0];
+    // Kept for the fixture's schema check.
+    const std::string Kept = (Dir / ("model-" + std::to_string(Models.size()) + ".json")).string();
+    fs::copy_file(ModelFile, Kept);
+    Models.push_back(Kept);
     std::string Label;
     for (const std::string& A : Case.Calc) Label += A + " ";
 
@@ -211,6 +216,8 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
   }
   EXPECT_GT(Several, 0);
   EXPECT_GT(NoAnswer, 0);
+  // The fixture checks every model kept in the folder against the schema.
+  EXPECT_EQ(std::size(Cases), Models.size());
 }
 
 TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
