@@ -27,7 +27,6 @@ const char* const TermKindNames[] = {"column", "difference", "abs_difference",
                                      "sum",    "product",    "quotient"};
 const char* const FormulaKindNames[] = {"word", "constant", "term", "linear"};
 const char* const RuleOrderNames[] = {"best_confidence", "first_match"};
-const char* const TableFormatNames[] = {"learning", "csv", "arff"};
 const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
 
 // FNV-1a over the content: a model changed by hand no longer matches its checksum.
@@ -184,7 +183,7 @@ Json TableJson(const TModelSettings& S) {
                            {"type", ColumnTypeNames[C.Type <= Import::ctCategorical ? C.Type : 0]},
                            {"decimals", C.Decimals},
                            {"rounded", C.Rounded}});
-  return Json{{"format", TableFormatNames[T.Format <= Import::tfArff ? T.Format : 0]},
+  return Json{{"format", Import::FormatName(T.Format)},
               {"columns", std::move(Columns)},
               {"mask", T.Mask},
               {"delimiter", std::string(1, T.Delimiter)},
@@ -535,10 +534,10 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
 Import::TTable ReadTable(const Json& J) {
   if (!J.is_object()) Refuse("the model is damaged: its table is not an object");
   Import::TTable T;
-  const int Format = IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
-  if (Format != Import::tfCsv && Format != Import::tfArff)
+  const auto Format = Import::ParseFormat(Get<std::string>(J, "format", "the table"));
+  if (!Format || Import::FormatEntryOf(*Format).Read == nullptr)
     Refuse("the model is damaged: its table is neither CSV nor ARFF");
-  T.Format = static_cast<Import::TFormat>(Format);
+  T.Format = *Format;
   const Json& Columns = Field(J, "columns", "the table");
   if (!Columns.is_array() || Columns.empty())
     Refuse("the model is damaged: its table has no columns");
