@@ -197,6 +197,17 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   setMinimumSize(750, 700);
   resize(750, 700);
 
+  ConnectWidgets();
+
+  // The start text is no edit that Ctrl+Z could take back.
+  {
+    const QSignalBlocker Blocker(mmQuorvine);
+    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
+  }
+  Refresh();
+}
+
+void TMainWindow::ConnectWidgets() {
   connect(edMask, &QLineEdit::textEdited, this,
           [this](const QString& Text) { Form().edMask.Text = Text.toStdString(); });
   connect(edQuestion, &QLineEdit::textEdited, this,
@@ -219,13 +230,6 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
     if (!FRefreshing && Form().imRulesPicture.Visible)
       Run([this] { Form().acRulesPictureExecute(); });
   };
-
-  // The start text is no edit that Ctrl+Z could take back.
-  {
-    const QSignalBlocker Blocker(mmQuorvine);
-    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
-  }
-  Refresh();
 }
 
 TMainWindow::~TMainWindow() {
