@@ -137,26 +137,33 @@ std::optional<double> SlowValue(std::string_view Text) {
 
 }  // namespace
 
-std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
-  size_t I = 0;
-  bool Negative = false;
-  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+namespace {
+
+// The digits of a number and its decimal mark, as ReadNumber scans them.
+struct TDigits {
   std::uint64_t Mantissa = 0;
   int Significant = 0;    // digits from the first non-zero one
   int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
   int FractionDigits = 0;
   bool FirstIsOne = false;
-  bool SeenMark = false, SeenDigit = false;
+  bool SeenDigit = false;
+};
+
+// Scans the digits and the one decimal mark from I; I is left at the first other character.
+TDigits ScanDigits(std::string_view Text, size_t& I, bool DecimalComma) {
+  TDigits D;
+  bool SeenMark = false;
   for (; I < Text.size(); ++I) {
     const char C = Text[I];
     if (C >= '0' && C <= '9') {
-      SeenDigit = true;
-      if (SeenMark) ++FractionDigits;
-      if (C != '0' || Significant > 0) {
-        if (Significant == 0) FirstIsOne = C == '1';
-        if (Significant < MantissaPlaces) Mantissa = Mantissa * 10 + static_cast<unsigned>(C - '0');
-        ++Significant;
-        TrailingZeros = C == '0' ? TrailingZeros + 1 : 0;
+      D.SeenDigit = true;
+      if (SeenMark) ++D.FractionDigits;
+      if (C != '0' || D.Significant > 0) {
+        if (D.Significant == 0) D.FirstIsOne = C == '1';
+        if (D.Significant < MantissaPlaces)
+          D.Mantissa = D.Mantissa * 10 + static_cast<unsigned>(C - '0');
+        ++D.Significant;
+        D.TrailingZeros = C == '0' ? D.TrailingZeros + 1 : 0;
       }
     } else if ((C == '.' || (DecimalComma && C == ',')) && !SeenMark) {
       SeenMark = true;
@@ -164,7 +171,12 @@ std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
       break;
     }
   }
-  if (!SeenDigit) return std::nullopt;
+  return D;
+}
+
+// Scans an exponent ("e-5") from I when there is one: 0 without one, none for an "e" with no
+// digits. Its digits beyond ExponentCap are read no further.
+std::optional<long long> ScanExponent(std::string_view Text, size_t& I) {
   long long Exponent = 0;
   if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
     ++I;
@@ -175,34 +187,51 @@ std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
       if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
     if (NegativeExponent) Exponent = -Exponent;
   }
-  if (I != Text.size()) return std::nullopt;
+  return Exponent;
+}
 
-  TNumber Number;
-  if (Significant == 0) {
-    Number.Zero = true;
-    return Number;
-  }
-  const long long Power = Exponent - FractionDigits;  // the digits times 10^Power
-  const long long Places = -(Power + TrailingZeros);
-  Number.Decimals = Places > 0 ? static_cast<int>(Places) : 0;
-  Number.PlainOne = !Negative && Significant == 1 && FirstIsOne && Power == 0;
-  // Where the digits and the power of ten are exact doubles, one product or quotient is the
-  // correctly rounded value.
-  const long long MantissaPower = Power + std::max(0, Significant - MantissaPlaces);
-  if (Significant <= MantissaPlaces && Mantissa < (std::uint64_t{1} << 53) &&
+// The magnitude of the digits times 10^Power; Text is the whole number, for the slow reading.
+// Where the digits and the power of ten are exact doubles, one product or quotient is the
+// correctly rounded value.
+void SetMagnitude(TNumber& Number, const TDigits& D, long long Power, std::string_view Text) {
+  const long long MantissaPower = Power + std::max(0, D.Significant - MantissaPlaces);
+  if (D.Significant <= MantissaPlaces && D.Mantissa < (std::uint64_t{1} << 53) &&
       MantissaPower >= -22 && MantissaPower <= 22) {
-    const auto M = static_cast<double>(Mantissa);
+    const auto M = static_cast<double>(D.Mantissa);
     Number.Value =
         MantissaPower >= 0 ? M * ExactPowers[MantissaPower] : M / ExactPowers[-MantissaPower];
   } else if (const auto Value = SlowValue(Text.substr(Text[0] == '+' || Text[0] == '-' ? 1 : 0))) {
     Number.Value = *Value;
-  } else if (Power + Significant > 0) {
+  } else if (Power + D.Significant > 0) {
     // Beyond the largest double; below the smallest the value is 0.
     Number.Overflow = true;
     Number.Value = HUGE_VAL;
   } else {
     Number.Value = 0;
   }
+}
+
+}  // namespace
+
+std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
+  size_t I = 0;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+  const TDigits D = ScanDigits(Text, I, DecimalComma);
+  if (!D.SeenDigit) return std::nullopt;
+  const std::optional<long long> Exponent = ScanExponent(Text, I);
+  if (!Exponent || I != Text.size()) return std::nullopt;
+
+  TNumber Number;
+  if (D.Significant == 0) {
+    Number.Zero = true;
+    return Number;
+  }
+  const long long Power = *Exponent - D.FractionDigits;  // the digits times 10^Power
+  const long long Places = -(Power + D.TrailingZeros);
+  Number.Decimals = Places > 0 ? static_cast<int>(Places) : 0;
+  Number.PlainOne = !Negative && D.Significant == 1 && D.FirstIsOne && Power == 0;
+  SetMagnitude(Number, D, Power, Text);
   if (Negative) Number.Value = -Number.Value;
   if (Number.Value == 0) Number.Value = 0;  // no negative zero
   return Number;

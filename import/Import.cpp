@@ -235,55 +235,51 @@ std::string TTable::QuestionToLearning(const std::string& Question) const {
   return Line;
 }
 
-std::string TTable::AnswerToUser(const std::string& Answer) const {
-  if (Columns.empty() || Answer == Factors::cUnknownAnswerText ||
-      Answer == Factors::cDimensionMismatchText)
-    return Answer;
-  const TColumn& Column = Columns.back();
-  size_t ReportsAt = Answer.size();
-  for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText})
-    ReportsAt = std::min(ReportsAt, Answer.find(Report));
-  const std::string Reports = Answer.substr(ReportsAt);
-  const std::string Answers = Answer.substr(0, ReportsAt);
+namespace {
 
+// The answers of a categorical column in the file's words: each learning word that stands as a
+// whole answer, and each word that LearningWord put in quotes.
+std::string WordAnswersToUser(const TColumn& Column, const std::string& Answers) {
   std::string Result;
-  if (Column.Type == ctCategorical) {
-    for (size_t I = 0; I < Answers.size(); ++I) {
-      // The longest learning word that stands here as a whole answer gives the file's word.
-      long Best = -1;
-      if (I == 0 || Answers[I - 1] == ' ') {
-        for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
-          const std::string& Form = Column.LearningWords[W];
-          const size_t End = I + Form.size();
-          if (Answers.compare(I, Form.size(), Form) == 0 &&
-              (End == Answers.size() || Answers[End] == ',') &&
-              (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
-            Best = static_cast<long>(W);
-        }
+  for (size_t I = 0; I < Answers.size(); ++I) {
+    // The longest learning word that stands here as a whole answer gives the file's word.
+    long Best = -1;
+    if (I == 0 || Answers[I - 1] == ' ') {
+      for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
+        const std::string& Form = Column.LearningWords[W];
+        const size_t End = I + Form.size();
+        if (Answers.compare(I, Form.size(), Form) == 0 &&
+            (End == Answers.size() || Answers[End] == ',') &&
+            (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
+          Best = static_cast<long>(W);
       }
-      if (Best >= 0) {
-        Result += Column.Words[Best];
-        I += Column.LearningWords[Best].size() - 1;
-        continue;
-      }
-      // The words LearningWord put in quotes go back to the file's spelling.
-      if (Answers[I] == '"') {
-        const size_t Close = Answers.find('"', I + 1);
-        if (Close != std::string::npos) {
-          const std::string Word = Answers.substr(I + 1, Close - I - 1);
-          if (LearningWord(Word) == "\"" + Word + "\"") {
-            Result += Word;
-            I = Close;
-            continue;
-          }
-        }
-      }
-      Result += Answers[I];
     }
-    return Result + Reports;
+    if (Best >= 0) {
+      Result += Column.Words[Best];
+      I += Column.LearningWords[Best].size() - 1;
+      continue;
+    }
+    // The words LearningWord put in quotes go back to the file's spelling.
+    if (Answers[I] == '"') {
+      const size_t Close = Answers.find('"', I + 1);
+      if (Close != std::string::npos) {
+        const std::string Word = Answers.substr(I + 1, Close - I - 1);
+        if (LearningWord(Word) == "\"" + Word + "\"") {
+          Result += Word;
+          I = Close;
+          continue;
+        }
+      }
+    }
+    Result += Answers[I];
   }
-  if (Column.Decimals == 0 || Factors::TrimText(Answers).empty()) return Answer;
-  // " a, b": each answer after a space, a comma after each but the last.
+  return Result;
+}
+
+// The answers of a scaled numerical column divided back: " a, b", each answer after a space, a
+// comma after each but the last.
+std::string ScaledAnswersToUser(const TColumn& Column, const std::string& Answers) {
+  std::string Result;
   size_t Start = 0;
   while (Start <= Answers.size()) {
     size_t End = Answers.find(',', Start);
@@ -302,7 +298,25 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
     Result += ",";
     Start = End + 1;
   }
-  return Result + Reports;
+  return Result;
+}
+
+}  // namespace
+
+std::string TTable::AnswerToUser(const std::string& Answer) const {
+  if (Columns.empty() || Answer == Factors::cUnknownAnswerText ||
+      Answer == Factors::cDimensionMismatchText)
+    return Answer;
+  const TColumn& Column = Columns.back();
+  size_t ReportsAt = Answer.size();
+  for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText})
+    ReportsAt = std::min(ReportsAt, Answer.find(Report));
+  const std::string Reports = Answer.substr(ReportsAt);
+  const std::string Answers = Answer.substr(0, ReportsAt);
+
+  if (Column.Type == ctCategorical) return WordAnswersToUser(Column, Answers) + Reports;
+  if (Column.Decimals == 0 || Factors::TrimText(Answers).empty()) return Answer;
+  return ScaledAnswersToUser(Column, Answers) + Reports;
 }
 
 void TTable::DropValues() {
