@@ -83,6 +83,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
   pnlData.Visible = false;
+  cbDataOnly.Caption = "Table only";
+  cbDataOnly.Hint = "Show the table instead of the learning text, which stays what is learned";
   imRulesPicture.Visible = false;
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
@@ -192,7 +194,14 @@ void TForm1::FillPicture() {
 void TForm1::acDataViewExecute() {
   acDataView.Checked = !acDataView.Checked;
   pnlData.Visible = acDataView.Checked;
+  // Without the table the learning text is always shown.
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
   FillDataView();
+}
+
+void TForm1::cbDataOnlyClick() {
+  cbDataOnly.Checked = !cbDataOnly.Checked;
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
 }
 
 void TForm1::acRulesPictureExecute() {
