@@ -475,6 +475,9 @@ void TForm1::acCalculateExecute() {
       LearnWithProgress(*FQuor, [&] {
         FQuor->Clear();
         FQuor->ProcessMask(edMask.Text);
+        // Rules over the table opened read in its units while its mask stands.
+        FQuor->SetTableUnits(InTableUnits() ? FTable->RuleUnits()
+                                            : std::vector<Factors::TColumnUnits>());
         // Data too big to show still holds the mask line that Open put into the mask edit; it
         // describes the columns and is no learning line.
         if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)

@@ -206,6 +206,9 @@ class TCalcCommand : public ICommand {
       FLearning.Apply(FQuor);
       FQuor.Clear();
       FQuor.ProcessMask(Mask);
+      // Rules over a table read in its units, unless --mask gave the columns other meanings.
+      FQuor.SetTableUnits(FTable && Mask == FTable->Mask ? FTable->RuleUnits()
+                                                         : std::vector<Factors::TColumnUnits>());
       const int MaskColumns = FQuor.Factors().Count();
       FQuor.SetValuesFromStringList(Lines);
       // A mask of another width fails later with a bare list-index error, or refuses every
