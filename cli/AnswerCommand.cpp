@@ -166,8 +166,6 @@ class TAnswerCommand : public ICommand {
       Main::TModelSettings Model = Main::ReadModel(
           IsStandardStream(FModel) ? ReadFileBytes(FModel) : ReadWholeFile(FModel), FQuor);
       Model.Apply(FQuor);
-      // The rules of a table's model read in its units.
-      if (Model.Table) FQuor.SetTableUnits(Model.Table->RuleUnits());
       if (FAnswer.CheckErrors) FQuor.SetIsCheckErrors(true);
       return Model;
     } catch (const std::exception& E) {
