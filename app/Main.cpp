@@ -14,6 +14,7 @@
 #include "core/DataSet.h"
 #include "core/Export.h"
 #include "core/Model.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -82,6 +83,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
   pnlData.Visible = false;
+  cbDataOnly.Caption = "Table only";
+  cbDataOnly.Hint = "Show the table instead of the learning text, which stays what is learned";
   imRulesPicture.Visible = false;
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
@@ -179,7 +182,14 @@ void TForm1::FillPicture() {
 void TForm1::acDataViewExecute() {
   acDataView.Checked = !acDataView.Checked;
   pnlData.Visible = acDataView.Checked;
+  // Without the table the learning text is always shown.
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
   FillDataView();
+}
+
+void TForm1::cbDataOnlyClick() {
+  cbDataOnly.Checked = !cbDataOnly.Checked;
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
 }
 
 void TForm1::acRulesPictureExecute() {
@@ -440,7 +450,10 @@ std::string TForm1::Answer(const std::string& Question) {
   FLastExplanation = {};
   lbAnswer.Hint.clear();
   for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
-  FLastExplanation = FQuor->Explain(Question);
+  // Rules learned from a table's own values read the question as a row of the table.
+  FLastExplanation = FTable && FQuor->RobustOnOwnData()
+                         ? FQuor->ExplainRow(QuestionRow(*FTable, FQuor->Robust().Schema, Question))
+                         : FQuor->Explain(Question);
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
@@ -519,8 +532,8 @@ void TForm1::acCalculateExecute() {
     }
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
-  // table is asked and answered in its own units.
-  if (InTableUnits())
+  // table is asked and answered in its own units; rules learned from its own values read them.
+  if (InTableUnits() && !FQuor->RobustOnOwnData())
     lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
     lbAnswer.Caption = Answer(edQuestion.Text);
@@ -585,7 +598,8 @@ void TForm1::acOpenCompetitionExecute() {
 }
 
 TEvalTable TForm1::WindowEvalTable() const {
-  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile);
+  // The robust learner reads the table's own values; the exact one its learning lines.
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile, acRobust.Checked);
   std::vector<std::string> Lines;
   if (IsTooBigWarning() && !FTooBigData.empty()) {
     Lines = FTooBigData;
@@ -604,7 +618,8 @@ TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& 
   const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
   if (Format != Import::tfLearning)
     return TestTableInUnitsOf(
-        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile));
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile,
+                                      Learning.OwnValues));
   return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
 }
 

@@ -123,6 +123,8 @@ class TForm1 {
   // Shows or hides the data view beside the learning text: its lines as a table, kept up to
   // date with every change of the text.
   void acDataViewExecute();
+  // The data view's "Table only": the table instead of the learning text, or beside it.
+  void cbDataOnlyClick();
   // Shows or hides the picture of the rules: the learned lines on two numeric columns.
   void acRulesPictureExecute();
   // The axes of the picture, as indices into imRulesPicture.Columns.
@@ -194,6 +196,7 @@ class TForm1 {
   // own; both hidden at start.
   TPanel pnlData;
   TDataTable tbData;
+  TCheckBox cbDataOnly;
   TRulesPicture imRulesPicture;
   TRadioGroup rgChessMen;
   TRadioGroup rgMove;

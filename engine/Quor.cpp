@@ -60,6 +60,8 @@ void TQuor::Clear() {
   FSearchProgress = TSearchProgress();
   FRobust = Robust::TRuleSet();
   FRobustCodes.clear();
+  FRobustData.reset();
+  FRobustOwnData = false;
   FMergedLines = 0;
   FAnswerExplanation.clear();
 }

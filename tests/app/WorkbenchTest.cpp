@@ -52,8 +52,14 @@ TEST_F(TForm1Test, TheDataViewShowsATableInItsUnitsAndFollowsTheLearningText) {
   ASSERT_EQ(4u, Form.tbData.Rows.size());
   EXPECT_EQ("length×10", Form.tbData.Columns[0].Name);
   EXPECT_EQ("60", Form.tbData.Rows[3][0].Text);
+  // The table instead of the text, as the user chooses; the text comes back with the view's end.
+  ASSERT_TRUE(Run([&] { Form.cbDataOnlyClick(); }));
+  EXPECT_FALSE(Form.mmQuorvine.Visible);
   ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
   EXPECT_FALSE(Form.pnlData.Visible);
+  EXPECT_TRUE(Form.mmQuorvine.Visible);
+  ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
+  EXPECT_FALSE(Form.mmQuorvine.Visible) << "the choice is kept";
 }
 
 TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresholds) {

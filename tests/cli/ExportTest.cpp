@@ -197,20 +197,13 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
       {{"lenses/lenses.tdf", "--mode", "robust"}},
       {{"weather/weather.tdf"}},
       {{"real/iris.csv"}},
-      {{"real/iris.csv", "--mode", "robust"}},
       {{"real/iris.csv", "--class", "petalwidth", "--time-limit", "0.5"}},
-      {{"real/iris.csv", "--class", "petalwidth", "--mode", "robust"}},
       {{"real/breast-cancer.csv"}},
-      {{"real/breast-cancer.csv", "--mode", "robust"}},
       {{"real/cpu.csv", "--time-limit", "0.5"}},
-      {{"real/cpu.csv", "--mode", "robust"}},
       {{"real/labor.csv", "--time-limit", "0.5"}},
-      {{"real/labor.csv", "--mode", "robust"}},
       {{"real/contact-lenses.arff"}},
-      {{"real/contact-lenses.arff", "--mode", "robust"}},
       {{"real/weather.nominal.arff"}},
       {{"real/weather.numeric.arff"}},
-      {{"real/weather.numeric.arff", "--mode", "robust"}},
   };
   // The rows reach the defined values too.
   int Several = 0;
@@ -256,6 +249,14 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Out = (Dir / "rules.py").string();
   EXPECT_EQ(ExitOk, Run({"export", "--model", Model, "--to", "python", "-o", Out}).Code);
   EXPECT_THAT(ReadAll(Out), HasSubstr("def predict(row):"));
+  // Robust rules over a table's real values are refused, with what can be exported instead.
+  const std::string Robust = (Dir / "robust.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "robust", "--save-model",
+                         Robust})
+                        .Code);
+  const TResult Refused = Run({"export", "--model", Robust, "--to", "sql"});
+  EXPECT_EQ(ExitFailure, Refused.Code);
+  EXPECT_THAT(Refused.Err, HasSubstr("learned from the table's own values"));
 }
 
 }  // namespace
@@ -370,8 +371,12 @@ TEST_F(TExportTest, RobustRulesOfEveryShapeExportAsAnswerAnswers) {
        Formula(fkWord, 1)},
   };
   for (const auto& Case : Cases) {
+    // Robust rules over a table's own values are not exported; its learning text gives robust
+    // rules over learning lines of the same columns.
+    const std::string Text = (Dir / "table.tdf").string();
+    ASSERT_EQ(ExitOk, Run({"import", Kit::RepoData(Case.Table), "-o", Text}).Code) << Case.Table;
     const std::string Learned = (Dir / "learned.json").string();
-    Run({"calc", Kit::RepoData(Case.Table), "--mode", "robust", "--save-model", Learned});
+    Run({"calc", Text, "--mode", "robust", "--save-model", Learned});
     Factors::TQuor Quor;
     Main::TModelSettings Settings = Main::ReadModel(ReadAll(Learned), Quor);
     TRuleSet Set = Quor.Robust();
@@ -381,8 +386,7 @@ TEST_F(TExportTest, RobustRulesOfEveryShapeExportAsAnswerAnswers) {
     ASSERT_EQ("", Set.Problem()) << Case.Table;
     Quor.AssignRobust(Set);
     const std::string Model = Write("shaped.json", Main::ModelText(Quor, Settings, "2.0.0.0"));
-    const std::vector<std::string> Answers =
-        CheckExports(Model, Kit::RepoData(Case.Table), Case.Table);
+    const std::vector<std::string> Answers = CheckExports(Model, Text, Case.Table);
     // Every rule and the fallback answered some row.
     std::set<std::string> Distinct(Answers.begin(), Answers.end());
     EXPECT_GE(Distinct.size(), 3u) << Case.Table;
