@@ -657,9 +657,7 @@ void TForm1::acOpenCompetitionExecute() {
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
   FPort.Dialogs.ShowCompetitionSummary(
-      MakeCompetitionReport(OpenDialog1.FileName, Summary,
-                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
-                                                    : FQuor->Rules().Count()));
+      MakeCompetitionReport(OpenDialog1.FileName, Summary, LearnedMode(*FQuor).RuleCount(*FQuor)));
 }
 
 TEvalTable TForm1::WindowEvalTable() const {
