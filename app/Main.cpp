@@ -188,7 +188,7 @@ void TForm1::FillDataView() {
 
 void TForm1::FillPicture() {
   if (!imRulesPicture.Visible) return;
-  FillRulesPicture(*FQuor, imRulesPicture);
+  FillRulesPicture(*FQuor, imRulesPicture, FTable.get());
 }
 
 void TForm1::acDataViewExecute() {

@@ -1,10 +1,12 @@
 #include "app/Workbench.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/DataSet.h"
 #include "core/Evaluation.h"
+#include "core/TableRobust.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
 
@@ -145,7 +147,34 @@ void RuleLines(const Factors::TQuor& Quor, const Factors::TRule* Exact, int Rule
 
 }  // namespace
 
-void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture) {
+// The points of a table whose own values the robust rules were learned from: its rows in its
+// units, its answers as the file writes them.
+void TablePoints(const Factors::TQuor& Quor, const Import::TTable& Table, int Rule, int XPos,
+                 int YPos, TRulesPicture& Picture) {
+  const Robust::TRuleSet& Robust = Quor.Robust();
+  const int Koefs = Quor.Factors().KoefsNumber();
+  const size_t XColumn = static_cast<size_t>(XPos - Koefs);
+  const size_t YColumn = static_cast<size_t>(YPos - Koefs);
+  if (Table.Columns.empty() || XColumn >= Table.Columns.size() || YColumn >= Table.Columns.size())
+    return;
+  Picture.Columns[Picture.XColumn] = Table.Columns[XColumn].Name;
+  Picture.Columns[Picture.YColumn] = Table.Columns[YColumn].Name;
+  for (size_t Row = 0; Row < Table.Rows(); ++Row) {
+    const double X = Table.Columns[XColumn].Numbers.at(Row);
+    const double Y = Table.Columns[YColumn].Numbers.at(Row);
+    if (std::isnan(X) || std::isnan(Y)) continue;
+    const std::string Answer = Table.Columns.back().UserValue(Row);
+    auto Found = std::find(Picture.Classes.begin(), Picture.Classes.end(), Answer);
+    if (Found == Picture.Classes.end())
+      Found = Picture.Classes.insert(Picture.Classes.end(), Answer);
+    TPlotPoint Point{X, Y, static_cast<int>(Found - Picture.Classes.begin()), false};
+    if (Rule >= 0) Point.Marked = Robust.Rules[Rule].Matches(TableRow(Table, Row));
+    Picture.Points.push_back(Point);
+  }
+}
+
+void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture,
+                      const Import::TTable* Table) {
   Picture.Columns.clear();
   Picture.Classes.clear();
   Picture.Points.clear();
@@ -173,6 +202,11 @@ void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture) {
   const Factors::TRule* Exact = Rule >= 0 && !Robust.Learned ? Rules[Rule] : nullptr;
   if (Exact != nullptr && Exact->IsDefault()) Exact = nullptr;
 
+  if (Quor.RobustOnOwnData() && Table != nullptr) {
+    TablePoints(Quor, *Table, Rule, XPos, YPos, Picture);
+    RuleLines(Quor, nullptr, Rule, XPos, YPos, Picture.Lines);
+    return;
+  }
   for (const Factors::TRule* Line : Quor.InitialData().Items()) {
     const std::int32_t X = Line->Get(XPos), Y = Line->Get(YPos);
     if (X <= Factors::cImportant || Y <= Factors::cImportant) continue;  // value codes

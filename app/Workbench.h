@@ -72,6 +72,9 @@ struct TRulesPicture : TControl {
 
 // Fills the picture from the learned engine with its axes and chosen rule as they stand
 // (indices out of range fall back to the first columns; a rule row of no rule marks nothing).
-void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture);
+// Table: the table the robust rules were learned from when they read its own values (the
+// engine then holds no learning lines); its rows are the points.
+void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture,
+                      const Import::TTable* Table = nullptr);
 
 }  // namespace Main

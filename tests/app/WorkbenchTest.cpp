@@ -101,7 +101,7 @@ TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresho
 }
 
 TEST_F(TForm1Test, TheThresholdsOfATablesRuleLieAmongItsPoints) {
-  // Decimals: the lines hold the values times ten, and so must the thresholds drawn.
+  // Decimals: the points and the thresholds drawn are in the same units.
   ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
   ASSERT_TRUE(Open("/data/sizes.csv",
                    "length,width,kind\n1.0,5.0,low\n2.0,7.0,low\n3.0,1.0,low\n8.0,2.0,high\n"
