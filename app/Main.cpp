@@ -188,7 +188,13 @@ void TForm1::FillDataView() {
 
 void TForm1::FillPicture() {
   if (!imRulesPicture.Visible) return;
-  FillRulesPicture(*FQuor, imRulesPicture, FTable.get());
+  // A table learned robustly was read as its own values, not as learning lines.
+  if (FTableFormat && FTable && FQuor->Robust().Learned) {
+    const Robust::TData Data = TableData(*FTable);
+    FillRulesPicture(*FQuor, imRulesPicture, &Data);
+    return;
+  }
+  FillRulesPicture(*FQuor, imRulesPicture);
 }
 
 void TForm1::acDataViewExecute() {
@@ -657,7 +663,9 @@ void TForm1::acOpenCompetitionExecute() {
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
   FPort.Dialogs.ShowCompetitionSummary(
-      MakeCompetitionReport(OpenDialog1.FileName, Summary, LearnedMode(*FQuor).RuleCount(*FQuor)));
+      MakeCompetitionReport(OpenDialog1.FileName, Summary,
+                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
+                                                    : FQuor->Rules().Count()));
 }
 
 TEvalTable TForm1::WindowEvalTable() const {

@@ -72,9 +72,9 @@ struct TRulesPicture : TControl {
 
 // Fills the picture from the learned engine with its axes and chosen rule as they stand
 // (indices out of range fall back to the first columns; a rule row of no rule marks nothing).
-// Table: the table the robust rules were learned from when they read its own values (the
-// engine then holds no learning lines); its rows are the points.
+// RobustData, when given, are the rows robust learning read in place of learning lines (a
+// table's own values), which the picture then shows in the table's units.
 void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture,
-                      const Import::TTable* Table = nullptr);
+                      const Robust::TData* RobustData = nullptr);
 
 }  // namespace Main
