@@ -135,103 +135,95 @@ std::optional<double> SlowValue(std::string_view Text) {
   return Value;
 }
 
-}  // namespace
-
-namespace {
-
-// The digits of a number and its decimal mark, as ReadNumber scans them.
+// What a scan of a number's digits found.
 struct TDigits {
-  std::uint64_t Mantissa = 0;
-  int Significant = 0;    // digits from the first non-zero one
-  int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
+  bool Negative = false;
+  std::uint64_t Mantissa = 0;  // the first MantissaPlaces significant digits
+  int Significant = 0;         // digits from the first non-zero one
+  int TrailingZeros = 0;       // zeros at the end of the digits from the first non-zero one
   int FractionDigits = 0;
   bool FirstIsOne = false;
-  bool SeenDigit = false;
+  long long Exponent = 0;
 };
 
-// Scans the digits and the one decimal mark from I; I is left at the first other character.
-TDigits ScanDigits(std::string_view Text, size_t& I, bool DecimalComma) {
-  TDigits D;
-  bool SeenMark = false;
+// Reads the sign and the digits with their mark from Text[I]; false when no digit stands there.
+bool ScanDigits(std::string_view Text, bool DecimalComma, size_t& I, TDigits& D) {
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) D.Negative = Text[I++] == '-';
+  bool SeenMark = false, SeenDigit = false;
   for (; I < Text.size(); ++I) {
     const char C = Text[I];
     if (C >= '0' && C <= '9') {
-      D.SeenDigit = true;
+      SeenDigit = true;
       if (SeenMark) ++D.FractionDigits;
-      if (C != '0' || D.Significant > 0) {
-        if (D.Significant == 0) D.FirstIsOne = C == '1';
-        if (D.Significant < MantissaPlaces)
-          D.Mantissa = D.Mantissa * 10 + static_cast<unsigned>(C - '0');
-        ++D.Significant;
-        D.TrailingZeros = C == '0' ? D.TrailingZeros + 1 : 0;
-      }
+      if (C == '0' && D.Significant == 0) continue;
+      if (D.Significant == 0) D.FirstIsOne = C == '1';
+      if (D.Significant < MantissaPlaces)
+        D.Mantissa = D.Mantissa * 10 + static_cast<unsigned>(C - '0');
+      ++D.Significant;
+      D.TrailingZeros = C == '0' ? D.TrailingZeros + 1 : 0;
     } else if ((C == '.' || (DecimalComma && C == ',')) && !SeenMark) {
       SeenMark = true;
     } else {
       break;
     }
   }
-  return D;
+  return SeenDigit;
 }
 
-// Scans an exponent ("e-5") from I when there is one: 0 without one, none for an "e" with no
-// digits. Its digits beyond ExponentCap are read no further.
-std::optional<long long> ScanExponent(std::string_view Text, size_t& I) {
-  long long Exponent = 0;
-  if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
-    ++I;
-    bool NegativeExponent = false;
-    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) NegativeExponent = Text[I++] == '-';
-    if (I == Text.size()) return std::nullopt;
-    for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
-      if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
-    if (NegativeExponent) Exponent = -Exponent;
-  }
-  return Exponent;
-}
-
-// The magnitude of the digits times 10^Power; Text is the whole number, for the slow reading.
-// Where the digits and the power of ten are exact doubles, one product or quotient is the
-// correctly rounded value.
-void SetMagnitude(TNumber& Number, const TDigits& D, long long Power, std::string_view Text) {
-  const long long MantissaPower = Power + std::max(0, D.Significant - MantissaPlaces);
-  if (D.Significant <= MantissaPlaces && D.Mantissa < (std::uint64_t{1} << 53) &&
-      MantissaPower >= -22 && MantissaPower <= 22) {
-    const auto M = static_cast<double>(D.Mantissa);
-    Number.Value =
-        MantissaPower >= 0 ? M * ExactPowers[MantissaPower] : M / ExactPowers[-MantissaPower];
-  } else if (const auto Value = SlowValue(Text.substr(Text[0] == '+' || Text[0] == '-' ? 1 : 0))) {
-    Number.Value = *Value;
-  } else if (Power + D.Significant > 0) {
-    // Beyond the largest double; below the smallest the value is 0.
-    Number.Overflow = true;
-    Number.Value = HUGE_VAL;
-  } else {
-    Number.Value = 0;
-  }
+// Reads an exponent (e or E, an optional sign, digits) from Text[I], if one stands there; false
+// for an "e" without digits.
+bool ScanExponent(std::string_view Text, size_t& I, long long& Exponent) {
+  if (I >= Text.size() || (Text[I] != 'e' && Text[I] != 'E')) return true;
+  ++I;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+  if (I == Text.size()) return false;
+  for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
+    if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
+  if (Negative) Exponent = -Exponent;
+  return true;
 }
 
 }  // namespace
 
 std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
   size_t I = 0;
-  bool Negative = false;
-  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
-  const TDigits D = ScanDigits(Text, I, DecimalComma);
-  if (!D.SeenDigit) return std::nullopt;
-  const std::optional<long long> Exponent = ScanExponent(Text, I);
-  if (!Exponent || I != Text.size()) return std::nullopt;
+  TDigits D;
+  if (!ScanDigits(Text, DecimalComma, I, D)) return std::nullopt;
+  if (!ScanExponent(Text, I, D.Exponent) || I != Text.size()) return std::nullopt;
+  const bool Negative = D.Negative;
+  const std::uint64_t Mantissa = D.Mantissa;
+  const int Significant = D.Significant, TrailingZeros = D.TrailingZeros;
+  const int FractionDigits = D.FractionDigits;
+  const bool FirstIsOne = D.FirstIsOne;
+  const long long Exponent = D.Exponent;
 
   TNumber Number;
-  if (D.Significant == 0) {
+  if (Significant == 0) {
     Number.Zero = true;
     return Number;
   }
-  const long long Power = *Exponent - D.FractionDigits;  // the digits times 10^Power
-  const long long Places = -(Power + D.TrailingZeros);
+  const long long Power = Exponent - FractionDigits;  // the digits times 10^Power
+  const long long Places = -(Power + TrailingZeros);
   Number.Decimals = Places > 0 ? static_cast<int>(Places) : 0;
-  Number.PlainOne = !Negative && D.Significant == 1 && D.FirstIsOne && Power == 0;
-  SetMagnitude(Number, D, Power, Text);
+  Number.PlainOne = !Negative && Significant == 1 && FirstIsOne && Power == 0;
+  // Where the digits and the power of ten are exact doubles, one product or quotient is the
+  // correctly rounded value.
+  const long long MantissaPower = Power + std::max(0, Significant - MantissaPlaces);
+  if (Significant <= MantissaPlaces && Mantissa < (std::uint64_t{1} << 53) &&
+      MantissaPower >= -22 && MantissaPower <= 22) {
+    const auto M = static_cast<double>(Mantissa);
+    Number.Value =
+        MantissaPower >= 0 ? M * ExactPowers[MantissaPower] : M / ExactPowers[-MantissaPower];
+  } else if (const auto Value = SlowValue(Text.substr(Text[0] == '+' || Text[0] == '-' ? 1 : 0))) {
+    Number.Value = *Value;
+  } else if (Power + Significant > 0) {
+    // Beyond the largest double; below the smallest the value is 0.
+    Number.Overflow = true;
+    Number.Value = HUGE_VAL;
+  } else {
+    Number.Value = 0;
+  }
   if (Negative) Number.Value = -Number.Value;
   if (Number.Value == 0) Number.Value = 0;  // no negative zero
   return Number;

@@ -96,6 +96,44 @@ long FindWord(const TColumn& Column, const std::string& Text) {
   return Found;
 }
 
+// The answers of a word column in the file's spelling: each learning word that stands as a
+// whole answer gives its word, and the words LearningWord put in quotes lose them.
+std::string WordsToUser(const TColumn& Column, const std::string& Answers) {
+  std::string Result;
+  for (size_t I = 0; I < Answers.size(); ++I) {
+    // The longest learning word that stands here as a whole answer gives the file's word.
+    long Best = -1;
+    if (I == 0 || Answers[I - 1] == ' ') {
+      for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
+        const std::string& Form = Column.LearningWords[W];
+        const size_t End = I + Form.size();
+        if (Answers.compare(I, Form.size(), Form) == 0 &&
+            (End == Answers.size() || Answers[End] == ',') &&
+            (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
+          Best = static_cast<long>(W);
+      }
+    }
+    if (Best >= 0) {
+      Result += Column.Words[Best];
+      I += Column.LearningWords[Best].size() - 1;
+      continue;
+    }
+    if (Answers[I] == '"') {
+      const size_t Close = Answers.find('"', I + 1);
+      if (Close != std::string::npos) {
+        const std::string Word = Answers.substr(I + 1, Close - I - 1);
+        if (LearningWord(Word) == "\"" + Word + "\"") {
+          Result += Word;
+          I = Close;
+          continue;
+        }
+      }
+    }
+    Result += Answers[I];
+  }
+  return Result;
+}
+
 std::string ColumnRef(size_t I, const TColumn& Column) {
   return "column " + std::to_string(I + 1) + " (" + Column.Name + ")";
 }
@@ -235,51 +273,21 @@ std::string TTable::QuestionToLearning(const std::string& Question) const {
   return Line;
 }
 
-namespace {
+std::string TTable::AnswerToUser(const std::string& Answer) const {
+  if (Columns.empty() || Answer == Factors::cUnknownAnswerText ||
+      Answer == Factors::cDimensionMismatchText)
+    return Answer;
+  const TColumn& Column = Columns.back();
+  size_t ReportsAt = Answer.size();
+  for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText})
+    ReportsAt = std::min(ReportsAt, Answer.find(Report));
+  const std::string Reports = Answer.substr(ReportsAt);
+  const std::string Answers = Answer.substr(0, ReportsAt);
 
-// The answers of a categorical column in the file's words: each learning word that stands as a
-// whole answer, and each word that LearningWord put in quotes.
-std::string WordAnswersToUser(const TColumn& Column, const std::string& Answers) {
+  if (Column.Type == ctCategorical) return WordsToUser(Column, Answers) + Reports;
   std::string Result;
-  for (size_t I = 0; I < Answers.size(); ++I) {
-    // The longest learning word that stands here as a whole answer gives the file's word.
-    long Best = -1;
-    if (I == 0 || Answers[I - 1] == ' ') {
-      for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
-        const std::string& Form = Column.LearningWords[W];
-        const size_t End = I + Form.size();
-        if (Answers.compare(I, Form.size(), Form) == 0 &&
-            (End == Answers.size() || Answers[End] == ',') &&
-            (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
-          Best = static_cast<long>(W);
-      }
-    }
-    if (Best >= 0) {
-      Result += Column.Words[Best];
-      I += Column.LearningWords[Best].size() - 1;
-      continue;
-    }
-    // The words LearningWord put in quotes go back to the file's spelling.
-    if (Answers[I] == '"') {
-      const size_t Close = Answers.find('"', I + 1);
-      if (Close != std::string::npos) {
-        const std::string Word = Answers.substr(I + 1, Close - I - 1);
-        if (LearningWord(Word) == "\"" + Word + "\"") {
-          Result += Word;
-          I = Close;
-          continue;
-        }
-      }
-    }
-    Result += Answers[I];
-  }
-  return Result;
-}
-
-// The answers of a scaled numerical column divided back: " a, b", each answer after a space, a
-// comma after each but the last.
-std::string ScaledAnswersToUser(const TColumn& Column, const std::string& Answers) {
-  std::string Result;
+  if (Column.Decimals == 0 || Factors::TrimText(Answers).empty()) return Answer;
+  // " a, b": each answer after a space, a comma after each but the last.
   size_t Start = 0;
   while (Start <= Answers.size()) {
     size_t End = Answers.find(',', Start);
@@ -298,25 +306,21 @@ std::string ScaledAnswersToUser(const TColumn& Column, const std::string& Answer
     Result += ",";
     Start = End + 1;
   }
-  return Result;
+  return Result + Reports;
 }
 
-}  // namespace
-
-std::string TTable::AnswerToUser(const std::string& Answer) const {
-  if (Columns.empty() || Answer == Factors::cUnknownAnswerText ||
-      Answer == Factors::cDimensionMismatchText)
-    return Answer;
-  const TColumn& Column = Columns.back();
-  size_t ReportsAt = Answer.size();
-  for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText})
-    ReportsAt = std::min(ReportsAt, Answer.find(Report));
-  const std::string Reports = Answer.substr(ReportsAt);
-  const std::string Answers = Answer.substr(0, ReportsAt);
-
-  if (Column.Type == ctCategorical) return WordAnswersToUser(Column, Answers) + Reports;
-  if (Column.Decimals == 0 || Factors::TrimText(Answers).empty()) return Answer;
-  return ScaledAnswersToUser(Column, Answers) + Reports;
+std::vector<Factors::TColumnUnits> TTable::RuleUnits() const {
+  std::vector<Factors::TColumnUnits> Units;
+  for (const TColumn& Column : Columns) {
+    Factors::TColumnUnits U;
+    U.Name = Column.Name;
+    U.Scale = Column.IsNumbers() ? Column.Decimals : 0;
+    for (size_t W = 0; W < Column.Words.size() && W < Column.LearningWords.size(); ++W)
+      if (Column.LearningWords[W] != Column.Words[W])
+        U.Words.emplace(Column.LearningWords[W], Column.Words[W]);
+    Units.push_back(std::move(U));
+  }
+  return Units;
 }
 
 void TTable::DropValues() {
