@@ -161,7 +161,7 @@ class TExportTest : public Kit::TCliTest {
 
   // Learns the CSV table File (answer column Class, the last when empty) in the exact mode with
   // calc's settings and saves the model as calc --save-model does, the rule search stopped once
-  // it has found its first hundred rules. On these tables a full search runs for minutes and a
+  // it has found its first 2,000 rules. On these tables a full search runs for minutes and a
   // time limit finds no rule at all in a slow build; a count of rules is the same on every
   // machine.
   static void LearnStopped(const std::string& File, const std::string& Class,
@@ -178,7 +178,7 @@ class TExportTest : public Kit::TCliTest {
     Quor.ProcessMask(Table.Mask);
     Quor.SetValuesFromStringList(Table.LearningLines());
     Quor.SetOnSearchProgress([&Quor](const Factors::TSearchProgress& P) {
-      if (P.RulesFound >= 100) Quor.RequestStop();
+      if (P.RulesFound >= 2000) Quor.RequestStop();
     });
     Quor.Learn();
     Quor.SetOnSearchProgress(nullptr);
