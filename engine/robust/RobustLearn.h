@@ -44,6 +44,10 @@ struct TOptions {
   // Threads per step: 0 shares the columns of a step over many rows among the processors the
   // process may use; N > 0 uses N threads for every step. The rules are the same in every case.
   int Threads = 0;
+  // The most rules (0: as many as the data support) and the most conditions of one rule (0: as
+  // many as the rule needs).
+  int MaxRules = 0;
+  int MaxConditions = 0;
   // Asked between steps; true ends learning with the rules found so far.
   std::function<bool()> Stop;
   // Told the work done so far and the rules found so far, between steps.
