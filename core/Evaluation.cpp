@@ -228,7 +228,11 @@ int TEvalTable::Columns() const {
 }
 
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter) {
-  const std::vector<std::string> Lines = Files.LoadFromFile(AFile).Lines;
+  return LearningTableFromLines(Files.LoadFromFile(AFile).Lines, AFile, ADelimiter);
+}
+
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter) {
   TEvalTable Table;
   Table.Source = AFile;
   Table.Kind = "learning file";

@@ -63,6 +63,9 @@ struct TEvalTable {
 // a column of numbers or none seen again in its column) is skipped as a header. Throws EFileError,
 // or std::runtime_error naming the file and line for a line without an answer or of another width.
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter);
+// The same from the lines of a learning text; AFile names it in messages.
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter);
 
 // Reads a data set as the competition run does (NaN for a missing value, the solution file,
 // the column-type file or else types from the data), without changing the process-wide
