@@ -58,7 +58,9 @@ Json SettingsJson(const TModelSettings& S) {
          {"search_stopped", S.SearchStopped},
          {"merged_lines", S.MergedLines},
          {"learn_mode", std::string(LearnModeName(S.LearnMode))},
-         {"work_budget", S.WorkBudget}};
+         {"work_budget", S.WorkBudget},
+         {"max_rules", S.MaxRules},
+         {"max_conditions", S.MaxConditions}};
   for (const auto& Item : S.Extra.items())
     if (!J.contains(Item.key())) J[Item.key()] = Item.value();
   return J;
@@ -116,6 +118,7 @@ Json RobustJson(const Robust::TRuleSet& Robust) {
               {"fallback_confidence", Robust.FallbackConfidence},
               {"numeric_answer", Robust.NumericAnswer},
               {"work", Robust.Work},
+              {"budget", Robust.Budget},
               {"budget_spent", Robust.BudgetSpent},
               {"stopped", Robust.Stopped}};
 }
@@ -295,6 +298,10 @@ TModelSettings ReadSettings(const Json& J) {
   if (!Mode) Refuse("the model is damaged: its learning mode is unknown");
   S.LearnMode = *Mode;
   S.WorkBudget = Get<std::int64_t>(J, "work_budget", "the settings");
+  S.MaxRules = Get<int>(J, "max_rules", "the settings");
+  S.MaxConditions = Get<int>(J, "max_conditions", "the settings");
+  if (S.WorkBudget < 0 || S.MaxRules < 0 || S.MaxConditions < 0)
+    Refuse("the model is damaged: a limit of robust learning is negative");
   for (const auto& Item : J.items())
     if (!SettingsJson(TModelSettings{}).contains(Item.key())) S.Extra[Item.key()] = Item.value();
   return S;
@@ -376,6 +383,7 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
   Set.FallbackConfidence = Get<double>(J, "fallback_confidence", Where);
   Set.NumericAnswer = Get<bool>(J, "numeric_answer", Where);
   Set.Work = Get<std::int64_t>(J, "work", Where);
+  Set.Budget = Get<std::int64_t>(J, "budget", Where);
   Set.BudgetSpent = Get<bool>(J, "budget_spent", Where);
   Set.Stopped = Get<bool>(J, "stopped", Where);
   Set.Learned = true;

@@ -234,15 +234,47 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
   };
   std::vector<char> Use(Rules.size(), 1);
   double Bits = Description(Use);
-  for (size_t R = Rules.size(); R-- > 0 && !Halted();) {
-    Use[R] = 0;
-    const double Without = Description(Use);
-    GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules.size()));
-    if (Without < Bits)
-      Bits = Without;
-    else
-      Use[R] = 1;
+  auto DropRules = [&] {
+    for (size_t R = Rules.size(); R-- > 0 && !Halted();) {
+      if (!Use[R]) continue;
+      Use[R] = 0;
+      const double Without = Description(Use);
+      GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules.size()));
+      if (Without < Bits)
+        Bits = Without;
+      else
+        Use[R] = 1;
+    }
+  };
+  DropRules();
+  // A revision pass over the whole class's rows: where a rule bounds a value on both sides, a
+  // bound whose removal shortens the description goes (the rules were cut back on a third of
+  // the rows only, and noise makes a band of a plain threshold), then the rules that became
+  // needless.
+  auto Bounded = [&](const std::vector<TTest>& Rule, size_t C) {
+    return std::any_of(Rule.begin(), Rule.end(), [&](const TTest& T) {
+      return T.Feature == Rule[C].Feature && T.Operation != Rule[C].Operation &&
+             (T.Operation == opAtMost || T.Operation == opAbove);
+    });
+  };
+  for (size_t R = 0; R < Rules.size() && !Halted(); ++R) {
+    for (size_t C = Rules[R].size(); Use[R] && Rules[R].size() > 1 && C-- > 0 && !Halted();) {
+      if (!Bounded(Rules[R], C)) continue;
+      const std::vector<TTest> Before = Rules[R];
+      const double TheoryBefore = Theory[R];
+      Rules[R].erase(Rules[R].begin() + static_cast<std::ptrdiff_t>(C));
+      Theory[R] = TheoryBits(static_cast<double>(Conditions(Rules[R]).size()), Possible);
+      const double Without = Description(Use);
+      GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules.size()));
+      if (Without < Bits) {
+        Bits = Without;
+      } else {
+        Rules[R] = Before;
+        Theory[R] = TheoryBefore;
+      }
+    }
   }
+  DropRules();
 
   std::vector<std::vector<TTest>> Kept;
   for (size_t R = 0; R < Rules.size(); ++R)

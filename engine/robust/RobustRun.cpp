@@ -36,10 +36,27 @@ int UsableProcessors() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+std::int64_t ScaledBudget(const TData& AData) {
+  std::vector<double> Answers;
+  for (double A : AData.Answers)
+    if (!IsMissing(A)) Answers.push_back(A);
+  std::sort(Answers.begin(), Answers.end());
+  const double Classes = static_cast<double>(
+      std::unique(Answers.begin(), Answers.end()) - Answers.begin());
+  const bool Words = AData.Schema.Answer.IsWord() || Classes <= 2;
+  const double Units = 2000.0 * static_cast<double>(Answers.size()) *
+                       (static_cast<double>(AData.Schema.Columns.size()) + cScreenKept + 1.0) *
+                       (Words ? std::max(2.0, Classes) : 2.0);
+  return static_cast<std::int64_t>(std::clamp(Units, static_cast<double>(cDefaultWorkBudget), 1e15));
+}
+
 TRuleSet Learn(const TData& AData, const TOptions& AOptions) {
   TRuleSet Out;
   Out.Schema = AData.Schema;
-  TRobustRun Run(Out, AData, AOptions);
+  TOptions Options = AOptions;
+  if (Options.Budget <= cScaledBudget) Options.Budget = ScaledBudget(AData);
+  Out.Budget = Options.Budget;
+  TRobustRun Run(Out, AData, Options);
   Run.Run();
   return Out;
 }
