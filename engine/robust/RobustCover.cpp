@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/robust/RobustRun.h"
 
@@ -144,7 +145,8 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
     AllWeight += Weight(I);
   }
   if (Uncovered.empty()) return;
-  ScreenDerived(Rows, [&](int R) { return FLabel[R] == Class ? 1.0 : 0.0; }, false);
+  ScreenDerived(
+      Rows, [&](int R) { return FLabel[R] == Class ? 1.0 : 0.0; }, false);
   const double Possible = PossibleConditions();
   const double Share = PosWeight / AllWeight;
 
@@ -172,8 +174,8 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
     std::vector<TTest> Rule = GrowRule(Grow, Class, false);
     auto [P, N] = PruneRule(Rule, Prune, Class);
     // A derived value stays only where it beats the columns on the held-back rows.
-    const bool Derived = std::any_of(Rule.begin(), Rule.end(),
-                                     [&](const TTest& T) { return FFeatures[T.Feature].Derived(); });
+    const bool Derived = std::any_of(
+        Rule.begin(), Rule.end(), [&](const TTest& T) { return FFeatures[T.Feature].Derived(); });
     if (Derived && !Halted()) {
       std::vector<TTest> Plain = GrowRule(Grow, Class, true);
       const auto [PP, PN] = PruneRule(Plain, Prune, Class);
@@ -218,17 +220,35 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
     if (Bits > MinBits + cDescriptionSlack) break;
   }
 
-  // The rules whose deletion shortens the description go, from the last one back.
+  // The rules whose deletion shortens the description go, from the last one back. Which rules
+  // match each row is kept as bits, so that a description costs one pass over the rows.
+  const size_t Words = (Rules.size() + 63) / 64;
+  std::vector<std::uint64_t> Matching(Rows.size() * Words, 0);
+  auto Mark = [&](size_t R) {
+    const std::uint64_t Bit = std::uint64_t{1} << (R % 64);
+    for (size_t I = 0; I < Rows.size(); ++I) {
+      std::uint64_t& Word = Matching[I * Words + R / 64];
+      Word = MatchesRow(Rules[R], Rows[I]) ? Word | Bit : Word & ~Bit;
+    }
+    GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules[R].size()));
+  };
+  for (size_t R = 0; R < Rules.size(); ++R) Mark(R);
   auto Description = [&](const std::vector<char>& Use) {
     double C = 0.0, W = 0.0, H = 0.0, Bits = 0.0;
+    std::vector<std::uint64_t> Used(Words, 0);
     for (size_t R = 0; R < Rules.size(); ++R)
-      if (Use[R]) Bits += Theory[R];
-    for (int I : Rows) {
+      if (Use[R]) {
+        Bits += Theory[R];
+        Used[R / 64] |= std::uint64_t{1} << (R % 64);
+      }
+    for (size_t I = 0; I < Rows.size(); ++I) {
       bool Matched = false;
-      for (size_t R = 0; R < Rules.size() && !Matched; ++R) Matched = Use[R] && MatchesRow(Rules[R], I);
+      for (size_t K = 0; K < Words && !Matched; ++K)
+        Matched = (Matching[I * Words + K] & Used[K]) != 0;
       if (!Matched) continue;
-      C += Weight(I);
-      (FLabel[I] == Class ? H : W) += Weight(I);
+      const int Row = Rows[I];
+      C += Weight(Row);
+      (FLabel[Row] == Class ? H : W) += Weight(Row);
     }
     return Bits + ExceptionBits(Share, C, AllWeight - C, W, PosWeight - H);
   };
@@ -239,7 +259,7 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
       if (!Use[R]) continue;
       Use[R] = 0;
       const double Without = Description(Use);
-      GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules.size()));
+      GoOn(static_cast<std::int64_t>(Rows.size()));
       if (Without < Bits)
         Bits = Without;
       else
@@ -264,13 +284,15 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
       const double TheoryBefore = Theory[R];
       Rules[R].erase(Rules[R].begin() + static_cast<std::ptrdiff_t>(C));
       Theory[R] = TheoryBits(static_cast<double>(Conditions(Rules[R]).size()), Possible);
+      Mark(R);
       const double Without = Description(Use);
-      GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules.size()));
+      GoOn(static_cast<std::int64_t>(Rows.size()));
       if (Without < Bits) {
         Bits = Without;
       } else {
         Rules[R] = Before;
         Theory[R] = TheoryBefore;
+        Mark(R);
       }
     }
   }
@@ -304,8 +326,8 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
   const double MinPositives = std::min(2.0, P0);
   while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.size()) < MaxConditions()) {
     const TGrowState State{P0, N0, std::log2(P0 / (P0 + N0)), MinPositives};
-    const TCandidate Best = BestOverFeatures(
-        [&](int F) { return BestGrowCondition(F, Class, State); }, PlainOnly);
+    const TCandidate Best =
+        BestOverFeatures([&](int F) { return BestGrowCondition(F, Class, State); }, PlainOnly);
     const bool More = GoOn(Best.Work);
     if (!Best.Found) break;
     const TTest Test{Best.Feature, Best.Operation, Best.Value};
@@ -371,7 +393,8 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGr
     LowN += Groups[I].Neg;
     // Against a third column only the sign is tested.
     if (Feature.Column >= 0 && !(Groups[I].Value <= 0.0 && Groups[I + 1].Value > 0.0)) continue;
-    const double Cut = Feature.Column >= 0 ? 0.0 : Midpoint(F, Groups[I].Value, Groups[I + 1].Value);
+    const double Cut =
+        Feature.Column >= 0 ? 0.0 : Midpoint(F, Groups[I].Value, Groups[I + 1].Value);
     Offer(opAtMost, Cut, LowP, LowN);
     Offer(opAbove, Cut, KnownP - LowP, KnownN - LowN);
   }

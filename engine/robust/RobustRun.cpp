@@ -41,13 +41,14 @@ std::int64_t ScaledBudget(const TData& AData) {
   for (double A : AData.Answers)
     if (!IsMissing(A)) Answers.push_back(A);
   std::sort(Answers.begin(), Answers.end());
-  const double Classes = static_cast<double>(
-      std::unique(Answers.begin(), Answers.end()) - Answers.begin());
+  const double Classes =
+      static_cast<double>(std::unique(Answers.begin(), Answers.end()) - Answers.begin());
   const bool Words = AData.Schema.Answer.IsWord() || Classes <= 2;
   const double Units = 2000.0 * static_cast<double>(Answers.size()) *
                        (static_cast<double>(AData.Schema.Columns.size()) + cScreenKept + 1.0) *
                        (Words ? std::max(2.0, Classes) : 2.0);
-  return static_cast<std::int64_t>(std::clamp(Units, static_cast<double>(cDefaultWorkBudget), 1e15));
+  return static_cast<std::int64_t>(
+      std::clamp(Units, static_cast<double>(cDefaultWorkBudget), 1e15));
 }
 
 TRuleSet Learn(const TData& AData, const TOptions& AOptions) {
@@ -150,9 +151,9 @@ std::vector<TRobustRun::TFeature> TRobustRun::DerivedCandidates() const {
     F.Column = Column;
     const int DA = FFeatures[A].Digits, DB = FFeatures[B].Digits;
     const int DC = Column >= 0 ? FFeatures[Column].Digits : 0;
-    F.Digits = Kind == tkQuotient    ? -1
-               : Kind == tkProduct   ? std::min(15, DA + DB)
-                                     : std::max({DA, DB, DC});
+    F.Digits = Kind == tkQuotient  ? -1
+               : Kind == tkProduct ? std::min(15, DA + DB)
+                                   : std::max({DA, DB, DC});
     Out.push_back(std::move(F));
   };
   const int N = static_cast<int>(Numbers.size());
@@ -254,8 +255,8 @@ void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
   };
 
   std::vector<std::pair<double, int>> Scored(Candidates.size());
-  const int Threads =
-      static_cast<int>(std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(Candidates.size()) / 64));
+  const int Threads = static_cast<int>(
+      std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(Candidates.size()) / 64));
   auto Work = [&](int First, int Stride) {
     for (size_t I = First; I < Candidates.size(); I += Stride)
       Scored[I] = {Score(Candidates[I]), static_cast<int>(I)};
@@ -268,9 +269,8 @@ void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
     for (std::thread& H : Helpers) H.join();
   }
   GoOn(static_cast<std::int64_t>(Candidates.size()) * static_cast<std::int64_t>(Sample.size()));
-  std::stable_sort(Scored.begin(), Scored.end(), [](const auto& X, const auto& Y) {
-    return X.first > Y.first;
-  });
+  std::stable_sort(Scored.begin(), Scored.end(),
+                   [](const auto& X, const auto& Y) { return X.first > Y.first; });
   for (int K = 0; K < cScreenKept && K < static_cast<int>(Scored.size()); ++K) {
     if (!(Scored[K].first > 1e-9)) break;
     TFeature F = std::move(Candidates[Scored[K].second]);
@@ -287,9 +287,9 @@ TRobustRun::TCandidate TRobustRun::BestOverFeatures(const std::function<TCandida
   std::vector<TCandidate> Found(Count);
   // Automatic: a thread for each 200,000 row values of a step, up to the processors.
   const std::int64_t Wanted =
-      FOptions.Threads > 0 ? FOptions.Threads
-                           : std::min<std::int64_t>(
-                                 FThreads, static_cast<std::int64_t>(FRowCount) * Count / 200000);
+      FOptions.Threads > 0
+          ? FOptions.Threads
+          : std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(FRowCount) * Count / 200000);
   const int Threads = static_cast<int>(std::min<std::int64_t>(Wanted, Count));
   if (Threads <= 1) {
     for (int F = 0; F < Count; ++F) Found[F] = Best(F);
@@ -373,8 +373,7 @@ std::vector<TCondition> TRobustRun::Conditions(const std::vector<TTest>& Tests) 
   // "= v" makes the "<> w" of its column redundant.
   std::vector<TCondition> Out;
   for (const TTest& T : Kept) {
-    if (T.Operation == opNotEqual &&
-        std::any_of(Kept.begin(), Kept.end(), [&](const TTest& K) {
+    if (T.Operation == opNotEqual && std::any_of(Kept.begin(), Kept.end(), [&](const TTest& K) {
           return K.Feature == T.Feature && K.Operation == opEqual;
         }))
       continue;

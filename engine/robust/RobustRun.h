@@ -99,8 +99,8 @@ class TRobustRun {
   // each candidate's best single-threshold score (Score over the rows below and above a cut,
   // by class weights) on an evenly spaced sample of at most cScreenRows rows; the best
   // cScreenKept by score then position. Work: the sample's rows per candidate.
-  void ScreenDerived(const std::vector<int>& Rows,
-                     const std::function<double(int Row)>& Target, bool Numeric);
+  void ScreenDerived(const std::vector<int>& Rows, const std::function<double(int Row)>& Target,
+                     bool Numeric);
   // Every derived value a condition may test, in a fixed order: the two-column families for
   // every pair of numeric columns, then (a few columns only) sums and differences against a
   // third column.

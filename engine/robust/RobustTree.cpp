@@ -246,7 +246,8 @@ void TRobustRun::LearnNumbers() {
   }
   const double Variance = std::max(0.0, Squares / N - (Sum / N) * (Sum / N));
   FTinySpread = 0.05 * std::sqrt(Variance);
-  ScreenDerived(All, [&](int R) { return FAnswers[R]; }, true);
+  ScreenDerived(
+      All, [&](int R) { return FAnswers[R]; }, true);
   double Error = 0.0;
   Grow(TNode{{}, All}, 0, Error);
   FFeatures.resize(FPlainCount);
@@ -310,7 +311,8 @@ void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
   const double Known = LeftWeight + RightWeight;
   const double SubtreeError =
       (LeftError * LeftWeight + RightError * RightWeight) / std::max(Known, 1.0);
-  const bool TooMany = FOptions.MaxRules > 0 && static_cast<int>(FOut.Rules.size()) > FOptions.MaxRules;
+  const bool TooMany =
+      FOptions.MaxRules > 0 && static_cast<int>(FOut.Rules.size()) > FOptions.MaxRules;
   if (Answer.Error <= SubtreeError || TooMany) return Leaf();
   Error = SubtreeError;
 }

@@ -30,8 +30,8 @@ TData Generate(const TConcept& C, int Rows, double Noise, unsigned Seed) {
   TData D;
   for (int P = 0; P < C.Columns; ++P)
     D.Schema.Columns.push_back({std::string(1, static_cast<char>('a' + P)), ckNumber, 0, {}});
-  D.Schema.Answer = C.Words.empty() ? TColumnInfo{"y", ckNumber, 0, {}}
-                                    : TColumnInfo{"k", ckWord, 0, C.Words};
+  D.Schema.Answer =
+      C.Words.empty() ? TColumnInfo{"y", ckNumber, 0, {}} : TColumnInfo{"k", ckWord, 0, C.Words};
   D.Values.assign(C.Columns, {});
   const unsigned Span = static_cast<unsigned>(C.High - C.Low + 1);
   for (int R = 0; R < Rows; ++R) {
@@ -77,23 +77,39 @@ double OtherWord(std::mt19937& Random, double A, int Words) {
   return std::fmod(A + 1.0 + static_cast<double>(Random() % (Words - 1)), Words);
 }
 
-const TConcept Band = {3, 0, 20, {"no", "yes"},
+const TConcept Band = {3,
+                       0,
+                       20,
+                       {"no", "yes"},
                        [](const std::vector<double>& V) { return std::fabs(V[0] - V[1]) <= 1; },
                        [](std::mt19937& R, double A) { return OtherWord(R, A, 2); }};
-const TConcept Ratio = {3, 1, 100, {"big", "small", "middle"},
+const TConcept Ratio = {3,
+                        1,
+                        100,
+                        {"big", "small", "middle"},
                         [](const std::vector<double>& V) {
                           return V[0] > 2 * V[1] ? 0.0 : 2 * V[0] < V[1] ? 1.0 : 2.0;
                         },
                         [](std::mt19937& R, double A) { return OtherWord(R, A, 3); }};
-const TConcept Sum = {4, 0, 100, {"no", "yes"},
+const TConcept Sum = {4,
+                      0,
+                      100,
+                      {"no", "yes"},
                       [](const std::vector<double>& V) { return V[0] + V[1] > V[2]; },
                       [](std::mt19937& R, double A) { return OtherWord(R, A, 2); }};
-const TConcept Product = {3, 1, 30, {}, [](const std::vector<double>& V) { return V[0] * V[1]; },
+const TConcept Product = {3,
+                          1,
+                          30,
+                          {},
+                          [](const std::vector<double>& V) { return V[0] * V[1]; },
                           [](std::mt19937& R, double A) {
                             const double W = 1.0 + static_cast<double>(R() % 900);
                             return W == A ? A + 1.0 : W;
                           }};
-const TConcept Plain = {3, 0, 100, {"no", "yes"},
+const TConcept Plain = {3,
+                        0,
+                        100,
+                        {"no", "yes"},
                         [](const std::vector<double>& V) { return V[0] > 60; },
                         [](std::mt19937& R, double A) { return OtherWord(R, A, 2); }};
 
