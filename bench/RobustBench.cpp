@@ -650,6 +650,39 @@ Robust::TData ConceptData(const TConcept& C, int Rows, double Noise, unsigned Se
   return D;
 }
 
+// One row of the concepts' table: the mean over generator seeds 1 to 3.
+void ConceptRow(const TConcept& C, double Noise) {
+  double Score = 0.0, Rules = 0.0, Seconds = 0.0;
+  int Derived = 0;
+  const Robust::TData Test = ConceptData(C, 1000, 0.0, 99);
+  for (unsigned Seed = 1; Seed <= 3; ++Seed) {
+    const Robust::TData Learn = ConceptData(C, 1000, Noise, Seed);
+    const auto Start = TClock::now();
+    const Robust::TRuleSet Set = Robust::Learn(Learn, Robust::TOptions());
+    Seconds += std::chrono::duration<double>(TClock::now() - Start).count() / 3.0;
+    Rules += static_cast<double>(Set.Rules.size()) / 3.0;
+    for (const Robust::TRule& R : Set.Rules) {
+      bool Uses = false;
+      for (const Robust::TCondition& D : R.Conditions)
+        Uses = Uses || D.Term.IsDerived() || D.Column >= 0;
+      for (const Robust::TLinearPart& P : R.Answer.Parts) Uses = Uses || P.Term.IsDerived();
+      Derived += Uses;
+    }
+    double Sum = 0.0;
+    for (int I = 0; I < Test.Rows(); ++I) {
+      std::vector<double> Row;
+      for (const std::vector<double>& Column : Test.Values) Row.push_back(Column[I]);
+      const double Given = Set.Answer(Row).Value;
+      Sum += Set.NumericAnswer ? std::fabs(Given - Test.Answers[I]) : Given == Test.Answers[I];
+    }
+    Score += Sum / Test.Rows() / 3.0;
+  }
+  std::cout << "| " << C.Name << " | " << Fixed(100 * Noise, 0) << " % | "
+            << (C.Words.empty() ? "MAE " + Fixed(Score, 2) : Fixed(100 * Score, 1) + " %") << " | "
+            << Fixed(Rules, 1) << " | " << Derived << " of " << Fixed(3 * Rules, 0) << " | "
+            << Fixed(Seconds, 3) << " s |" << std::endl;
+}
+
 void Concepts() {
   std::cout << "\n## Generated concepts\n\n"
                "1,000 learning rows (the concept's columns and one irrelevant column; integers "
@@ -688,37 +721,7 @@ void Concepts() {
        [](const std::vector<double>& V) { return V[0] > 60 ? 1.0 : 0.0; }},
   };
   for (const TConcept& C : List)
-    for (double Noise : {0.0, 0.05, 0.10}) {
-      double Score = 0.0, Rules = 0.0, Seconds = 0.0;
-      int Derived = 0;
-      const Robust::TData Test = ConceptData(C, 1000, 0.0, 99);
-      for (unsigned Seed = 1; Seed <= 3; ++Seed) {
-        const Robust::TData Learn = ConceptData(C, 1000, Noise, Seed);
-        const auto Start = TClock::now();
-        const Robust::TRuleSet Set = Robust::Learn(Learn, Robust::TOptions());
-        Seconds += std::chrono::duration<double>(TClock::now() - Start).count() / 3.0;
-        Rules += static_cast<double>(Set.Rules.size()) / 3.0;
-        for (const Robust::TRule& R : Set.Rules) {
-          bool Uses = false;
-          for (const Robust::TCondition& D : R.Conditions)
-            Uses = Uses || D.Term.IsDerived() || D.Column >= 0;
-          for (const Robust::TLinearPart& P : R.Answer.Parts) Uses = Uses || P.Term.IsDerived();
-          Derived += Uses;
-        }
-        double Sum = 0.0;
-        for (int I = 0; I < Test.Rows(); ++I) {
-          std::vector<double> Row;
-          for (const std::vector<double>& Column : Test.Values) Row.push_back(Column[I]);
-          const double Given = Set.Answer(Row).Value;
-          Sum += Set.NumericAnswer ? std::fabs(Given - Test.Answers[I]) : Given == Test.Answers[I];
-        }
-        Score += Sum / Test.Rows() / 3.0;
-      }
-      std::cout << "| " << C.Name << " | " << Fixed(100 * Noise, 0) << " % | "
-                << (C.Words.empty() ? "MAE " + Fixed(Score, 2) : Fixed(100 * Score, 1) + " %")
-                << " | " << Fixed(Rules, 1) << " | " << Derived << " of " << Fixed(3 * Rules, 0)
-                << " | " << Fixed(Seconds, 3) << " s |" << std::endl;
-    }
+    for (double Noise : {0.0, 0.05, 0.10}) ConceptRow(C, Noise);
 }
 
 // Numeric and word columns (half each), 5 % missing values, a Boolean answer of three rules

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "engine/robust/RobustRun.h"
 
@@ -137,129 +138,153 @@ void TRobustRun::LearnClasses() {
 }
 
 void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
-  std::vector<int> Uncovered, Negatives;
-  double PosWeight = 0.0, AllWeight = 0.0;
+  TClassCover S;
+  S.Class = Class;
   for (int I : Rows) {
-    (FLabel[I] == Class ? Uncovered : Negatives).push_back(I);
-    if (FLabel[I] == Class) PosWeight += Weight(I);
-    AllWeight += Weight(I);
+    (FLabel[I] == Class ? S.Uncovered : S.Negatives).push_back(I);
+    if (FLabel[I] == Class) S.PosWeight += Weight(I);
+    S.AllWeight += Weight(I);
   }
-  if (Uncovered.empty()) return;
+  if (S.Uncovered.empty()) return;
   ScreenDerived(
       Rows, [&](int R) { return FLabel[R] == Class ? 1.0 : 0.0; }, false);
-  const double Possible = PossibleConditions();
-  const double Share = PosWeight / AllWeight;
+  S.Possible = PossibleConditions();
+  S.Share = S.PosWeight / S.AllWeight;
+  CoverRules(S);
+  ShortenRules(S, Rows);
 
-  std::vector<std::vector<TTest>> Rules;
-  std::vector<double> Theory;
+  std::vector<int> Left;
+  for (int I : Rows) {
+    bool Matched = false;
+    for (size_t R = 0; R < S.Rules.size() && !Matched; ++R) Matched = MatchesRow(S.Rules[R], I);
+    if (!Matched) Left.push_back(I);
+  }
+  Rows.swap(Left);
+  for (const std::vector<TTest>& R : S.Rules) {
+    TRule Rule;
+    Rule.Conditions = Conditions(R);
+    FOut.Rules.push_back(std::move(Rule));
+  }
+}
+
+std::vector<TRobustRun::TTest> TRobustRun::NextRule(TClassCover& S, double& P, double& N) {
+  std::vector<int> Pos(S.Uncovered), Neg(S.Negatives);
+  FSequence.Shuffle(Pos);
+  FSequence.Shuffle(Neg);
+  // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows grows on
+  // all of them.
+  const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
+  const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
+  std::vector<int> Grow(Pos.begin(), Pos.begin() + GrowPos);
+  Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
+  std::vector<int> Prune(Pos.begin() + GrowPos, Pos.end());
+  Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
+
+  std::vector<TTest> Rule = GrowRule(Grow, S.Class, false);
+  std::tie(P, N) = PruneRule(Rule, Prune, S.Class);
+  // A derived value stays only where it beats the columns on the held-back rows.
+  const bool Derived = std::any_of(Rule.begin(), Rule.end(),
+                                   [&](const TTest& T) { return FFeatures[T.Feature].Derived(); });
+  if (!Derived || Halted()) return Rule;
+  std::vector<TTest> Plain = GrowRule(Grow, S.Class, true);
+  const auto [PP, PN] = PruneRule(Plain, Prune, S.Class);
+  if (P - N > PP - PN && !Prune.empty()) return Rule;
+  P = PP;
+  N = PN;
+  return Plain;
+}
+
+void TRobustRun::CoverRules(TClassCover& S) {
   double Cover = 0.0, Wrong = 0.0, Hit = 0.0;
-  double MinBits = ExceptionBits(Share, 0.0, AllWeight, 0.0, PosWeight);
+  double MinBits = ExceptionBits(S.Share, 0.0, S.AllWeight, 0.0, S.PosWeight);
   auto RulesLeft = [&] {
     return FOptions.MaxRules <= 0 ||
-           static_cast<int>(FOut.Rules.size() + Rules.size()) < FOptions.MaxRules;
+           static_cast<int>(FOut.Rules.size() + S.Rules.size()) < FOptions.MaxRules;
   };
-  while (!Uncovered.empty() && !Halted() && RulesLeft()) {
-    std::vector<int> Pos(Uncovered), Neg(Negatives);
-    FSequence.Shuffle(Pos);
-    FSequence.Shuffle(Neg);
-    // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows
-    // grows on all of them.
-    const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
-    const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
-    std::vector<int> Grow(Pos.begin(), Pos.begin() + GrowPos);
-    Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
-    std::vector<int> Prune(Pos.begin() + GrowPos, Pos.end());
-    Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
-
-    std::vector<TTest> Rule = GrowRule(Grow, Class, false);
-    auto [P, N] = PruneRule(Rule, Prune, Class);
-    // A derived value stays only where it beats the columns on the held-back rows.
-    const bool Derived = std::any_of(
-        Rule.begin(), Rule.end(), [&](const TTest& T) { return FFeatures[T.Feature].Derived(); });
-    if (Derived && !Halted()) {
-      std::vector<TTest> Plain = GrowRule(Grow, Class, true);
-      const auto [PP, PN] = PruneRule(Plain, Prune, Class);
-      if (!(P - N > PP - PN) || Prune.empty()) {
-        Rule = std::move(Plain);
-        P = PP;
-        N = PN;
-      }
-    }
-    if (Rule.empty()) break;
+  while (!S.Uncovered.empty() && !Halted() && RulesLeft()) {
+    double P = 0.0, N = 0.0;
+    std::vector<TTest> Rule = NextRule(S, P, N);
     // Wrong on more than half of the held-back rows it matches: the class is done.
-    if (N > P) break;
+    if (Rule.empty() || N > P) break;
 
     double RuleHit = 0.0, RuleWrong = 0.0;
-    std::vector<int> Left, LeftNeg;
-    for (int I : Uncovered) {
-      if (MatchesRow(Rule, I))
-        RuleHit += Weight(I);
-      else
-        Left.push_back(I);
-    }
-    for (int I : Negatives) {
-      if (MatchesRow(Rule, I))
-        RuleWrong += Weight(I);
-      else
-        LeftNeg.push_back(I);
-    }
+    auto Split = [&](std::vector<int>& Rows, double& Matched) {
+      std::vector<int> Left;
+      for (int I : Rows) {
+        if (MatchesRow(Rule, I))
+          Matched += Weight(I);
+        else
+          Left.push_back(I);
+      }
+      return Left;
+    };
+    std::vector<int> Left = Split(S.Uncovered, RuleHit), LeftNeg = Split(S.Negatives, RuleWrong);
     // The rule is complete: kept even when this spends the last of the budget.
-    GoOn(static_cast<std::int64_t>(Uncovered.size() + Negatives.size()) *
+    GoOn(static_cast<std::int64_t>(S.Uncovered.size() + S.Negatives.size()) *
          static_cast<std::int64_t>(Rule.size()));
     if (RuleHit <= 0.0) break;
-    Rules.push_back(Rule);
-    Theory.push_back(TheoryBits(static_cast<double>(Conditions(Rule).size()), Possible));
+    S.Theory.push_back(TheoryBits(static_cast<double>(Conditions(Rule).size()), S.Possible));
+    S.Rules.push_back(std::move(Rule));
     Cover += RuleHit + RuleWrong;
     Wrong += RuleWrong;
     Hit += RuleHit;
-    Uncovered.swap(Left);
-    Negatives.swap(LeftNeg);
-    double Bits = ExceptionBits(Share, Cover, AllWeight - Cover, Wrong, PosWeight - Hit);
-    for (double T : Theory) Bits += T;
-    if (Bits < MinBits) MinBits = Bits;
+    S.Uncovered.swap(Left);
+    S.Negatives.swap(LeftNeg);
+    double Bits = ExceptionBits(S.Share, Cover, S.AllWeight - Cover, Wrong, S.PosWeight - Hit);
+    for (double T : S.Theory) Bits += T;
+    MinBits = std::min(MinBits, Bits);
     if (Bits > MinBits + cDescriptionSlack) break;
   }
+}
 
-  // The rules whose deletion shortens the description go, from the last one back. Which rules
-  // match each row is kept as bits, so that a description costs one pass over the rows.
-  const size_t Words = (Rules.size() + 63) / 64;
-  std::vector<std::uint64_t> Matching(Rows.size() * Words, 0);
-  auto Mark = [&](size_t R) {
-    const std::uint64_t Bit = std::uint64_t{1} << (R % 64);
-    for (size_t I = 0; I < Rows.size(); ++I) {
-      std::uint64_t& Word = Matching[I * Words + R / 64];
-      Word = MatchesRow(Rules[R], Rows[I]) ? Word | Bit : Word & ~Bit;
+void TRobustRun::MarkRule(const TClassCover& S, const std::vector<int>& Rows, size_t R,
+                          std::vector<std::uint64_t>& Matching) {
+  const size_t Words = (S.Rules.size() + 63) / 64;
+  const std::uint64_t Bit = std::uint64_t{1} << (R % 64);
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    std::uint64_t& Word = Matching[I * Words + R / 64];
+    Word = MatchesRow(S.Rules[R], Rows[I]) ? Word | Bit : Word & ~Bit;
+  }
+  GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(S.Rules[R].size()));
+}
+
+double TRobustRun::DescriptionBits(const TClassCover& S, const std::vector<int>& Rows,
+                                   const std::vector<char>& Use,
+                                   const std::vector<std::uint64_t>& Matching) {
+  const size_t Words = (S.Rules.size() + 63) / 64;
+  double C = 0.0, W = 0.0, H = 0.0, Bits = 0.0;
+  std::vector<std::uint64_t> Used(Words, 0);
+  for (size_t R = 0; R < S.Rules.size(); ++R)
+    if (Use[R]) {
+      Bits += S.Theory[R];
+      Used[R / 64] |= std::uint64_t{1} << (R % 64);
     }
-    GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Rules[R].size()));
-  };
-  for (size_t R = 0; R < Rules.size(); ++R) Mark(R);
-  auto Description = [&](const std::vector<char>& Use) {
-    double C = 0.0, W = 0.0, H = 0.0, Bits = 0.0;
-    std::vector<std::uint64_t> Used(Words, 0);
-    for (size_t R = 0; R < Rules.size(); ++R)
-      if (Use[R]) {
-        Bits += Theory[R];
-        Used[R / 64] |= std::uint64_t{1} << (R % 64);
-      }
-    for (size_t I = 0; I < Rows.size(); ++I) {
-      bool Matched = false;
-      for (size_t K = 0; K < Words && !Matched; ++K)
-        Matched = (Matching[I * Words + K] & Used[K]) != 0;
-      if (!Matched) continue;
-      const int Row = Rows[I];
-      C += Weight(Row);
-      (FLabel[Row] == Class ? H : W) += Weight(Row);
-    }
-    return Bits + ExceptionBits(Share, C, AllWeight - C, W, PosWeight - H);
-  };
-  std::vector<char> Use(Rules.size(), 1);
-  double Bits = Description(Use);
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    bool Matched = false;
+    for (size_t K = 0; K < Words && !Matched; ++K)
+      Matched = (Matching[I * Words + K] & Used[K]) != 0;
+    if (!Matched) continue;
+    const int Row = Rows[I];
+    C += Weight(Row);
+    (FLabel[Row] == S.Class ? H : W) += Weight(Row);
+  }
+  GoOn(static_cast<std::int64_t>(Rows.size()));
+  return Bits + ExceptionBits(S.Share, C, S.AllWeight - C, W, S.PosWeight - H);
+}
+
+void TRobustRun::ShortenRules(TClassCover& S, const std::vector<int>& Rows) {
+  // Which rules match each row is kept as bits, so that a description costs one pass over the
+  // rows.
+  std::vector<std::uint64_t> Matching(Rows.size() * ((S.Rules.size() + 63) / 64), 0);
+  for (size_t R = 0; R < S.Rules.size(); ++R) MarkRule(S, Rows, R, Matching);
+  std::vector<char> Use(S.Rules.size(), 1);
+  double Bits = DescriptionBits(S, Rows, Use, Matching);
+  // The rules whose deletion shortens the description go, from the last one back.
   auto DropRules = [&] {
-    for (size_t R = Rules.size(); R-- > 0 && !Halted();) {
+    for (size_t R = S.Rules.size(); R-- > 0 && !Halted();) {
       if (!Use[R]) continue;
       Use[R] = 0;
-      const double Without = Description(Use);
-      GoOn(static_cast<std::int64_t>(Rows.size()));
+      const double Without = DescriptionBits(S, Rows, Use, Matching);
       if (Without < Bits)
         Bits = Without;
       else
@@ -271,48 +296,37 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
   // bound whose removal shortens the description goes (the rules were cut back on a third of
   // the rows only, and noise makes a band of a plain threshold), then the rules that became
   // needless.
-  auto Bounded = [&](const std::vector<TTest>& Rule, size_t C) {
-    return std::any_of(Rule.begin(), Rule.end(), [&](const TTest& T) {
-      return T.Feature == Rule[C].Feature && T.Operation != Rule[C].Operation &&
-             (T.Operation == opAtMost || T.Operation == opAbove);
-    });
-  };
-  for (size_t R = 0; R < Rules.size() && !Halted(); ++R) {
-    for (size_t C = Rules[R].size(); Use[R] && Rules[R].size() > 1 && C-- > 0 && !Halted();) {
-      if (!Bounded(Rules[R], C)) continue;
-      const std::vector<TTest> Before = Rules[R];
-      const double TheoryBefore = Theory[R];
-      Rules[R].erase(Rules[R].begin() + static_cast<std::ptrdiff_t>(C));
-      Theory[R] = TheoryBits(static_cast<double>(Conditions(Rules[R]).size()), Possible);
-      Mark(R);
-      const double Without = Description(Use);
-      GoOn(static_cast<std::int64_t>(Rows.size()));
+  for (size_t R = 0; R < S.Rules.size() && !Halted(); ++R) {
+    for (size_t C = S.Rules[R].size(); Use[R] && S.Rules[R].size() > 1 && C-- > 0 && !Halted();) {
+      if (!BoundedOnBothSides(S.Rules[R], C)) continue;
+      const std::vector<TTest> Before = S.Rules[R];
+      const double TheoryBefore = S.Theory[R];
+      S.Rules[R].erase(S.Rules[R].begin() + static_cast<std::ptrdiff_t>(C));
+      S.Theory[R] = TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
+      MarkRule(S, Rows, R, Matching);
+      const double Without = DescriptionBits(S, Rows, Use, Matching);
       if (Without < Bits) {
         Bits = Without;
-      } else {
-        Rules[R] = Before;
-        Theory[R] = TheoryBefore;
-        Mark(R);
+        continue;
       }
+      S.Rules[R] = Before;
+      S.Theory[R] = TheoryBefore;
+      MarkRule(S, Rows, R, Matching);
     }
   }
   DropRules();
 
   std::vector<std::vector<TTest>> Kept;
-  for (size_t R = 0; R < Rules.size(); ++R)
-    if (Use[R]) Kept.push_back(std::move(Rules[R]));
-  std::vector<int> Left;
-  for (int I : Rows) {
-    bool Matched = false;
-    for (size_t R = 0; R < Kept.size() && !Matched; ++R) Matched = MatchesRow(Kept[R], I);
-    if (!Matched) Left.push_back(I);
-  }
-  Rows.swap(Left);
-  for (const std::vector<TTest>& R : Kept) {
-    TRule Rule;
-    Rule.Conditions = Conditions(R);
-    FOut.Rules.push_back(std::move(Rule));
-  }
+  for (size_t R = 0; R < S.Rules.size(); ++R)
+    if (Use[R]) Kept.push_back(std::move(S.Rules[R]));
+  S.Rules.swap(Kept);
+}
+
+bool TRobustRun::BoundedOnBothSides(const std::vector<TTest>& Rule, size_t C) {
+  return std::any_of(Rule.begin(), Rule.end(), [&](const TTest& T) {
+    return T.Feature == Rule[C].Feature && T.Operation != Rule[C].Operation &&
+           (T.Operation == opAtMost || T.Operation == opAbove);
+  });
 }
 
 std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow, int Class,

@@ -180,6 +180,61 @@ std::vector<TRobustRun::TFeature> TRobustRun::DerivedCandidates() const {
   return Out;
 }
 
+double TRobustRun::ScreenScore(const TFeature& F, const std::vector<int>& Sample,
+                               const std::function<double(int Row)>& Target, bool Numeric,
+                               double TotalW) const {
+  const std::vector<double>& A = FFeatures[F.Term.A].Values;
+  const std::vector<double>& B = FFeatures[F.Term.B].Values;
+  const std::vector<double>* C = F.Column >= 0 ? &FFeatures[F.Column].Values : nullptr;
+  std::vector<std::pair<double, int>> Values;
+  Values.reserve(Sample.size());
+  for (int R : Sample) {
+    double X = DerivedValue(F.Term.Kind, A[R], B[R]);
+    if (C != nullptr && !IsMissing(X)) X = IsMissing((*C)[R]) ? cNoValue : X - (*C)[R];
+    if (!IsMissing(X) && std::isfinite(X)) Values.push_back({X, R});
+  }
+  std::sort(Values.begin(), Values.end());
+  double W = 0.0, S = 0.0, Q = 0.0, SX = 0.0, SXX = 0.0, SXY = 0.0;
+  for (const auto& [X, R] : Values) {
+    const double Wr = Weight(R), T = Target(R);
+    W += Wr;
+    S += Wr * T;
+    Q += Wr * T * T;
+    SX += Wr * X;
+    SXX += Wr * X * X;
+    SXY += Wr * X * T;
+  }
+  if (W <= 0.0) return 0.0;
+  double Best = 0.0;
+  if (Numeric) {
+    const double Sse = Q - S * S / W;
+    const double VarX = SXX - SX * SX / W, Cov = SXY - SX * S / W;
+    if (VarX > 0.0 && Sse > 0.0) Best = Cov * Cov / VarX;  // the line's reduction
+  }
+  const double Before = S > 0.0 && W > S ? std::log2(S / W) : 0.0;
+  double LowW = 0.0, LowS = 0.0, LowQ = 0.0;
+  for (size_t I = 0; I + 1 < Values.size(); ++I) {
+    const int R = Values[I].second;
+    const double Wr = Weight(R), T = Target(R);
+    LowW += Wr;
+    LowS += Wr * T;
+    LowQ += Wr * T * T;
+    if (Values[I].first == Values[I + 1].first) continue;
+    if (F.Column >= 0 && !(Values[I].first <= 0.0 && Values[I + 1].first > 0.0)) continue;
+    if (Numeric) {
+      const double HighW = W - LowW, HighS = S - LowS, HighQ = Q - LowQ;
+      const double Sse = Q - S * S / W;
+      const double Split = (LowQ - LowS * LowS / LowW) + (HighQ - HighS * HighS / HighW);
+      Best = std::max(Best, Sse - Split);
+    } else {
+      Best = std::max(
+          {Best, Gain(LowS, LowW - LowS, Before), Gain(S - LowS, (W - LowW) - (S - LowS), Before)});
+    }
+  }
+  // A value missing on many rows says less.
+  return Best * W / std::max(TotalW, 1e-300);
+}
+
 void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
                                const std::function<double(int Row)>& Target, bool Numeric) {
   FFeatures.resize(FPlainCount);
@@ -198,73 +253,19 @@ void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
   double TotalW = 0.0;
   for (int R : Sample) TotalW += Weight(R);
 
-  // A candidate's score on the sample: the best cut's information gain for classes (Target 1
-  // for the class), the reduction of the squared error by a cut or by a straight line for
-  // numbers.
-  auto Score = [&](const TFeature& F) {
-    const std::vector<double>& A = FFeatures[F.Term.A].Values;
-    const std::vector<double>& B = FFeatures[F.Term.B].Values;
-    const std::vector<double>* C = F.Column >= 0 ? &FFeatures[F.Column].Values : nullptr;
-    std::vector<std::pair<double, int>> Values;
-    Values.reserve(Sample.size());
-    for (int R : Sample) {
-      double X = DerivedValue(F.Term.Kind, A[R], B[R]);
-      if (C != nullptr && !IsMissing(X)) X = IsMissing((*C)[R]) ? cNoValue : X - (*C)[R];
-      if (!IsMissing(X) && std::isfinite(X)) Values.push_back({X, R});
-    }
-    std::sort(Values.begin(), Values.end());
-    double W = 0.0, S = 0.0, Q = 0.0, SX = 0.0, SXX = 0.0, SXY = 0.0;
-    for (const auto& [X, R] : Values) {
-      const double Wr = Weight(R), T = Target(R);
-      W += Wr;
-      S += Wr * T;
-      Q += Wr * T * T;
-      SX += Wr * X;
-      SXX += Wr * X * X;
-      SXY += Wr * X * T;
-    }
-    if (W <= 0.0) return 0.0;
-    double Best = 0.0;
-    if (Numeric) {
-      const double Sse = Q - S * S / W;
-      const double VarX = SXX - SX * SX / W, Cov = SXY - SX * S / W;
-      if (VarX > 0.0 && Sse > 0.0) Best = Cov * Cov / VarX;  // the line's reduction
-    }
-    const double Before = S > 0.0 && W > S ? std::log2(S / W) : 0.0;
-    double LowW = 0.0, LowS = 0.0, LowQ = 0.0;
-    for (size_t I = 0; I + 1 < Values.size(); ++I) {
-      const int R = Values[I].second;
-      const double Wr = Weight(R), T = Target(R);
-      LowW += Wr;
-      LowS += Wr * T;
-      LowQ += Wr * T * T;
-      if (Values[I].first == Values[I + 1].first) continue;
-      if (F.Column >= 0 && !(Values[I].first <= 0.0 && Values[I + 1].first > 0.0)) continue;
-      if (Numeric) {
-        const double HighW = W - LowW, HighS = S - LowS, HighQ = Q - LowQ;
-        const double Sse = Q - S * S / W;
-        const double Split = (LowQ - LowS * LowS / LowW) + (HighQ - HighS * HighS / HighW);
-        Best = std::max(Best, Sse - Split);
-      } else {
-        Best = std::max({Best, Gain(LowS, LowW - LowS, Before),
-                         Gain(S - LowS, (W - LowW) - (S - LowS), Before)});
-      }
-    }
-    // A value missing on many rows says less.
-    return Best * W / std::max(TotalW, 1e-300);
-  };
-
   std::vector<std::pair<double, int>> Scored(Candidates.size());
   const int Threads = static_cast<int>(
       std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(Candidates.size()) / 64));
   auto Work = [&](int First, int Stride) {
     for (size_t I = First; I < Candidates.size(); I += Stride)
-      Scored[I] = {Score(Candidates[I]), static_cast<int>(I)};
+      Scored[I] = {ScreenScore(Candidates[I], Sample, Target, Numeric, TotalW),
+                   static_cast<int>(I)};
   };
   if (Threads <= 1) {
     Work(0, 1);
   } else {
     std::vector<std::thread> Helpers;
+    Helpers.reserve(Threads);
     for (int T = 0; T < Threads; ++T) Helpers.emplace_back(Work, T, Threads);
     for (std::thread& H : Helpers) H.join();
   }

@@ -105,6 +105,12 @@ class TRobustRun {
   // every pair of numeric columns, then (a few columns only) sums and differences against a
   // third column.
   std::vector<TFeature> DerivedCandidates() const;
+  // A candidate's score on the sample: the best cut's information gain for classes (Target 1
+  // for the class), the reduction of the squared error by a cut or by a straight line for
+  // numbers; scaled by the share of the sample's weight (TotalW) where it has a value.
+  double ScreenScore(const TFeature& F, const std::vector<int>& Sample,
+                     const std::function<double(int Row)>& Target, bool Numeric,
+                     double TotalW) const;
   void FillFeature(TFeature& F, const std::vector<int>* Rows) const;
   // Runs Best(F) for every usable feature, on helper threads when a step is big enough to pay
   // for them, and keeps the best in feature order: the same choice with any number of threads.
@@ -127,6 +133,31 @@ class TRobustRun {
   // description dropped. Appends them to Rules.
   // Rows loses the rows the class's rules cover.
   void CoverClass(int Class, std::vector<int>& Rows);
+  // One class's covering: its rows still to cover and those of the other classes, the rules
+  // and their theory bits so far, the weights and the possible conditions.
+  struct TClassCover {
+    int Class = 0;
+    std::vector<int> Uncovered, Negatives;
+    std::vector<std::vector<TTest>> Rules;
+    std::vector<double> Theory;
+    double PosWeight = 0.0, AllWeight = 0.0, Share = 0.0, Possible = 1.0;
+  };
+  // Adds rules until the held-back rows or the description length say stop.
+  void CoverRules(TClassCover& S);
+  // A rule grown and pruned on a fresh split of the rows still to cover, with the weighted
+  // correct (P) and wrong (N) held-back rows it matches; a derived value only where it wins.
+  std::vector<TTest> NextRule(TClassCover& S, double& P, double& N);
+  // Drops the rules, and the far bounds of two-sided tests, whose removal shortens the
+  // description of the class over Rows.
+  void ShortenRules(TClassCover& S, const std::vector<int>& Rows);
+  // Sets bit R of each row's word of Matching where rule R matches it.
+  void MarkRule(const TClassCover& S, const std::vector<int>& Rows, size_t R,
+                std::vector<std::uint64_t>& Matching);
+  // The description length of the rules in Use with their exceptions over Rows.
+  double DescriptionBits(const TClassCover& S, const std::vector<int>& Rows,
+                         const std::vector<char>& Use, const std::vector<std::uint64_t>& Matching);
+  // True when test C's feature is also tested in the other direction.
+  static bool BoundedOnBothSides(const std::vector<TTest>& Rule, size_t C);
   // Grows a rule by FOIL's information gain on the grow rows until it matches none of the
   // other classes' rows or no condition gains; plain columns only when PlainOnly.
   std::vector<TTest> GrowRule(const std::vector<int>& Grow, int Class, bool PlainOnly);

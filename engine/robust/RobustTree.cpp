@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/robust/RobustRun.h"
 
@@ -88,28 +89,16 @@ struct TModel {
   double Intercept = 0.0;
 };
 
-}  // namespace
+// Fits and judges a node's formulas: the feature values by feature, answers and weights by row.
+class TLeafFit {
+ public:
+  TLeafFit(std::vector<const std::vector<double>*> AValues, const std::vector<double>& AAnswers,
+           const std::vector<double>& AWeights)
+      : FValues(std::move(AValues)), FAnswers(AAnswers), FWeights(AWeights) {}
 
-TRobustRun::TLeafAnswer TRobustRun::LeafAnswer(const std::vector<int>& Rows) {
-  const double Typical = Median(Rows);
-  const double N = WeightOf(Rows);
-  TLeafAnswer Out;
-  Out.Formula = TFormula{fkConstant, Typical, 0.0, {}};
-  Out.Error = Deviation(Rows, Typical) * (N + 1.0) / std::max(N - 1.0, 1.0);
+  double Value(int F, int R) const { return (*FValues[F])[R]; }
 
-  // Formulas may use the numeric columns and the derived values; never a comparison.
-  std::vector<int> Usable;
-  for (int F = 0; F < static_cast<int>(FFeatures.size()); ++F)
-    if (!FFeatures[F].Nominal && FFeatures[F].Column < 0) Usable.push_back(F);
-  if (Usable.empty() || Rows.size() < 6) return Out;
-  GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Usable.size()) *
-       cMaxParts);
-
-  // Every third row is held back to judge the formulas against the median.
-  std::vector<int> Fit, Held;
-  for (size_t I = 0; I < Rows.size(); ++I) (I % 3 == 2 ? Held : Fit).push_back(Rows[I]);
-  auto Value = [&](int F, int R) { return FFeatures[F].Values[R]; };
-  auto Predict = [&](const TModel& M, int R, double Otherwise) {
+  double Predict(const TModel& M, int R, double Otherwise) const {
     double Sum = M.Intercept;
     for (size_t K = 0; K < M.Features.size(); ++K) {
       const double X = Value(M.Features[K], R);
@@ -117,8 +106,11 @@ TRobustRun::TLeafAnswer TRobustRun::LeafAnswer(const std::vector<int>& Rows) {
       Sum += M.Factors[K] * X;
     }
     return std::isfinite(Sum) ? Sum : Otherwise;
-  };
-  auto FitModel = [&](const std::vector<int>& Features, const std::vector<int>& On, TModel& M) {
+  }
+
+  // Least squares over the rows of On where every feature is known; false with too few rows
+  // or a singular system.
+  bool Fit(const std::vector<int>& Features, const std::vector<int>& On, TModel& M) const {
     const int K = static_cast<int>(Features.size()) + 1;
     std::vector<double> A(K * K, 0.0), B(K, 0.0), X(K);
     double Count = 0.0;
@@ -130,40 +122,115 @@ TRobustRun::TLeafAnswer TRobustRun::LeafAnswer(const std::vector<int>& Rows) {
         Known = !IsMissing(X[J]) && std::isfinite(X[J]);
       }
       if (!Known) continue;
-      const double W = Weight(R);
+      const double W = FWeights[R];
       Count += W;
       for (int I = 0; I < K; ++I) {
         B[I] += W * X[I] * FAnswers[R];
         for (int J = 0; J < K; ++J) A[I * K + J] += W * X[I] * X[J];
       }
     }
-    if (Count < 3.0 * K) return false;
     std::vector<double> Solution;
-    if (!Solve(A, B, K, Solution)) return false;
+    if (Count < 3.0 * K || !Solve(A, B, K, Solution)) return false;
     M.Features = Features;
     M.Intercept = Solution[0];
     M.Factors.assign(Solution.begin() + 1, Solution.end());
     return true;
-  };
-  auto Error = [&](const std::vector<int>& On, const auto& Answer) {
+  }
+
+  // The weighted mean absolute error of Answer(row) over On.
+  template <typename TAnswerOf>
+  double Error(const std::vector<int>& On, const TAnswerOf& Answer) const {
     double Sum = 0.0, W = 0.0;
     for (int R : On) {
-      Sum += Weight(R) * std::fabs(FAnswers[R] - Answer(R));
-      W += Weight(R);
+      Sum += FWeights[R] * std::fabs(FAnswers[R] - Answer(R));
+      W += FWeights[R];
     }
     return W > 0.0 ? Sum / W : 0.0;
-  };
+  }
 
-  const double FitMedian = Median(Fit);
-  const double MedianHeld = Error(Held, [&](int) { return FitMedian; });
+  double SquaredError(const TModel& M, const std::vector<int>& On, double Otherwise) const {
+    double Sse = 0.0;
+    for (int R : On) {
+      const double D = FAnswers[R] - Predict(M, R, Otherwise);
+      Sse += FWeights[R] * D * D;
+    }
+    return Sse;
+  }
+
+  // Forward selection of up to cMaxParts features by the squared error on Fit; the model of the
+  // step with the least error on Held, when it is below BestHeld (which it then lowers).
+  bool Select(const std::vector<int>& Usable, const std::vector<int>& FitRows,
+              const std::vector<int>& Held, double Otherwise, double& BestHeld,
+              TModel& Best) const {
+    bool Improved = false;
+    std::vector<int> Chosen;
+    for (int Step = 0; Step < cMaxParts; ++Step) {
+      double StepError = 0.0;
+      TModel StepModel;
+      bool Found = false;
+      for (int F : Usable) {
+        if (std::find(Chosen.begin(), Chosen.end(), F) != Chosen.end()) continue;
+        std::vector<int> Try(Chosen);
+        Try.push_back(F);
+        TModel M;
+        if (!Fit(Try, FitRows, M)) continue;
+        const double Sse = SquaredError(M, FitRows, Otherwise);
+        if (!Found || Sse < StepError) {
+          Found = true;
+          StepError = Sse;
+          StepModel = M;
+        }
+      }
+      if (!Found) break;
+      Chosen = StepModel.Features;
+      const double E = Error(Held, [&](int R) { return Predict(StepModel, R, Otherwise); });
+      if (E < BestHeld) {
+        BestHeld = E;
+        Best = StepModel;
+        Improved = true;
+      }
+    }
+    return Improved;
+  }
+
+ private:
+  std::vector<const std::vector<double>*> FValues;
+  const std::vector<double>& FAnswers;
+  const std::vector<double>& FWeights;
+};
+
+}  // namespace
+
+TRobustRun::TLeafAnswer TRobustRun::LeafAnswer(const std::vector<int>& Rows) {
+  const double Typical = Median(Rows);
+  const double N = WeightOf(Rows);
+  TLeafAnswer Out;
+  Out.Formula = TFormula{fkConstant, Typical, 0.0, {}};
+  Out.Error = Deviation(Rows, Typical) * (N + 1.0) / std::max(N - 1.0, 1.0);
+
+  // Formulas may use the numeric columns and the derived values; never a comparison.
+  std::vector<int> Usable;
+  std::vector<const std::vector<double>*> Values;
+  for (int F = 0; F < static_cast<int>(FFeatures.size()); ++F) {
+    Values.push_back(&FFeatures[F].Values);
+    if (!FFeatures[F].Nominal && FFeatures[F].Column < 0) Usable.push_back(F);
+  }
+  if (Usable.empty() || Rows.size() < 6) return Out;
+  GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Usable.size()) *
+       cMaxParts);
+  const TLeafFit Fit(std::move(Values), FAnswers, FWeights);
+
+  // Every third row is held back to judge the formulas against the median.
+  std::vector<int> FitRows, Held;
+  for (size_t I = 0; I < Rows.size(); ++I) (I % 3 == 2 ? Held : FitRows).push_back(Rows[I]);
+  const double FitMedian = Median(FitRows);
+  const double MedianHeld = Fit.Error(Held, [&](int) { return FitMedian; });
   double BestHeld = MedianHeld;
   int BestTerm = -1;
-  TModel BestModel;
-  bool UseModel = false;
   // One term's own value.
   for (int F : Usable) {
-    const double E = Error(Held, [&](int R) {
-      const double X = Value(F, R);
+    const double E = Fit.Error(Held, [&](int R) {
+      const double X = Fit.Value(F, R);
       return IsMissing(X) ? FitMedian : X;
     });
     if (E < BestHeld) {
@@ -171,62 +238,32 @@ TRobustRun::TLeafAnswer TRobustRun::LeafAnswer(const std::vector<int>& Rows) {
       BestTerm = F;
     }
   }
-  // Forward selection of a linear model on the fit rows, judged on the held-back ones.
-  std::vector<int> Chosen;
-  for (int Step = 0; Step < cMaxParts; ++Step) {
-    double StepError = 0.0;
-    TModel StepModel;
-    bool Found = false;
-    for (int F : Usable) {
-      if (std::find(Chosen.begin(), Chosen.end(), F) != Chosen.end()) continue;
-      std::vector<int> Try(Chosen);
-      Try.push_back(F);
-      TModel M;
-      if (!FitModel(Try, Fit, M)) continue;
-      double Sse = 0.0;
-      for (int R : Fit) {
-        const double D = FAnswers[R] - Predict(M, R, FitMedian);
-        Sse += Weight(R) * D * D;
-      }
-      if (!Found || Sse < StepError) {
-        Found = true;
-        StepError = Sse;
-        StepModel = M;
-      }
-    }
-    if (!Found) break;
-    Chosen = StepModel.Features;
-    const double E = Error(Held, [&](int R) { return Predict(StepModel, R, FitMedian); });
-    if (E < BestHeld) {
-      BestHeld = E;
-      BestModel = StepModel;
-      UseModel = true;
-      BestTerm = -1;
-    }
-  }
+  TModel Best;
+  const bool UseModel = Fit.Select(Usable, FitRows, Held, FitMedian, BestHeld, Best);
   if (BestHeld >= MedianHeld) return Out;
 
+  // The winner refitted on all rows, kept when its estimated error is below the median's.
+  TFormula Formula{fkTerm, Typical, 0.0, {}};
+  double E = 0.0, Parameters = 1.0;
   if (UseModel) {
     TModel M;
-    if (!FitModel(BestModel.Features, Rows, M)) M = BestModel;
-    const double E = Error(Rows, [&](int R) { return Predict(M, R, Typical); });
-    const double V = static_cast<double>(M.Features.size()) + 1.0;
-    const double Estimate = E * (N + V) / std::max(N - V, 1.0);
-    if (Estimate >= Out.Error) return Out;
-    Out.Error = Estimate;
-    Out.Formula = TFormula{fkLinear, Typical, M.Intercept, {}};
+    if (!Fit.Fit(Best.Features, Rows, M)) M = Best;
+    E = Fit.Error(Rows, [&](int R) { return Fit.Predict(M, R, Typical); });
+    Parameters = static_cast<double>(M.Features.size()) + 1.0;
+    Formula = TFormula{fkLinear, Typical, M.Intercept, {}};
     for (size_t K = 0; K < M.Features.size(); ++K)
-      Out.Formula.Parts.push_back({FFeatures[M.Features[K]].Term, M.Factors[K]});
-    return Out;
+      Formula.Parts.push_back({FFeatures[M.Features[K]].Term, M.Factors[K]});
+  } else {
+    E = Fit.Error(Rows, [&](int R) {
+      const double X = Fit.Value(BestTerm, R);
+      return IsMissing(X) ? Typical : X;
+    });
+    Formula.Parts = {{FFeatures[BestTerm].Term, 1.0}};
   }
-  const double E = Error(Rows, [&](int R) {
-    const double X = Value(BestTerm, R);
-    return IsMissing(X) ? Typical : X;
-  });
-  const double Estimate = E * (N + 1.0) / std::max(N - 1.0, 1.0);
+  const double Estimate = E * (N + Parameters) / std::max(N - Parameters, 1.0);
   if (Estimate >= Out.Error) return Out;
   Out.Error = Estimate;
-  Out.Formula = TFormula{fkTerm, Typical, 0.0, {{FFeatures[BestTerm].Term, 1.0}}};
+  Out.Formula = std::move(Formula);
   return Out;
 }
 
