@@ -8,11 +8,10 @@
 namespace Main {
 
 const std::vector<TRibbonGroupInfo>& RibbonGroups() {
-  static const std::vector<TRibbonGroupInfo> Groups = {{"RibbonGroup1", "File", rpFile},
-                                                       {"RibbonGroup2", "Calculate", rpCalculate},
-                                                       {"RibbonGroup3", "Help", rpHelp},
-                                                       {"RibbonGroup4", "Evaluate", rpEvaluate},
-                                                       {"RibbonGroup5", "Model", rpModel}};
+  static const std::vector<TRibbonGroupInfo> Groups = {
+      {"RibbonGroup1", "File", rpFile},   {"RibbonGroup2", "Calculate", rpCalculate},
+      {"RibbonGroup3", "Help", rpHelp},   {"RibbonGroup4", "Evaluate", rpEvaluate},
+      {"RibbonGroup5", "Model", rpModel}, {"RibbonGroup6", "View", rpView}};
   return Groups;
 }
 
@@ -211,6 +210,35 @@ const std::vector<TActionInfo>& ActionTable() {
        "Open Model..",
        {"Answer questions from a model file (saved here or by quorvine-cli calc --save-model) "
         "without learning again."}},
+      {"acDataView",
+       &TForm1::acDataView,
+       &TForm1::acDataViewExecute,
+       "Data view",
+       0,
+       "",
+       -1,
+       rpView,
+       "&Data view",
+       false,
+       "Data view",
+       {"Show or hide the learning lines as a table beside the learning text: column names and "
+        "types, values in the table's units, missing cells marked; click a heading to sort. "
+        "The learning text stays what Calculate learns."},
+       true},
+      {"acRulesPicture",
+       &TForm1::acRulesPicture,
+       &TForm1::acRulesPictureExecute,
+       "Rules picture",
+       0,
+       "",
+       -1,
+       rpView,
+       "Rules &picture",
+       false,
+       "Rules picture",
+       {"Show or hide a picture of the learned lines on two numeric columns, coloured by answer. "
+        "Choose a rule in the Rules panel to mark the lines it matches and draw its thresholds."},
+       true},
       {"acSeriesMult2",
        &TForm1::acSeriesMult2,
        &TForm1::acSeriesMult2Execute,

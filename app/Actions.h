@@ -18,7 +18,7 @@ struct TAction;
 // The ribbon: one tab "Main" with the groups File, Calculate and Help, and after them the
 // workbench's own groups, which leave the first three where they are.
 inline constexpr std::string_view RibbonPageCaption = "Main";
-enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp, rpEvaluate, rpModel };
+enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp, rpEvaluate, rpModel, rpView };
 struct TRibbonGroupInfo {
   const char* Name;
   const char* Caption;

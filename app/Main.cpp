@@ -80,6 +80,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   cbRules.Checked = false;
   pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
+  pnlData.Visible = false;
+  imRulesPicture.Visible = false;
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
@@ -132,6 +134,9 @@ void TForm1::ClearLearnedView() {
   lbMergedLines.Hint.clear();
   lbMergedLines.Visible = false;
   FLastExplanation = {};
+  imRulesPicture.Rule = -1;
+  imRulesPicture.Points.clear();
+  imRulesPicture.Lines.clear();
 }
 
 void TForm1::acNewExecute() {
@@ -145,7 +150,51 @@ void TForm1::acNewExecute() {
   ClearLearnedView();
 }
 
-void TForm1::mmQuorvineChange() { acSave.Enabled = true; }
+void TForm1::mmQuorvineChange() {
+  acSave.Enabled = true;
+  FillDataView();
+}
+
+void TForm1::FillDataView() {
+  if (!pnlData.Visible) return;
+  // The opened table's own units while the learning text is still the table's.
+  const bool Table = InTableUnits() && mmQuorvine.Lines() == FTableLines;
+  const bool TooBig = IsTooBigWarning() && !FTooBigData.empty();
+  std::vector<std::string> Lines = TooBig ? FTooBigData : mmQuorvine.Lines();
+  if (TooBig && !Lines.empty() && IsMaskLine(Lines[0])) Lines.erase(Lines.begin());
+  const bool Visible = tbData.Visible;
+  static_cast<TDataTable&>(tbData) =
+      BuildDataTable(Lines, edMask.Text, Table ? FTable.get() : nullptr);
+  tbData.Visible = Visible;
+}
+
+void TForm1::FillPicture() {
+  if (!imRulesPicture.Visible) return;
+  FillRulesPicture(*FQuor, imRulesPicture);
+}
+
+void TForm1::acDataViewExecute() {
+  acDataView.Checked = !acDataView.Checked;
+  pnlData.Visible = acDataView.Checked;
+  FillDataView();
+}
+
+void TForm1::acRulesPictureExecute() {
+  acRulesPicture.Checked = !acRulesPicture.Checked;
+  imRulesPicture.Visible = acRulesPicture.Checked;
+  FillPicture();
+}
+
+void TForm1::cbPictureAxesChange(int XColumn, int YColumn) {
+  imRulesPicture.XColumn = XColumn;
+  imRulesPicture.YColumn = YColumn;
+  FillPicture();
+}
+
+void TForm1::lvRulesSelect(int Row) {
+  imRulesPicture.Rule = Row;
+  FillPicture();
+}
 
 void TForm1::acOpenExecute() {
   OpenDialog1.FilterIndex = FilterCsv;
@@ -212,6 +261,7 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
   std::vector<std::string> Lines = Table.LearningLines();
+  FTableLines = Lines;
   mmQuorvine.Assign(Lines, true);
   Lines.insert(Lines.begin(), Table.Mask);
   FData = std::move(Lines);
@@ -331,6 +381,11 @@ void TForm1::FillRules() {
   lvRules.Rows.clear();
   lvRules.More = 0;
   lbAnswer.Hint.clear();
+  imRulesPicture.Rule = -1;
+  struct TPicture {
+    TForm1& Form;
+    ~TPicture() { Form.FillPicture(); }
+  } Picture{*this};
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
   const Robust::TRuleSet& Robust = FQuor->Robust();
   lvRules.Robust = Robust.Learned;
@@ -433,6 +488,14 @@ void TForm1::acCalculateExecute() {
       FLearnedCategories = FQuor->CategoryCounts();
       FLearnedKey = std::move(Key);
       FillRules();
+    }
+    if (FSwitchToRobust) {
+      // The user chose robust learning while the exact search ran: learn so at once.
+      FSwitchToRobust = false;
+      acRobust.Checked = true;
+      FLearnedKey.reset();
+      acCalculateExecute();
+      return;
     }
     switch (FQuor->GetType()) {
       case Factors::ftUnknown:
@@ -634,6 +697,7 @@ void TForm1::acOpenModelExecute() {
   FTooBigData.clear();
   UpdateTitle();
   FTable = Model.Table ? std::make_unique<Import::TTable>(*Model.Table) : nullptr;
+  FTableLines.clear();
   edMask.Text = FTable ? FTable->Mask : std::string();
   mmQuorvine.Clear();
   FData.clear();
@@ -695,8 +759,16 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
     }
   } Scope(*this, Stop);
   if (FCloseRequested || FEvaluationStopped.load()) Stop();
+  // The switch to robust learning is offered for Calculate's exact search: the pass stops and
+  // Calculate learns again robustly.
+  std::function<void()> Switch;
+  if (Notes && Quor.LearnMode() == Factors::lmExact)
+    Switch = [this, Stop] {
+      FSwitchToRobust = true;
+      Stop();
+    };
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run(Work, State, Stop);
+    FPort.Progress->Run(Work, State, Stop, Switch);
   else
     Work();
   if (!Notes) return;
@@ -749,7 +821,7 @@ void TForm1::LearnKernelWithProgress() {
   FStopLearning = Stop;
   if (FCloseRequested) Stop();
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop, nullptr);
   else
     Engine.Learn();
   // Said quietly, where the user looks after learning, as after a stopped Calculate.

@@ -20,6 +20,7 @@
 #include "app/Controls.h"
 #include "app/Evaluate.h"
 #include "app/Port.h"
+#include "app/Workbench.h"
 #include "core/Learning.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
@@ -114,6 +115,17 @@ class TForm1 {
   // Shows or hides the Rules panel beside the learning text.
   void cbRulesClick();
 
+  // Shows or hides the data view beside the learning text: its lines as a table, kept up to
+  // date with every change of the text.
+  void acDataViewExecute();
+  // Shows or hides the picture of the rules: the learned lines on two numeric columns.
+  void acRulesPictureExecute();
+  // The axes of the picture, as indices into imRulesPicture.Columns.
+  void cbPictureAxesChange(int XColumn, int YColumn);
+  // A row chosen in the Rules panel (-1: none): the picture marks the lines its rule matches
+  // and draws its thresholds.
+  void lvRulesSelect(int Row);
+
   // The title bar's close. While a learning pass runs it asks the pass to stop and returns
   // false: the window closes once the pass has ended (CloseRequested). Otherwise true.
   bool FormCloseQuery();
@@ -173,6 +185,11 @@ class TForm1 {
   TPanel pnlRules;
   TRuleList lvRules;
   TCheckBox cbRules;
+  // The data view beside the learning text, and the picture of the rules in a window of its
+  // own; both hidden at start.
+  TPanel pnlData;
+  TDataTable tbData;
+  TRulesPicture imRulesPicture;
   TRadioGroup rgChessMen;
   TRadioGroup rgMove;
   TButton btSaveMove;
@@ -197,6 +214,8 @@ class TForm1 {
   TAction acEvaluate;
   TAction acSaveModel;
   TAction acOpenModel;
+  TAction acDataView;
+  TAction acRulesPicture;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
@@ -248,8 +267,11 @@ class TForm1 {
   // Answers Question from the learned engine as a fresh learning pass would, marks the rules
   // that answered in the Rules panel and names them in the answer's hint.
   std::string Answer(const std::string& Question);
-  // Lists the engine's rules in the Rules panel, none marked.
+  // Lists the engine's rules in the Rules panel, none marked, and shows them in the picture.
   void FillRules();
+  // Fills the data view and the picture from the window's state while they are shown.
+  void FillDataView();
+  void FillPicture();
 
   TPort& FPort;
   TKernelMessages FKernelMessages;
@@ -277,6 +299,8 @@ class TForm1 {
   // holds for the runs still to come.
   std::string FProgressTitle;
   bool FEvaluating = false;
+  // The progress dialog's switch to robust learning was clicked during Calculate's search.
+  bool FSwitchToRobust = false;
   std::atomic<bool> FEvaluationStopped{false};
   // Stops the running learning pass; empty while none runs.
   std::function<void()> FStopLearning;
@@ -285,6 +309,7 @@ class TForm1 {
   // The table behind the learning text, and whether FFile names a table, which Save must not
   // write over with learning text.
   std::unique_ptr<Import::TTable> FTable;
+  std::vector<std::string> FTableLines;  // the learning text Open made of it
   bool FFileIsTable = false;
 };
 

@@ -53,6 +53,12 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
   State.Text = "Searching rules: " + Grouped(P.StartsDone) + " of " + Grouped(P.StartsTotal) +
                " start values explored\n" + Grouped(P.Candidates) + " candidates, " +
                Grouped(P.RulesFound) + " rules found";
+  // After some seconds, a search whose pace says it will not end within minutes: the rest of
+  // the start values at the pace of those done (none done yet counts as long).
+  if (P.Seconds >= LongSearchNoticeSeconds &&
+      (P.StartsDone == 0 ||
+       P.Seconds * (P.StartsTotal - P.StartsDone) / P.StartsDone > LongSearchRemainingSeconds))
+    State.Advice = std::string(LongSearchAdvice);
   return State;
 }
 

@@ -51,7 +51,13 @@ inline constexpr std::string_view ValueIsUnknown = "value is unknown";
 inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
 
 // The progress dialog's text while a learning pass runs, and lbSearch's after a stopped one:
-// "search stopped: 5 of 725 start values explored".
+// "search stopped: 5 of 725 start values explored". An exact search that has run
+// LongSearchNoticeSeconds and whose pace leaves more than LongSearchRemainingSeconds to go
+// carries LongSearchAdvice, beside which the dialog offers the switch to robust learning.
+inline constexpr double LongSearchNoticeSeconds = 3.0;
+inline constexpr double LongSearchRemainingSeconds = 120.0;
+inline constexpr std::string_view LongSearchAdvice =
+    "The exact search on this table may take hours; Robust learning answers in seconds.";
 TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The same for the Calculate Kernel command: the dialog's text while the kernel learns.

@@ -71,7 +71,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
   };
   for (const std::string& Question : Questions) {
     const TRestore Restore{Quor, Learned};
-    const std::string Input = "question \"" + Question + "\"";
+    const std::string Input = "question \"" + Factors::Excerpt(Question) + "\"";
     Factors::TExplanation Explanation;
     try {
       // A table's questions and answers are in the table's units.
@@ -86,7 +86,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
     const std::string& Reason = Explanation.Reason;
     if (Text == Factors::cDimensionMismatchText) Answered = false;
     if (!Quor.AnswerExplanation().empty())
-      Err << "quorvine-cli " << Command << ": question \"" << Printable(Question)
+      Err << "quorvine-cli " << Command << ": question \"" << Printable(Factors::Excerpt(Question))
           << "\": " << Quor.AnswerExplanation() << "\n";
     Result["answers"].push_back(Text);
     Result["results"].push_back(AnswerJson(Question, Explanation));
@@ -94,7 +94,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
     if (Options.Explain)
       Result["explanations"].push_back(ExplanationJson(Quor, Question, Explanation));
     if (Options.AsJson) continue;
-    Out << "Question: " << Question << "\n";
+    Out << "Question: " << Factors::Excerpt(Question, Factors::cEchoLength) << "\n";
     Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
     // Robust rules say which rule answered in one line.
     if (!Reason.empty())

@@ -246,8 +246,8 @@ class TCalcCommand : public ICommand {
         continue;
       }
       if (Line->Count() > 0 && Line->Last() == Factors::cMissing)
-        return "learning line " + std::to_string(I + FFirstLine) + " \"" + Printable(Text) +
-               "\" has no answer: its last value is missing";
+        return "learning line " + std::to_string(I + FFirstLine) + " \"" +
+               Printable(Factors::Excerpt(Text)) + "\" has no answer: its last value is missing";
     }
     std::unique_ptr<Factors::TLine> Asked;
     try {

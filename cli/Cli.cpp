@@ -33,6 +33,7 @@ Files (each subcommand's --help has the details):
     DATAFILE may also be a CSV or ARFF table (see Tables below).
   import FILE: a CSV or ARFF table, written out as the learning text that calc learns from.
       quorvine-cli import iris.csv -o iris.tdf
+  export --model MODEL --to sql|python|c: a model as 'calc --save-model' writes it.
   evaluate DATA: a learning file as for calc, a CSV or ARFF table, or a data set as for
     competition; its lines are learned and answered fold by fold (10-fold cross-validation by
     default).
@@ -84,6 +85,8 @@ const std::vector<TCommandEntry>& Commands() {
        "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer "
        "figures",
        MakeEvaluateCommand},
+      {"export", "Write a model's rules as SQL, Python or C that answers as answer does",
+       MakeExportCommand},
   };
   return Table;
 }

@@ -451,7 +451,7 @@ int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
 class TElementReader {
  public:
   std::vector<std::int32_t> operator()(const Json& Value, const std::string& Where) {
-    const std::vector<std::int32_t> E = IntegersOf<std::int32_t>(Value, Where);
+    std::vector<std::int32_t> E = IntegersOf<std::int32_t>(Value, Where);
     if (FSpace < 0) FSpace = static_cast<int>(E.size());
     if (E.empty() || static_cast<int>(E.size()) != FSpace)
       Refuse("the model is damaged: " + Where + " has " + std::to_string(E.size()) +

@@ -140,8 +140,9 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
     std::unique_ptr<TLine> Line(StringToLine(Text));
     if (FInitialData.Count() > 0 && Line->Count() != FInitialData.Get(0)->Count()) {
       // A ragged line would fail later in learning with a bare list-index error; name it.
-      throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Text + "\" has " +
-                       std::to_string(Line->Count()) + " values, but the first line has " +
+      throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Excerpt(Text) +
+                       "\" has " + std::to_string(Line->Count()) +
+                       " values, but the first line has " +
                        std::to_string(FInitialData.Get(0)->Count()));
     }
     TLine* Raw = Line.get();

@@ -31,6 +31,7 @@
 #include "gui/Pictures.h"
 #include "gui/RulesPanel.h"
 #include "gui/WindowStyle.h"
+#include "gui/WorkbenchViews.h"
 
 namespace Gui {
 
@@ -168,6 +169,8 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   mmQuorvine->setMinimumHeight(338);
   mmQuorvine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Middle->addWidget(mmQuorvine, 1);
+  pnlData = new TDataView(Client);
+  Middle->addWidget(pnlData, 1);
   pnlRules = new TRulesPanel(Client);
   Middle->addWidget(pnlRules, 1);
   Middle->addWidget(BuildChessPanel());
@@ -207,6 +210,15 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   connect(btOpenCompetitions, &QPushButton::clicked, this,
           [this] { Run([this] { Form().acOpenCompetitionExecute(); }); });
   Image2->OnMouseDown = [this](int X, int Y) { Run([&] { Form().Image2MouseDown(X, Y); }); };
+  pnlRules->OnSelect = [this](int Row) { Run([&] { Form().lvRulesSelect(Row); }); };
+  dlgRulesPicture = new TRulesPictureWindow(this);
+  dlgRulesPicture->OnAxes = [this](int X, int Y) {
+    Run([&] { Form().cbPictureAxesChange(X, Y); });
+  };
+  dlgRulesPicture->OnClose = [this] {
+    if (!FRefreshing && Form().imRulesPicture.Visible)
+      Run([this] { Form().acRulesPictureExecute(); });
+  };
 
   // The start text is no edit that Ctrl+Z could take back.
   {
@@ -502,6 +514,11 @@ void TMainWindow::Refresh() {
 
   pnlRules->setVisible(F.pnlRules.Visible);
   pnlRules->Show(F.lvRules);
+  pnlData->setVisible(F.pnlData.Visible);
+  if (F.pnlData.Visible) pnlData->Show(F.tbData);
+  if (F.imRulesPicture.Visible) dlgRulesPicture->Show(F.imRulesPicture);
+  if (dlgRulesPicture->isVisible() != F.imRulesPicture.Visible)
+    dlgRulesPicture->setVisible(F.imRulesPicture.Visible);
   cbRules->setText(ToQ(F.cbRules.Caption));
   cbRules->setChecked(F.cbRules.Checked);
   cbRules->setToolTip(ToQ(F.cbRules.Hint));

@@ -42,6 +42,8 @@ namespace Gui {
 class TBoardImage;
 class TQtCanvas;
 class TRulesPanel;
+class TDataView;
+class TRulesPictureWindow;
 
 // Desktop parts that a test replaces with recording fakes; a part left null is the Qt one.
 struct TDesktopOverrides {
@@ -118,6 +120,8 @@ class TMainWindow : public QMainWindow {
   QLineEdit* edMask = nullptr;
   QPlainTextEdit* mmQuorvine = nullptr;
   TRulesPanel* pnlRules = nullptr;
+  TDataView* pnlData = nullptr;
+  TRulesPictureWindow* dlgRulesPicture = nullptr;
   QCheckBox* cbRules = nullptr;
   QFrame* pnlChess = nullptr;
   QFrame* pnlBottom = nullptr;

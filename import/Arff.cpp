@@ -176,11 +176,14 @@ void ReadDataRow(std::string_view Line, int LineNumber, const TDeclared& Declare
     };
     if (Attribute.Declared == dtNumeric) {
       const auto Number = ReadNumber(Token.Text);
-      if (!Number) Fail("'" + Token.Text + "' is not a number, and the attribute is numeric");
-      if (Number->Overflow) Fail("'" + Token.Text + "' is too large a number to hold");
+      if (!Number)
+        Fail("'" + Factors::Excerpt(Token.Text) +
+             "' is not a number, and the attribute is numeric");
+      if (Number->Overflow)
+        Fail("'" + Factors::Excerpt(Token.Text) + "' is too large a number to hold");
     }
     if (Attribute.Declared == dtNominal && Declared.Nominal[C].count(Token.Text) == 0)
-      Fail("'" + Token.Text + "' is not one of the attribute's declared values");
+      Fail("'" + Factors::Excerpt(Token.Text) + "' is not one of the attribute's declared values");
     Builder.AddCell(C, Token.Text);
   }
 }

@@ -109,9 +109,11 @@ bool IsMissingCell(const std::optional<std::string>& Cell) {
   return !Cell.has_value() || IsMissingText(*Cell);
 }
 
+// A line that the CSV reader skips as blank: spaces and tabs only. Other control characters
+// (a NUL, a vertical tab) are values to it, so a line of them starts a row at its own line
+// number rather than at the previous row's (or at line 0).
 bool IsBlankLine(const std::string& Line) {
-  return std::all_of(Line.begin(), Line.end(),
-                     [](char C) { return static_cast<unsigned char>(C) <= 32; });
+  return std::all_of(Line.begin(), Line.end(), [](char C) { return C == ' ' || C == '\t'; });
 }
 
 // Reads the table once; AlwaysWords as for TRawBuilder.

@@ -209,7 +209,8 @@ std::vector<std::string> TTable::Notes(bool Exact) const {
                        (Column.NotNumbers == 1 ? " is not a number: " : " are not numbers: ");
     for (size_t K = 0; K < Column.FirstNotNumbers.size(); ++K) {
       const auto& [Row, Text] = Column.FirstNotNumbers[K];
-      Note += (K > 0 ? ", row " : "row ") + std::to_string(Row + 1) + " '" + Text + "'";
+      Note += (K > 0 ? ", row " : "row ") + std::to_string(Row + 1) + " '" +
+              Factors::Excerpt(Text) + "'";
     }
     if (Column.NotNumbers > Column.FirstNotNumbers.size()) Note += ", ...";
     Note += Column.NotNumbers == 1 ? "; it is read as a missing value"

@@ -8,9 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,6 +75,8 @@ class TMainWindowTest : public QObject {
   void CompetitionRunShowsItsSummary();
   void EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport();
   void SaveModelThenOpenModelAnswersWithoutTheText();
+  void TheDataViewListsTheLinesSortably();
+  void TheRulesPictureFollowsTheChosenRule();
 
  private:
   template <typename T>
@@ -736,6 +740,69 @@ void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
   TypeInto("edQuestion", QStringLiteral("9; plus; 9; ?"));
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
+}
+
+void TMainWindowTest::TheDataViewListsTheLinesSortably() {
+  auto* Panel = Child<QWidget>("pnlData");
+  QVERIFY(!Panel->isVisible());
+  QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
+  QVERIFY(Panel->isVisible());
+  QVERIFY2(Child<QWidget>("mmQuorvine")->isVisible(), "beside the learning text");
+  auto* Table = Child<QTableWidget>("tbData");
+  QCOMPARE(Table->rowCount(), 17);  // the example's lines without the empty ones
+  QCOMPARE(Table->columnCount(), 4);
+  QCOMPARE(Table->horizontalHeaderItem(1)->text(), QStringLiteral("c1\nCategorical"));
+  QCOMPARE(Table->item(0, 0)->text(), QStringLiteral("2"));
+  QVERIFY2(Table->item(8, 2)->background().color() != QColor(Qt::white), "missing: shaded");
+  QCOMPARE(Table->item(8, 2)->text(), QStringLiteral("?"));
+  // A click on a heading sorts by value: 11 after 9 in the answer column.
+  QTest::mouseClick(Table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(Table->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
+  QStringList Answers;
+  for (int R = 0; R < Table->rowCount(); ++R) Answers << Table->item(R, 3)->text();
+  QVERIFY2(Answers.indexOf(QStringLiteral("11")) > Answers.indexOf(QStringLiteral("9")),
+           qPrintable(Answers.join(QLatin1Char(' '))));
+  // Typing into the learning text shows at once.
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setFocus();
+  Memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(Memo, QStringLiteral("3; plus; 3; 6"));
+  QCOMPARE(Table->rowCount(), 18);
+  QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
+  QVERIFY(!Panel->isVisible());
+}
+
+void TMainWindowTest::TheRulesPictureFollowsTheChosenRule() {
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setPlainText(
+      QStringLiteral("10; 50; low\n20; 70; low\n30; 10; low\n80; 20; high\n"
+                     "90; 60; high\n70; 95; high\n"));
+  TypeInto("edMask", QStringLiteral("M: <n>'x'; <n>'y'; <c>'kind'"));
+  TypeInto("edQuestion", QStringLiteral("20; 20; ?"));
+  QTest::mouseClick(Child<QToolButton>("acRobustRibbonItem"), Qt::LeftButton);
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QTest::mouseClick(Child<QToolButton>("acRulesPictureRibbonItem"), Qt::LeftButton);
+  auto* Window = Child<QWidget>("dlgRulesPicture");
+  QVERIFY(Window->isVisible());
+  QCOMPARE(Child<QComboBox>("cbPictureX")->currentText(), QStringLiteral("x"));
+  QCOMPARE(Child<QComboBox>("cbPictureY")->currentText(), QStringLiteral("y"));
+  QCOMPARE(FWindow->Form().imRulesPicture.Points.size(), size_t(6));
+
+  // Choosing the first rule in the Rules panel marks its lines.
+  QTest::mouseClick(Child<QCheckBox>("cbRules"), Qt::LeftButton);
+  auto* List = Child<QTreeWidget>("lvRules");
+  List->setCurrentItem(List->topLevelItem(0));
+  QCOMPARE(FWindow->Form().imRulesPicture.Rule, 0);
+  int Marked = 0;
+  for (const Main::TPlotPoint& P : FWindow->Form().imRulesPicture.Points) Marked += P.Marked;
+  QCOMPARE(Marked, 3);
+  QVERIFY(Child<QLabel>("lbPictureLegend")->text().contains(QStringLiteral("rule 1")));
+  // The axes swap through the window's boxes.
+  Child<QComboBox>("cbPictureX")->setCurrentIndex(1);
+  QCOMPARE(FWindow->Form().imRulesPicture.XColumn, 1);
+  // Closing the window switches the picture off.
+  Window->close();
+  QVERIFY(!Action("acRulesPicture")->isChecked());
 }
 
 }  // namespace Gui

@@ -287,6 +287,22 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        {"a,b,c", "1,2,3", "4,5"},
        {},
        "t: line 3, column 3: the row has 2 values, but the first row has 3"},
+      // Lines of control characters are rows of their own, counted from 1 like any other.
+      {"a row of NUL bytes",
+       tfCsv,
+       {"a,b,c", "1,2,3", std::string(5, '\0'), "4,5,6"},
+       {},
+       "t: line 3, column 2: the row has 1 value, but the first row has 3"},
+      {"a first row of vertical tabs",
+       tfCsv,
+       {"\v\v", "1,2,3"},
+       {},
+       "t: line 2, column 2: the row has 3 values, but the first row has 1"},
+      {"a cell too long to show whole",
+       tfArff,
+       {"@relation r", "@attribute a numeric", "@data", std::string(5000, 'x')},
+       {},
+       nullptr},
       {"row too long",
        tfCsv,
        {"a,b", "1,2", "", "4,5,6"},
@@ -376,8 +392,12 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        "t: line 2: expected @relation, @attribute or @data, not 'hello'"},
   };
   for (const auto& Case : Cases) {
+    const std::string Message = Case.Message
+                                    ? Case.Message
+                                    : "t: line 4, column 1 (a): '" + std::string(100, 'x') +
+                                          "\u2026' is not a number, and the attribute is numeric";
     EXPECT_THAT([&] { ImportTable(Case.Text, Case.Format, "t", Case.Options); },
-                testing::ThrowsMessage<EImportError>(testing::StrEq(Case.Message)))
+                testing::ThrowsMessage<EImportError>(testing::StrEq(Message)))
         << Case.Name;
   }
 }
