@@ -85,7 +85,7 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
-  OpenDialog1.Filter = OpenFileFilter;
+  OpenDialog1.Filter = OpenFileFilter();
   ModelDialog1.Filter = ModelFileFilter;
   ModelDialog1.DefaultExt = "json";
   SaveDialog1.Filter = FileFilter;
@@ -211,10 +211,8 @@ void TForm1::acOpenExecute() {
 
   TWaitCursor Wait(FPort.Screen);
   const TTextFile Loaded = FPort.Files.LoadFromFile(FFile);
-  const Import::TFormat Format = OpenDialog1.FilterIndex == FilterArff ? Import::tfArff
-                                 : OpenDialog1.FilterIndex == FilterCsvTable
-                                     ? Import::tfCsv
-                                     : Import::DetectFormat(Loaded.Lines);
+  const Import::TFormat Format = Import::FormatOfOpenFilter(OpenDialog1.FilterIndex - FilterCsv)
+                                     .value_or(Import::DetectFormat(Loaded.Lines));
   if (Format != Import::tfLearning) {
     OpenTable(Loaded, Format);
     return;
@@ -775,10 +773,15 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
   // Said quietly, where the user looks after learning: no message box.
   // The note is short enough for its place; its tip says it in full.
+  // A table adds what its reading found: repeated rows, cells that were no numbers, rounding.
   const int Merged = Quor.MergedLines();
-  lbMergedLines.Caption = MergedLinesNote(Merged);
+  const bool Table = InTableUnits();
+  const std::vector<std::string> Read = Table ? FTable->Notes() : std::vector<std::string>();
+  lbMergedLines.Caption = MergedLinesNote(Merged, Table ? FTable->RepeatedRows : 0, Read.size());
   lbMergedLines.Hint = Factors::MergedLinesText(Merged);
-  lbMergedLines.Visible = Merged > 0;
+  for (const std::string& Note : Read)
+    lbMergedLines.Hint += (lbMergedLines.Hint.empty() ? "" : "\n") + Note;
+  lbMergedLines.Visible = !lbMergedLines.Caption.empty();
 }
 
 void TForm1::LearnKernelWithProgress() {

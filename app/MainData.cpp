@@ -114,6 +114,17 @@ std::string MergedLinesNote(int Count) {
   return std::to_string(Count) + (Count == 1 ? " line merged" : " lines merged");
 }
 
+std::string MergedLinesNote(int Count, size_t RepeatedRows, size_t TableNotes) {
+  std::string Note = MergedLinesNote(Count);
+  const auto Add = [&Note](const std::string& Part) { Note += (Note.empty() ? "" : ", ") + Part; };
+  if (RepeatedRows > 0)
+    Add(std::to_string(RepeatedRows) + (RepeatedRows == 1 ? " row repeated" : " rows repeated"));
+  // The repeated rows are one of the table's notes; the others are told in the tip.
+  const size_t Others = TableNotes - (RepeatedRows > 0 && TableNotes > 0 ? 1 : 0);
+  if (Others > 0) Add(std::to_string(Others) + (Others == 1 ? " note" : " notes") + " on reading");
+  return Note;
+}
+
 std::string ElapsedText(double Seconds) {
   const std::int64_t Whole = Seconds > 0 ? static_cast<std::int64_t>(Seconds) : 0;
   const std::int64_t H = Whole / 3600, M = Whole / 60 % 60, S = Whole % 60;

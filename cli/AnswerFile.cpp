@@ -10,8 +10,7 @@
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
-#include "import/Arff.h"
-#include "import/Csv.h"
+#include "import/Import.h"
 
 namespace Cli {
 
@@ -70,8 +69,7 @@ TFileRows LearningRows(const std::vector<std::string>& Lines) {
 
 TFileRows TableRows(const std::vector<std::string>& Lines, Import::TFormat Format,
                     const std::string& File) {
-  const Import::TRawTable Raw =
-      Format == Import::tfArff ? Import::ReadArff(Lines, File) : Import::ReadCsv(Lines, File, {});
+  const Import::TRawTable Raw = Import::FormatEntryOf(Format).Read(Lines, File, {});
   TFileRows Rows;
   for (const Import::TRawColumn& Column : Raw.Columns) Rows.Names.push_back(Column.Name);
   Rows.Rows = Raw.RowTexts();

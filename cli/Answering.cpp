@@ -39,6 +39,7 @@ void ReportLearned(std::ostream& Out, const Factors::TQuor& Quor, const TAnswerO
   if (Table) {
     Result["format"] = Import::FormatName(Table->Format);
     Result["mask"] = Table->Mask;
+    Result["repeated_rows"] = Table->RepeatedRows;
   }
   Result["answers"] = Json::array();
   if (Quor.Robust().Learned) Result["reasons"] = Json::array();

@@ -70,7 +70,8 @@ conditions it failed.
 "elements", "rank", "full", "correct", "same_answer_column", "is_default", "text",
 "conditions" - {"position", "column", "op": "=", "value"}, {"op": "is missing"} or {"op":
 "in", "low", "high"} - and "answer"), "important" (text), "important_vector" (booleans),
-"merged_lines", "answers" (the texts), "results" ({"question", "text", "values"} per question),
+"merged_lines", for a table "format", "mask" and "repeated_rows" (rows that repeat an earlier
+row value for value), "answers" (the texts), "results" ({"question", "text", "values"} per question),
 "explanations" with --explain ({"question", "text", "matched": [{"rule" (index in "rules"),
 "text", "answer", "counted", "first"}], "answered_by", "closest": {"rule", "text",
 "failed"}}), and "error" when the run failed; when the rule search was stopped also
@@ -139,7 +140,7 @@ class TCalcCommand : public ICommand {
                        "The one character between values (of a CSV table: detected when omitted)");
     FDelimiterOption->capture_default_str()->check(DelimiterCheck());
     FTableOptions.Add(Sub);
-    Sub.footer(std::string(FormatHelp) + TableHelp);
+    Sub.footer(std::string(FormatHelp) + TableHelp());
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {

@@ -7,6 +7,7 @@
 
 #include "cli/Output.h"
 #include "cli/StandardFiles.h"
+#include "cli/TableOptions.h"
 #include "core/Model.h"
 #include "core/SafeFile.h"
 
@@ -38,12 +39,13 @@ Files (each subcommand's --help has the details):
     competition; its lines are learned and answered fold by fold (10-fold cross-validation by
     default).
 
-Tables: calc, competition, evaluate and import also read CSV and ARFF tables. The format of a
-file follows from its content, never from its extension alone: a file that begins (after blank
-lines and "%" comment lines) with @relation or @attribute is ARFF; a file whose first ten
-non-blank lines hold no ";" and whose first non-blank line holds a comma or a tab is a CSV
-table; everything else is a learning text (for competition: a data set). --format
-csv|arff|learning overrides the rule; see 'calc --help'.
+Tables: calc, competition, evaluate and import also read CSV and ARFF tables.
+)";
+
+// After the detection rule.
+constexpr const char* OverviewEnd =
+    R"(For competition a learning text is a data set. --format overrides the rule; see
+'calc --help'.
 
 "-" as a FILE reads standard input ("cat iris.csv | quorvine-cli calc -"); as the name of a file
 a command writes (-o, --save-model, --predictions, --output) it writes standard output.
@@ -106,7 +108,7 @@ int RunCli(const std::vector<std::string>& Args, std::istream& In, std::ostream&
   CLI::App App{"quorvine-cli: learns rules from tables of examples and answers questions.",
                "quorvine-cli"};
   App.require_subcommand(1);
-  App.footer(Overview);
+  App.footer(std::string(Overview) + DetectionHelp() + OverviewEnd);
   App.set_version_flag("--version", Main::VersionText("quorvine-cli"),
                        "Print the program's version and the model format it writes");
   std::vector<std::pair<CLI::App*, std::unique_ptr<ICommand>>> Subs;

@@ -351,7 +351,7 @@ TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADeli
 TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile) {
   TEvalTable Table;
   Table.Source = AFile;
-  Table.Kind = Imported.Format == Import::tfArff ? "ARFF table" : "CSV table";
+  Table.Kind = Import::FormatEntryOf(Imported.Format).Kind;
   Table.Mask = Imported.Mask;
   Table.Delimiter = u';';
   const std::vector<std::string> Lines = Imported.LearningLines();

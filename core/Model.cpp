@@ -27,7 +27,6 @@ const char* const TermKindNames[] = {"column", "difference", "abs_difference",
                                      "sum",    "product",    "quotient"};
 const char* const FormulaKindNames[] = {"word", "constant", "term", "linear"};
 const char* const RuleOrderNames[] = {"best_confidence", "first_match"};
-const char* const TableFormatNames[] = {"learning", "csv", "arff"};
 const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
 
 // FNV-1a over the content: a model changed by hand no longer matches its checksum.
@@ -186,7 +185,7 @@ Json TableJson(const TModelSettings& S) {
                            {"type", ColumnTypeNames[C.Type <= Import::ctCategorical ? C.Type : 0]},
                            {"decimals", C.Decimals},
                            {"rounded", C.Rounded}});
-  return Json{{"format", TableFormatNames[T.Format <= Import::tfArff ? T.Format : 0]},
+  return Json{{"format", Import::FormatName(T.Format)},
               {"columns", std::move(Columns)},
               {"mask", T.Mask},
               {"delimiter", std::string(1, T.Delimiter)},
@@ -236,7 +235,7 @@ std::vector<T> IntegersOf(const Json& Value, const std::string& What) {
   std::vector<T> Result;
   Result.reserve(Value.size());
   for (size_t I = 0; I < Value.size(); ++I)
-    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I) + " of " + What));
+    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I + 1) + " of " + What));
   return Result;
 }
 
@@ -372,10 +371,11 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
   if (!Columns.is_array() || !Rules.is_array())
     Refuse("the model is damaged: the robust rules are not a list");
   for (size_t I = 0; I < Columns.size(); ++I)
-    Set.Schema.Columns.push_back(ReadColumnInfo(Columns[I], "robust column " + std::to_string(I)));
+    Set.Schema.Columns.push_back(
+        ReadColumnInfo(Columns[I], "robust column " + std::to_string(I + 1)));
   Set.Schema.Answer = ReadColumnInfo(Field(J, "answer_column", Where), "the robust answer column");
   for (size_t I = 0; I < Rules.size(); ++I)
-    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I)));
+    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I + 1)));
   const int Order = IndexOfName(RuleOrderNames, 2, Get<std::string>(J, "order", Where));
   if (Order < 0) Refuse("the model is damaged: the robust rules have an unknown order");
   Set.Order = static_cast<Robust::TRuleOrder>(Order);
@@ -425,7 +425,7 @@ int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
   const int Columns = FactorCount - K;
   for (int I = 0; I < FactorCount; ++I) {
     const Json& JF = JsonFactors[I];
-    const std::string Where = "factor " + std::to_string(I);
+    const std::string Where = "factor " + std::to_string(I + 1);
     const int Type = IndexOfName(TypeNames, 5, Get<std::string>(JF, "type", Where));
     if (Type < 0) Refuse("the model is damaged: " + Where + " has an unknown type");
     if ((Type == Factors::ftKoef) != (I < K))
@@ -472,7 +472,8 @@ void RestoreLines(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
     Refuse("the model is damaged: \"lines\" and \"line_keys\" do not fit together");
   for (size_t I = 0; I < Lines.size(); ++I) {
     auto Line = std::make_unique<Factors::TLine>();
-    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I))) Line->Add(E);
+    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I + 1)))
+      Line->Add(E);
     Quor.InitialData().AddWithKey(Line.release(), LineKeys[I]);
   }
 }
@@ -481,7 +482,7 @@ void RestoreClusters(const Json& J, Factors::TQuor& Quor) {
   const Json& Clusters = Field(J, "clusters", "the engine");
   if (!Clusters.is_array()) Refuse("the model is damaged: \"clusters\" is not a list");
   for (size_t I = 0; I < Clusters.size(); ++I) {
-    const std::string Where = "cluster " + std::to_string(I);
+    const std::string Where = "cluster " + std::to_string(I + 1);
     Factors::TCluster* C = Quor.Clusters().AddCluster();
     C->SetValue(Get<std::int32_t>(Clusters[I], "value", Where));
     C->SetNumOfCases(Get<int>(Clusters[I], "cases", Where));
@@ -493,7 +494,7 @@ void RestoreRules(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
   if (!Rules.is_array()) Refuse("the model is damaged: \"rules\" is not a list");
   for (size_t I = 0; I < Rules.size(); ++I) {
     const Json& JR = Rules[I];
-    const std::string Where = "rule " + std::to_string(I);
+    const std::string Where = "rule " + std::to_string(I + 1);
     auto Rule = std::make_unique<Factors::TRule>();
     for (std::int32_t E : Elements(Field(JR, "elements", Where), Where)) Rule->Add(E);
     Rule->SetRank(Get<int>(JR, "rank", Where));
@@ -534,15 +535,15 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
 Import::TTable ReadTable(const Json& J) {
   if (!J.is_object()) Refuse("the model is damaged: its table is not an object");
   Import::TTable T;
-  const int Format = IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
-  if (Format != Import::tfCsv && Format != Import::tfArff)
+  const auto Format = Import::ParseFormat(Get<std::string>(J, "format", "the table"));
+  if (!Format || Import::FormatEntryOf(*Format).Read == nullptr)
     Refuse("the model is damaged: its table is neither CSV nor ARFF");
-  T.Format = static_cast<Import::TFormat>(Format);
+  T.Format = *Format;
   const Json& Columns = Field(J, "columns", "the table");
   if (!Columns.is_array() || Columns.empty())
     Refuse("the model is damaged: its table has no columns");
   for (size_t I = 0; I < Columns.size(); ++I) {
-    const std::string Where = "table column " + std::to_string(I);
+    const std::string Where = "table column " + std::to_string(I + 1);
     Import::TColumn C;
     C.Name = Get<std::string>(Columns[I], "name", Where);
     const int Type = IndexOfName(ColumnTypeNames, 3, Get<std::string>(Columns[I], "type", Where));

@@ -339,6 +339,8 @@ class TQuor {
   void FindClosestRule(const TLine& Question, TExplanation& E) const;
 
  private:
+  // Appends the value of one piece of a line (between delimiters) to Line.
+  void AddValue(TLine& Line, std::string_view Piece, const std::string& Missing);
   // True when the first line is a header to be skipped; may create factors from it.
   bool ProcessHeader(const std::string& S);
   // The type of the factor at a line position; ftUnknown where there is none.

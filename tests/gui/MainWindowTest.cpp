@@ -281,7 +281,7 @@ void TMainWindowTest::OpenShowsTheFileAndNewGoesBackToTheBareTitle() {
 
   QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(FDialogs->Shown.size(), size_t(1));
-  QCOMPARE(FDialogs->Shown[0].Filter, std::string(Main::OpenFileFilter));
+  QCOMPARE(FDialogs->Shown[0].Filter, Main::OpenFileFilter());
   QCOMPARE(FDialogs->Shown[0].FilterIndex, Main::FilterCsv);
   QCOMPARE(FWindow->windowTitle(), Prefix + Path);
   QCOMPARE(MemoText(), QStringLiteral("2; plus; 1; 3\n4; plus; 5; 9\n7; plus; 4; 11\n"));
