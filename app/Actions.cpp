@@ -9,9 +9,12 @@ namespace Main {
 
 const std::vector<TRibbonGroupInfo>& RibbonGroups() {
   static const std::vector<TRibbonGroupInfo> Groups = {
-      {"RibbonGroup1", "File", rpFile},   {"RibbonGroup2", "Calculate", rpCalculate},
-      {"RibbonGroup3", "Help", rpHelp},   {"RibbonGroup4", "Evaluate", rpEvaluate},
-      {"RibbonGroup5", "Model", rpModel}, {"RibbonGroup6", "View", rpView}};
+      {"RibbonGroup1", "File", rpFile},
+      {"RibbonGroup2", "Calculate", rpCalculate},
+      {"RibbonGroup3", "Help", rpHelp},
+      {"RibbonGroup4", "Evaluate", rpEvaluate, WorkbenchPageCaption},
+      {"RibbonGroup5", "Model", rpModel, WorkbenchPageCaption},
+      {"RibbonGroup6", "View", rpView, WorkbenchPageCaption}};
   return Groups;
 }
 

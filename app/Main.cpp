@@ -628,6 +628,8 @@ void TForm1::acEvaluateExecute() {
       LearnWithProgress(
           Quor, [&Quor] { Quor.Learn(); }, false);
     };
+    // Stop ends the evaluation after the running pass; the runs done so far are scored.
+    Options.StopRequested = [this] { return FEvaluationStopped.load(); };
     Options.OnRun = [&](int Run, int Runs) {
       FProgressTitle =
           "Evaluation: learning run " + std::to_string(Run + 1) + " of " + std::to_string(Runs);

@@ -91,8 +91,9 @@ class TForm1 {
   // Evaluate: asks for cross-validation (folds, seed), a hold-out share or a test file, then
   // learns and answers the lines of the learning text (or the rows of the opened table) as the
   // command line's evaluate does, each learning run under the progress dialog, and shows the
-  // summary. Stop ends the whole evaluation soon: the runs left learn no further and the
-  // summary says the rules were partial. Learning follows the Robust learning switch.
+  // summary. Stop ends the whole evaluation: the running pass stops, no further one starts, and
+  // the summary scores the runs done so far, marked partial. Learning follows the Robust
+  // learning switch.
   void acEvaluateExecute();
   // Save Model: writes what the engine learned from the learning text (learning it first when
   // it holds none of the text as it stands) as a model file in the command line's format.
