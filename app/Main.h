@@ -22,6 +22,7 @@
 #include "app/Port.h"
 #include "app/Workbench.h"
 #include "core/Learning.h"
+#include "core/Model.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 #include "kernel/Kernel.h"
@@ -98,6 +99,9 @@ class TForm1 {
   // Save Model: writes what the engine learned from the learning text (learning it first when
   // it holds none of the text as it stands) as a model file in the command line's format.
   void acSaveModelExecute();
+  // Export..: writes what the engine learned (learning it first, as Save Model does) as SQL, a
+  // Python module or a C header that answers as quorvine-cli answer --model does.
+  void acExportModelExecute();
   // Open Model: puts a model file's learning into the engine. The learning text empties, the
   // mask line takes the model's table mask, and Calculate answers from the model until the
   // learning text, the mask or a setting changes; the file is named beside the answer type.
@@ -215,6 +219,7 @@ class TForm1 {
   TAction acEvaluate;
   TAction acSaveModel;
   TAction acOpenModel;
+  TAction acExportModel;
   TAction acDataView;
   TAction acRulesPicture;
 
@@ -223,8 +228,14 @@ class TForm1 {
   // The evaluation dialog's choices, kept between uses.
   TEvaluateSettings EvaluateDialog1;
   TFileDialog ModelDialog1;
+  TFileDialog ExportDialog1;
 
  private:
+  // The settings and table units of what the engine learned, as a model keeps them.
+  TModelSettings LearnedModelSettings() const;
+  // The learning file's name without its extension ("" without a file): what Save Model and
+  // Export offer.
+  std::string LearningFileStem() const;
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
   // Empties what the last learning showed (the rules, the answer and its reasons, the type and

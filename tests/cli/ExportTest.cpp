@@ -4,12 +4,17 @@
 
 #include "core/Export.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "app/Main.h"
 #include "cli/AnswerFile.h"
 #include "cli/StandardFiles.h"
 #include "core/Model.h"
+#include "core/System.h"
+#include "tests/app/FakePort.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
@@ -241,6 +246,52 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Out = (Dir / "rules.py").string();
   EXPECT_EQ(ExitOk, Run({"export", "--model", Model, "--to", "python", "-o", Out}).Code);
   EXPECT_THAT(ReadAll(Out), HasSubstr("def predict(row):"));
+}
+
+}  // namespace
+}  // namespace Cli
+
+namespace Cli {
+namespace {
+
+// The window's Export.. writes what quorvine-cli export writes for the model the window saves.
+TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
+  Main::TFakeMessages Messages;
+  Main::TFakeDialogs Dialogs;
+  Main::TFakeScreen Screen;
+  Main::TFakeShell Shell;
+  Main::TDiskFiles Files;
+  Main::TFakeRandom Random;
+  Main::TFakeProgram Program;
+  Main::TPort Port{Messages, Dialogs, Screen, Shell, nullptr, Files, Random, Program};
+  Main::TForm1 Form{Port};
+  const auto Run = [&](const std::function<void()>& Command) {
+    return Main::RunCommand(Messages, Command);
+  };
+  Dialogs.Answers.push_back(Kit::RepoData("real/iris.csv"));
+  ASSERT_TRUE(Run([&] { Form.acOpenExecute(); }));
+  const std::string Model = (Dir / "window.model.json").string();
+  Dialogs.Answers.push_back(Model);
+  ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
+  // The line that names where the rules came from differs; the rest must be the same.
+  const auto Body = [](std::string Text) {
+    Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
+    const size_t From = Text.find("The rules Quorvine learned");
+    EXPECT_NE(std::string::npos, From);
+    return Text.erase(From, Text.find('\n', From) - From);
+  };
+  for (const std::string To : {"sql", "python", "c"}) {
+    const std::string File = (Dir / ("rules." + std::string(To == "python" ? "py"
+                                                            : To == "c"    ? "h"
+                                                                           : "sql")))
+                                 .string();
+    Dialogs.Answers.push_back(File);
+    ASSERT_TRUE(Run([&] { Form.acExportModelExecute(); })) << To;
+    const TResult Cli = this->Run({"export", "--model", Model, "--to", To, "--table", "iris"});
+    EXPECT_EQ(Body(Cli.Out), Body(ReadAll(File))) << To;
+  }
+  EXPECT_EQ("SQL|*.sql|Python|*.py|C header|*.h", Dialogs.SaveAsked.back().Filter);
+  EXPECT_THAT(ReadAll(Dir / "rules.sql"), HasSubstr("FROM \"iris\";"));
 }
 
 }  // namespace
