@@ -14,6 +14,7 @@
 #include "core/DataSet.h"
 #include "core/Export.h"
 #include "core/Model.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -440,7 +441,10 @@ std::string TForm1::Answer(const std::string& Question) {
   FLastExplanation = {};
   lbAnswer.Hint.clear();
   for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
-  FLastExplanation = FQuor->Explain(Question);
+  // Rules learned from a table's own values read the question as a row of the table.
+  FLastExplanation = FTable && FQuor->RobustOnOwnData()
+                         ? FQuor->ExplainRow(QuestionRow(*FTable, FQuor->Robust().Schema, Question))
+                         : FQuor->Explain(Question);
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
@@ -516,8 +520,8 @@ void TForm1::acCalculateExecute() {
     }
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
-  // table is asked and answered in its own units.
-  if (InTableUnits())
+  // table is asked and answered in its own units; rules learned from its own values read them.
+  if (InTableUnits() && !FQuor->RobustOnOwnData())
     lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
     lbAnswer.Caption = Answer(edQuestion.Text);
@@ -582,7 +586,8 @@ void TForm1::acOpenCompetitionExecute() {
 }
 
 TEvalTable TForm1::WindowEvalTable() const {
-  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile);
+  // The robust learner reads the table's own values; the exact one its learning lines.
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile, acRobust.Checked);
   std::vector<std::string> Lines;
   if (IsTooBigWarning() && !FTooBigData.empty()) {
     Lines = FTooBigData;
@@ -601,7 +606,8 @@ TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& 
   const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
   if (Format != Import::tfLearning)
     return TestTableInUnitsOf(
-        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile));
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile,
+                                      Learning.OwnValues));
   return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/TableOptions.h"
+#include "core/TableRobust.h"
 #include "engine/Factors.h"
 #include "import/Import.h"
 
@@ -49,7 +50,7 @@ void ReportLearned(std::ostream& Out, const Factors::TQuor& Quor, const TAnswerO
   Out << "Type: " << TypeText(Quor.GetType()) << "\n";
   if (!Options.ShowRules) return;
   if (Quor.Robust().Learned)
-    PrintRobustRules(Out, Quor);
+    PrintRobustRules(Out, Quor, Rows);
   else
     PrintRules(Out, Quor);
 }
@@ -76,8 +77,12 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
     Factors::TExplanation Explanation;
     try {
       // A table's questions and answers are in the table's units.
-      Explanation = Quor.Explain(Table ? Table->QuestionToLearning(Question) : Question);
-      if (Table) Explanation.Text = Table->AnswerToUser(Explanation.Text);
+      if (Table && Quor.RobustOnOwnData()) {
+        Explanation = Quor.ExplainRow(Main::QuestionRow(*Table, Quor.Robust().Schema, Question));
+      } else {
+        Explanation = Quor.Explain(Table ? Table->QuestionToLearning(Question) : Question);
+        if (Table) Explanation.Text = Table->AnswerToUser(Explanation.Text);
+      }
     } catch (const Factors::EListError& E) {
       throw EInputError(Input, E, WhyListError ? WhyListError(Question) : "");
     } catch (const std::exception& E) {

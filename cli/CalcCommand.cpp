@@ -25,6 +25,7 @@
 #include "core/Model.h"
 #include "core/SafeFile.h"
 #include "core/System.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
@@ -183,10 +184,11 @@ class TCalcCommand : public ICommand {
         // --delimiter was the table's; the learning lines made of it are separated by ";".
         Factors::Delimiter = u';';
         FTable = std::move(Input.Table);
-        Lines = FTable->LearningLines();
+        // The robust learner reads the table's own values; the exact one its learning lines.
+        if (!FLearning.Mode.Robust()) Lines = FTable->LearningLines();
         Mask = FTable->Mask;
         FDefaultQuestions.assign(1, FTable->LastRowQuestion());
-        for (const std::string& Note : FTable->Notes())
+        for (const std::string& Note : FTable->Notes(!FLearning.Mode.Robust()))
           Err << "quorvine-cli calc: " << FFile << ": " << Note << "\n";
       } else {
         TLearningFile& File = Input.File;
@@ -210,6 +212,7 @@ class TCalcCommand : public ICommand {
       FQuor.ProcessMask(Mask);
       const int MaskColumns = FQuor.Factors().Count();
       FQuor.SetValuesFromStringList(Lines);
+      if (FTable && FLearning.Mode.Robust()) FQuor.SetRobustData(Main::TableData(*FTable));
       // A mask of another width fails later with a bare list-index error, or refuses every
       // question as of the wrong width.
       if (MaskColumns > 0 && FQuor.GetSpace() > 0 && MaskColumns != FQuor.GetSpace())

@@ -188,9 +188,10 @@ class TEvaluateCommand : public ICommand {
     TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
     Main::TEvalTable Table;
     if (Input.Table) {
-      for (const std::string& Note : Input.Table->Notes())
+      for (const std::string& Note : Input.Table->Notes(!FLearning.Mode.Robust()))
         Err << "quorvine-cli evaluate: " << File << ": " << Note << "\n";
-      Table = Main::EvalTableFromImport(std::move(*Input.Table), File);
+      // The robust learner reads the table's own values; the exact one its learning lines.
+      Table = Main::EvalTableFromImport(std::move(*Input.Table), File, FLearning.Mode.Robust());
     } else {
       Main::TDiskFiles Files;
       Table = Main::ReadEvalTable(Files, File, Factors::ToUtf16(FDelimiter)[0]);

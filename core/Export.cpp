@@ -239,6 +239,12 @@ TXModel BuildModel(const Factors::TQuor& Quor, const TModelSettings& Settings) {
   }
   for (int P = M.K; P < F.Count(); ++P) M.Columns.push_back(ColumnOf(Quor, P, Table));
   if (M.Columns.empty()) throw EExportError("the model has no columns");
+  // The exported forms compute as the engine's integers do; rules over a table's real values
+  // would need real arithmetic in each of them.
+  if (Quor.RobustOnOwnData())
+    throw EExportError(
+        "its robust rules were learned from the table's own values, which the export cannot "
+        "write yet; a model learned with --mode exact can be exported");
   if (Quor.Robust().Learned) {
     M.Robust = true;
     TakeRobustRules(Quor, M);

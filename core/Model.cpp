@@ -172,7 +172,8 @@ Json EngineJson(const Factors::TQuor& Quor) {
               {"line_keys", std::move(LineKeys)},
               {"rules", std::move(Rules)},
               {"important_vector", Quor.ImportantVector().Elements()},
-              {"robust", RobustJson(Quor.Robust())}};
+              {"robust", RobustJson(Quor.Robust())},
+              {"robust_on_table_values", Quor.RobustOnOwnData()}};
 }
 
 // The table without its lines: what reading questions and showing answers in its units needs.
@@ -363,7 +364,8 @@ Robust::TRule ReadRobustRule(const Json& J, const std::string& Where) {
   return R;
 }
 
-void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
+// OnTableValues: the rules were learned from a table's own values, not from learning lines.
+void RestoreRobust(const Json& J, Factors::TQuor& Quor, bool OnTableValues) {
   const std::string Where = "the robust rules";
   Robust::TRuleSet Set;
   const Json& Columns = Field(J, "columns", Where);
@@ -390,7 +392,10 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
   const std::string Problem = Set.Problem();
   if (!Problem.empty()) Refuse("the model is damaged: robust " + Problem);
   try {
-    Quor.AssignRobust(std::move(Set));
+    if (OnTableValues)
+      Quor.AssignRobustOnOwnData(std::move(Set));
+    else
+      Quor.AssignRobust(std::move(Set));
   } catch (const Factors::EDataError&) {
     Refuse("the model is damaged: the robust rules do not fit its learning lines");
   }
@@ -524,12 +529,16 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
   RestoreRules(J, Quor, Elements);
 
   const auto Important = Get<std::vector<std::int32_t>>(J, "important_vector", "the engine");
-  if (!Important.empty() && static_cast<int>(Important.size()) != Elements.Space())
+  // Rules learned from a table's own values come without learning lines: the factors say the
+  // width.
+  const int Width = Elements.Space() >= 0 ? Elements.Space() : Quor.Factors().Count();
+  if (!Important.empty() && static_cast<int>(Important.size()) != Width)
     Refuse("the model is damaged: the important vector does not fit the factors");
   Quor.SetImportantVector(Important);
 
   const Json& Robust = Field(J, "robust", "the engine");
-  if (!Robust.is_null()) RestoreRobust(Robust, Quor);
+  const bool OnTableValues = Get<bool>(J, "robust_on_table_values", "the engine");
+  if (!Robust.is_null()) RestoreRobust(Robust, Quor, OnTableValues);
 }
 
 Import::TTable ReadTable(const Json& J) {

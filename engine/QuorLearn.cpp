@@ -103,6 +103,7 @@ void CheckKoefLimits(std::int64_t PerLine, int Lines, const TLearnLimits& Limits
 bool TQuor::Learn() {
   FRobust = Robust::TRuleSet();
   FRobustCodes.clear();
+  FRobustOwnData = false;
   if (FLearnMode == lmRobust) {
     LearnRobust();
     return false;

@@ -240,7 +240,7 @@ TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
   EXPECT_EQ('\n', Bytes.back());
   const json J = json::parse(Bytes);
   EXPECT_EQ("quorvine-model", J["format"]);
-  EXPECT_EQ(3, J["format_version"]);
+  EXPECT_EQ(4, J["format_version"]);
   EXPECT_THAT(J["program_version"].get<std::string>(),
               testing::MatchesRegex("2\\.0\\.[0-9]+\\.[0-9]+"));
   EXPECT_EQ(2, J["settings"]["min_num_of_cases_correct"]);
@@ -273,8 +273,8 @@ TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
       {"damaged.json", Bytes.substr(0, Bytes.size() / 2), "not a model file, or a damaged one"},
       {"empty.json", "", "not a model file, or a damaged one"},
       {"other.json", "{\"rules\": []}", "not a Quorvine model"},
-      {"version.json", Replaced("\"format_version\":3", "\"format_version\":1"),
-       "the model has format version 1; this program reads version 3"},
+      {"version.json", Replaced("\"format_version\":4", "\"format_version\":1"),
+       "the model has format version 1; this program reads version 4"},
       {"edited.json", Replaced("\"rank\":572", "\"rank\":900"),
        "the model was changed after it was saved"},
       {"settings.json", Replaced("\"delimiter\":\";\"", "\"delimiter\":\",\""),

@@ -22,7 +22,7 @@ TEST_F(TModelSchemaTest, TheSchemaTakesModelsAndRefusesWhatBreaksTheirLayout) {
     std::regex From;
     const char* To;
   } Cases[] = {
-      {"version", std::regex("\"format_version\":3"), "\"format_version\":\"3\""},
+      {"version", std::regex("\"format_version\":4"), "\"format_version\":\"4\""},
       {"type", std::regex("\"type\":\"numerical\""), "\"type\":\"decimal\""},
       {"rank", std::regex("\"rank\":-?[0-9]+"), "\"rank\":2.5"},
       {"extra", std::regex("^\\{"), "{\"unknown\":1,"},
