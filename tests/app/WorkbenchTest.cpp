@@ -47,13 +47,19 @@ TEST_F(TForm1Test, TheDataViewShowsATableInItsUnitsAndFollowsTheLearningText) {
   EXPECT_EQ("length", Form.tbData.Columns[0].Name);
   EXPECT_EQ((TDataCell{"1.5", false}), Form.tbData.Rows[0][0]) << "the table's units, not ×10";
   EXPECT_EQ((TDataCell{"?", true}), Form.tbData.Rows[2][1]);
-  // An edit of the learning text is what the view shows from then on.
-  Form.mmQuorvine.Add("60; 20; setosa");
+  // An edit of the table's text is what the view shows from then on, in the table's units.
+  Form.mmQuorvine.Add("6.25,2,setosa");
   ASSERT_EQ(4u, Form.tbData.Rows.size());
-  EXPECT_EQ("length×10", Form.tbData.Columns[0].Name);
-  EXPECT_EQ("60", Form.tbData.Rows[3][0].Text);
+  EXPECT_EQ("length", Form.tbData.Columns[0].Name);
+  EXPECT_EQ("6.25", Form.tbData.Rows[3][0].Text);
+  // The table instead of the text, as the user chooses; the text comes back with the view's end.
+  ASSERT_TRUE(Run([&] { Form.cbDataOnlyClick(); }));
+  EXPECT_FALSE(Form.mmQuorvine.Visible);
   ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
   EXPECT_FALSE(Form.pnlData.Visible);
+  EXPECT_TRUE(Form.mmQuorvine.Visible);
+  ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
+  EXPECT_FALSE(Form.mmQuorvine.Visible) << "the choice is kept";
 }
 
 TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresholds) {
