@@ -100,6 +100,32 @@ TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresho
   for (const TPlotPoint& P : Pic.Points) EXPECT_FALSE(P.Marked);
 }
 
+TEST_F(TForm1Test, TheThresholdsOfATablesRuleLieAmongItsPoints) {
+  // Decimals: the lines hold the values times ten, and so must the thresholds drawn.
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Open("/data/sizes.csv",
+                   "length,width,kind\n1.0,5.0,low\n2.0,7.0,low\n3.0,1.0,low\n8.0,2.0,high\n"
+                   "9.0,6.0,high\n7.5,9.5,high\n1.5,2.5,low\n8.5,3.5,high\n"));
+  ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.lvRulesSelect(0); }));
+  const TRulesPicture& Pic = Form.imRulesPicture;
+  ASSERT_FALSE(Pic.Points.empty());
+  ASSERT_FALSE(Pic.Lines.empty()) << Form.lvRules.Rows[0].Text;
+  double Low = Pic.Points[0].X, High = Low;
+  for (const TPlotPoint& P : Pic.Points) {
+    Low = std::min(Low, P.X);
+    High = std::max(High, P.X);
+  }
+  for (const TPlotLine& L : Pic.Lines)
+    if (L.Vertical) {
+      EXPECT_GE(L.Value, Low) << Form.lvRules.Rows[0].Text;
+      EXPECT_LE(L.Value, High) << Form.lvRules.Rows[0].Text;
+    }
+  int Marked = 0;
+  for (const TPlotPoint& P : Pic.Points) Marked += P.Marked;
+  EXPECT_EQ(4, Marked) << Form.lvRules.Rows[0].Text;
+}
+
 TEST_F(TForm1Test, TheRulesPictureOfExactRulesAndOfTooFewNumbers) {
   ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
   EXPECT_EQ("Nothing learned yet: Calculate first.", Form.imRulesPicture.Note);
