@@ -188,6 +188,12 @@ void TForm1::FillDataView() {
 
 void TForm1::FillPicture() {
   if (!imRulesPicture.Visible) return;
+  // A table learned robustly was read as its own values, not as learning lines.
+  if (FTableFormat && FTable && FQuor->Robust().Learned) {
+    const Robust::TData Data = TableData(*FTable);
+    FillRulesPicture(*FQuor, imRulesPicture, &Data);
+    return;
+  }
   FillRulesPicture(*FQuor, imRulesPicture);
 }
 

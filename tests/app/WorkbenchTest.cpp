@@ -101,7 +101,7 @@ TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresho
 }
 
 TEST_F(TForm1Test, TheThresholdsOfATablesRuleLieAmongItsPoints) {
-  // Decimals: the lines hold the values times ten, and so must the thresholds drawn.
+  // Robust learning reads the table's own values; the points and thresholds are in its units.
   ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
   ASSERT_TRUE(Open("/data/sizes.csv",
                    "length,width,kind\n1.0,5.0,low\n2.0,7.0,low\n3.0,1.0,low\n8.0,2.0,high\n"
@@ -124,6 +124,8 @@ TEST_F(TForm1Test, TheThresholdsOfATablesRuleLieAmongItsPoints) {
   int Marked = 0;
   for (const TPlotPoint& P : Pic.Points) Marked += P.Marked;
   EXPECT_EQ(4, Marked) << Form.lvRules.Rows[0].Text;
+  EXPECT_EQ((TPlotPoint{1.0, 5.0, 0, Pic.Points[0].Marked}), Pic.Points[0]);
+  EXPECT_THAT(Pic.Columns, ElementsAre("length", "width"));
 }
 
 TEST_F(TForm1Test, TheRulesPictureOfExactRulesAndOfTooFewNumbers) {
