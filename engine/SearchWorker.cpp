@@ -24,6 +24,7 @@ class TLineSetWorker {
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
         FWords(Index.Words()),
+        FPollInterval(Control.PollInterval()),
         FNeighbourStamp(Index.RecordCount(), 0) {}
 
   // ExtendRule(Rule, AIndex) to the end of its subtree; false when stopped. Tag is the start
@@ -162,7 +163,7 @@ class TLineSetWorker {
   }
 
   void Poll() {
-    if (++FUncountedCandidates < 256) return;
+    if (++FUncountedCandidates < FPollInterval) return;
     Flush();
     if (FInlineTick) FInlineTick();
     if (FControl.StopNow()) FStopped = true;
@@ -472,6 +473,7 @@ class TLineSetWorker {
   std::int64_t FSkipsAtAdapt = 0;
   bool FStopped = false;
   int FUncountedCandidates = 0;  // made since the last Flush
+  int FPollInterval;             // candidates between two looks at the control
 
   // The current candidate.
   std::vector<std::int32_t> FElements;

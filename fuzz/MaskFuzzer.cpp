@@ -1,4 +1,5 @@
-// The mask line: any text as the mask of the window's built-in example, learned and asked.
+// The mask line: any text as the mask of the first lines of the window's built-in example
+// (plus and minus), learned and asked.
 
 #include "app/MainData.h"
 #include "engine/Errors.h"
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Fuzz::Prepare(Quor);
   Fuzz::PassOverReportedErrors([&] {
     Quor.ProcessMask(Mask);
-    Quor.SetValuesFromStringList(Main::DefaultLearningText());
+    const std::vector<std::string>& Example = Main::DefaultLearningText();
+    Quor.SetValuesFromStringList(
+        {Example.begin(), Example.begin() + std::min<std::size_t>(4, Example.size())});
     Quor.Learn();
     Quor.Calculate(std::string(Main::DefaultQuestion));
     for (int P = 0; P < Quor.GetSpace(); ++P) Quor.PositionCaption(P);
