@@ -10,7 +10,9 @@ namespace Main {
 const std::vector<TRibbonGroupInfo>& RibbonGroups() {
   static const std::vector<TRibbonGroupInfo> Groups = {{"RibbonGroup1", "File", rpFile},
                                                        {"RibbonGroup2", "Calculate", rpCalculate},
-                                                       {"RibbonGroup3", "Help", rpHelp}};
+                                                       {"RibbonGroup3", "Help", rpHelp},
+                                                       {"RibbonGroup4", "Evaluate", rpEvaluate},
+                                                       {"RibbonGroup5", "Model", rpModel}};
   return Groups;
 }
 
@@ -169,6 +171,46 @@ const std::vector<TActionInfo>& ActionTable() {
        false,
        "About..",
        {"Show about dialog"}},
+      {"acEvaluate",
+       &TForm1::acEvaluate,
+       &TForm1::acEvaluateExecute,
+       "Evaluate..",
+       VK_F7,
+       "F7",
+       -1,
+       rpEvaluate,
+       "&Evaluate..",
+       false,
+       "Evaluate..",
+       {"How well do the rules answer lines they have not seen? Cross-validation, a held-out "
+        "share or a test file; the summary shows accuracy, the confusion matrix and the errors, "
+        "and saves the report."}},
+      {"acSaveModel",
+       &TForm1::acSaveModel,
+       &TForm1::acSaveModelExecute,
+       "Save Model..",
+       0,
+       "",
+       -1,
+       rpModel,
+       "Save &Model..",
+       false,
+       "Save Model..",
+       {"Save what was learned from the learning text as a model file, in the command line's "
+        "format: quorvine-cli answer --model answers from it as the window does."}},
+      {"acOpenModel",
+       &TForm1::acOpenModel,
+       &TForm1::acOpenModelExecute,
+       "Open Model..",
+       0,
+       "",
+       -1,
+       rpModel,
+       "O&pen Model..",
+       false,
+       "Open Model..",
+       {"Answer questions from a model file (saved here or by quorvine-cli calc --save-model) "
+        "without learning again."}},
       {"acSeriesMult2",
        &TForm1::acSeriesMult2,
        &TForm1::acSeriesMult2Execute,

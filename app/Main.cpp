@@ -12,6 +12,7 @@
 #include "app/MainData.h"
 #include "app/Series.h"
 #include "core/DataSet.h"
+#include "core/Model.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -83,6 +84,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
   OpenDialog1.Filter = OpenFileFilter;
+  ModelDialog1.Filter = ModelFileFilter;
+  ModelDialog1.DefaultExt = "json";
   SaveDialog1.Filter = FileFilter;
   SaveDialog1.FilterIndex = FilterCsv;
   SaveDialog1.DefaultExt = DefaultExt;
@@ -208,8 +211,10 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FEncoding = TEncoding::Ansi;
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
-  FData = Table.LearningText();
-  mmQuorvine.Assign(Table.Lines, true);
+  std::vector<std::string> Lines = Table.LearningLines();
+  mmQuorvine.Assign(Lines, true);
+  Lines.insert(Lines.begin(), Table.Mask);
+  FData = std::move(Lines);
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
@@ -327,27 +332,27 @@ void TForm1::FillRules() {
   lvRules.More = 0;
   lbAnswer.Hint.clear();
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
-  const Factors::TRobustLearner& Robust = FQuor->Robust();
-  lvRules.Robust = Robust.Learned();
-  if (Robust.Learned()) {
-    const bool Numbers = FQuor->GetType() == Factors::ftNumerical;
-    const int Count = static_cast<int>(Robust.Rules().size());
+  const Robust::TRuleSet& Robust = FQuor->Robust();
+  lvRules.Robust = Robust.Learned;
+  if (Robust.Learned) {
+    const bool Numbers = Robust.NumericAnswer;
+    const int Count = static_cast<int>(Robust.Rules.size());
     const int Listed = std::min(Count, MaxRows);
     for (int I = 0; I < Listed; ++I) {
-      const Factors::TRobustRule& Rule = Robust.Rules()[I];
+      const Robust::TRule& Rule = Robust.Rules[I];
       TRuleRow Row;
       Row.Number = I + 1;
-      Row.Full = std::to_string(Rule.Full);
-      Row.Correct = std::to_string(Rule.Correct);
-      Row.Confidence = Numbers ? FixedText(Rule.Quality, 2)
-                               : std::to_string(std::lround(100.0 * Rule.Quality)) + " %";
+      Row.Full = Robust::NumberText(Rule.Covered);
+      Row.Correct = Robust::NumberText(Rule.Correct);
+      Row.Confidence = Numbers ? FixedText(Rule.Confidence, 2)
+                               : std::to_string(std::lround(100.0 * Rule.Confidence)) + " %";
       Row.Text = FQuor->RobustRuleText(Rule);
       lvRules.Rows.push_back(std::move(Row));
     }
-    if (Robust.Fallback() != Factors::cMissing) {
+    {
       TRuleRow Row;
       Row.Number = Listed + 1;
-      Row.Text = "otherwise " + FQuor->AnswerText(Robust.Fallback());
+      Row.Text = "otherwise " + FQuor->RobustAnswerText(Robust.Fallback);
       lvRules.Rows.push_back(std::move(Row));
     }
     lvRules.More = Count - Listed;
@@ -387,7 +392,7 @@ std::string TForm1::Answer(const std::string& Question) {
   // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
     const int Rows = static_cast<int>(lvRules.Rows.size());
-    const int RuleRows = Rows - (FQuor->Robust().Fallback() != Factors::cMissing ? 1 : 0);
+    const int RuleRows = Rows - (FQuor->Robust().Learned ? 1 : 0);
     const int Rule = FLastExplanation.RobustRule;
     const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
     if (Row >= 0) lvRules.Rows[Row].Answered = true;
@@ -414,7 +419,7 @@ void TForm1::acCalculateExecute() {
     TLearningKey Key = LearningKey(TooBig);
     if (!FLearnedKey || !(*FLearnedKey == Key)) {
       FLearnedKey.reset();
-      LearnWithProgress([&] {
+      LearnWithProgress(*FQuor, [&] {
         FQuor->Clear();
         FQuor->ProcessMask(edMask.Text);
         // Data too big to show still holds the mask line that Open put into the mask edit; it
@@ -502,18 +507,150 @@ void TForm1::acOpenCompetitionExecute() {
         [this](const std::string& ImportantVector) {
           lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
         },
-        [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
+        [this](Factors::TQuor& Quor) { LearnWithProgress(Quor, [&Quor] { Quor.Learn(); }); });
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
-  FPort.Dialogs.ShowCompetitionSummary(MakeCompetitionReport(
-      OpenDialog1.FileName, Summary,
-      FQuor->Robust().Learned() ? static_cast<int>(FQuor->Robust().Rules().size())
-                                : FQuor->Rules().Count()));
+  FPort.Dialogs.ShowCompetitionSummary(
+      MakeCompetitionReport(OpenDialog1.FileName, Summary,
+                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
+                                                    : FQuor->Rules().Count()));
 }
 
-void TForm1::LearnWithProgress(const std::function<void()>& Work) {
-  lbSearch.Caption.clear();
+TEvalTable TForm1::WindowEvalTable() const {
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile);
+  std::vector<std::string> Lines;
+  if (IsTooBigWarning() && !FTooBigData.empty()) {
+    Lines = FTooBigData;
+  } else {
+    // As Save writes it: the mask line in front of the learning text.
+    if (IsMaskLine(edMask.Text)) Lines.push_back(edMask.Text);
+    Lines.insert(Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
+  }
+  return LearningTableFromLines(Lines, FFile.empty() ? "the learning text" : FFile, u';');
+}
+
+TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& AFile) {
+  // A CSV or ARFF test file is converted as Open converts it, then put into the learning
+  // table's units; a learning file or data set is read as the command line reads it.
+  const TTextFile Loaded = FPort.Files.LoadFromFile(AFile);
+  const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
+  if (Format != Import::tfLearning)
+    return TestTableInUnitsOf(
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile));
+  return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
+}
+
+void TForm1::acEvaluateExecute() {
+  if (!FPort.Dialogs.ExecuteEvaluate(EvaluateDialog1)) return;
+  const TEvaluateSettings Settings = EvaluateDialog1;
+  TEvaluationReport Report;
+  {
+    TWaitCursor Wait(FPort.Screen);
+    const TEvalTable Table = WindowEvalTable();
+    TEvalTable Test;
+    TEvalOptions Options;
+    Options.Method = Settings.Method;
+    Options.Folds = Settings.Folds;
+    Options.HoldOutShare = Settings.HoldOutShare;
+    Options.Seed = Settings.Seed;
+    if (Settings.Method == TEvalOptions::emTestTable) {
+      Test = ReadTestTable(Table, Settings.TestFile);
+      Options.TestTable = &Test;
+    }
+    const bool Robust = acRobust.Checked;
+    // The command line's evaluate learns so by default: at least one line answered right per
+    // candidate, the engine's own settings otherwise.
+    Options.Learn = [&](Factors::TQuor& Quor) {
+      Factors::MinNumOfCasesCorrect = 1;
+      Quor.SetLearnMode(Robust ? Factors::lmRobust : Factors::lmExact);
+      LearnWithProgress(
+          Quor, [&Quor] { Quor.Learn(); }, false);
+    };
+    Options.OnRun = [&](int Run, int Runs) {
+      FProgressTitle =
+          "Evaluation: learning run " + std::to_string(Run + 1) + " of " + std::to_string(Runs);
+    };
+    struct TEvaluating {
+      TForm1& Form;
+      explicit TEvaluating(TForm1& AForm) : Form(AForm) {
+        Form.FEvaluating = true;
+        Form.FEvaluationStopped.store(false);
+      }
+      TEvaluating(const TEvaluating&) = delete;
+      TEvaluating& operator=(const TEvaluating&) = delete;
+      ~TEvaluating() {
+        Form.FEvaluating = false;
+        Form.FEvaluationStopped.store(false);
+        Form.FProgressTitle.clear();
+      }
+    } Evaluating(*this);
+    const TEvaluation Evaluation = Evaluate(Table, Options);
+    Report = MakeEvaluationReport(Table, Evaluation, Table.Source, Settings.Seed, Robust);
+  }
+  FPort.Dialogs.ShowEvaluation(Report);
+}
+
+void TForm1::acSaveModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  TModelSettings Settings;
+  static_cast<TLearnSettings&>(Settings) = TLearnSettings::Of(*FQuor);
+  Settings.SearchStopped = FQuor->SearchStopped();
+  Settings.MergedLines = FQuor->MergedLines();
+  if (InTableUnits()) {
+    // The table's units without its rows, which the engine's learning lines stand for.
+    Settings.Table = *FTable;
+    Settings.Table->DropValues();
+    Settings.TableRows = static_cast<int>(FTable->Rows());
+  }
+  // Offered beside the learning file, named after it.
+  std::string Stem = FFile;
+  const size_t Dot = Stem.find_last_of('.'), Slash = Stem.find_last_of('/');
+  if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) Stem.erase(Dot);
+  ModelDialog1.FileName = Stem.empty() ? std::string() : Stem + ".model.json";
+  if (!FPort.Dialogs.ExecuteSave(ModelDialog1)) return;
+  SaveModel(FPort.Files, ModelDialog1.FileName, ModelText(*FQuor, Settings, BuiltVersionText()));
+}
+
+void TForm1::acOpenModelExecute() {
+  if (!FPort.Dialogs.ExecuteOpen(ModelDialog1)) return;
+  const std::string File = ModelDialog1.FileName;
+  std::string Text;
+  for (const std::string& Line : FPort.Files.LoadFromFile(File).Lines) Text += Line + "\n";
+  ClearLearnedView();
+  FLearnedKey.reset();
+  TModelSettings Model;
+  try {
+    Model = ReadModel(Text, *FQuor);
+  } catch (const std::exception& E) {
+    throw std::runtime_error(File + ": " + E.what());
+  }
+  // The model's reader settings hold from now on, as a learning file's do after Open.
+  Model.Apply(*FQuor);
+  Factors::MinNumOfCasesCorrect = 1;
+  acRobust.Checked = Model.LearnMode == Factors::lmRobust;
+  FFile.clear();
+  FFileIsTable = false;
+  FTooBigData.clear();
+  UpdateTitle();
+  FTable = Model.Table ? std::make_unique<Import::TTable>(*Model.Table) : nullptr;
+  edMask.Text = FTable ? FTable->Mask : std::string();
+  mmQuorvine.Clear();
+  FData.clear();
+  if (acChessBoard.Checked && !(Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]")))
+    acChessBoardExecute();
+  // The engine now holds the learning for what the window shows: Calculate answers from it.
+  FLearnedKey = LearningKey(false);
+  FLearnedCategories = FQuor->CategoryCounts();
+  FillRules();
+  lbTypeAnswer.Caption = TypeName(FQuor->GetType());
+  lbSearch.Caption = "model: " + File;
+}
+
+void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>& Work,
+                               bool Notes) {
+  if (Notes) lbSearch.Caption.clear();
+  const std::string Title = FProgressTitle;
   // The engine reports on the thread that learns; the dialog reads on its own.
   std::mutex Lock;
   Factors::TSearchProgress Last;
@@ -521,7 +658,6 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   // A stop asked for before the pass has begun holds for it: the engine forgets stop requests
   // made before its pass, so each report passes this one on.
   std::atomic<bool> StopAsked{false};
-  Factors::TQuor& Quor = *FQuor;
   Quor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
     {
       const std::lock_guard<std::mutex> Guard(Lock);
@@ -536,11 +672,14 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   } Forget{Quor};
   auto State = [&] {
     const std::lock_guard<std::mutex> Guard(Lock);
-    return LearningProgressState(Started, Last);
+    TProgressState Shown = LearningProgressState(Started, Last);
+    if (!Title.empty()) Shown.Text = Title + "\n" + Shown.Text;
+    return Shown;
   };
   auto Stop = [&] {
     StopAsked.store(true);
     Quor.RequestStop();
+    if (FEvaluating) FEvaluationStopped.store(true);
   };
   struct TLearningScope {
     TForm1& Form;
@@ -555,11 +694,12 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
       Form.FStopLearning = nullptr;
     }
   } Scope(*this, Stop);
-  if (FCloseRequested) Stop();
+  if (FCloseRequested || FEvaluationStopped.load()) Stop();
   if (FPort.Progress != nullptr)
     FPort.Progress->Run(Work, State, Stop);
   else
     Work();
+  if (!Notes) return;
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
   // Said quietly, where the user looks after learning: no message box.
   // The note is short enough for its place; its tip says it in full.

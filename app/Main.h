@@ -9,6 +9,7 @@
 // A command throws to end itself; the front end runs the outermost command through
 // RunCommand, which shows the error's message. Commands call one another directly.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/Controls.h"
+#include "app/Evaluate.h"
 #include "app/Port.h"
 #include "core/Learning.h"
 #include "engine/Quor.h"
@@ -85,6 +87,19 @@ class TForm1 {
   void acSeriesMult2Execute();
 
   void acOpenCompetitionExecute();
+  // Evaluate: asks for cross-validation (folds, seed), a hold-out share or a test file, then
+  // learns and answers the lines of the learning text (or the rows of the opened table) as the
+  // command line's evaluate does, each learning run under the progress dialog, and shows the
+  // summary. Stop ends the whole evaluation soon: the runs left learn no further and the
+  // summary says the rules were partial. Learning follows the Robust learning switch.
+  void acEvaluateExecute();
+  // Save Model: writes what the engine learned from the learning text (learning it first when
+  // it holds none of the text as it stands) as a model file in the command line's format.
+  void acSaveModelExecute();
+  // Open Model: puts a model file's learning into the engine. The learning text empties, the
+  // mask line takes the model's table mask, and Calculate answers from the model until the
+  // learning text, the mask or a setting changes; the file is named beside the answer type.
+  void acOpenModelExecute();
   // Switches robust learning on or off for the next Calculate and competition run (off at
   // start). With it on, the answer's hint names the rule that gave the answer.
   void acRobustExecute();
@@ -179,9 +194,15 @@ class TForm1 {
   TAction acCalculateKernel;
   TAction acRobust;
   TAction acSaveAs;
+  TAction acEvaluate;
+  TAction acSaveModel;
+  TAction acOpenModel;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
+  // The evaluation dialog's choices, kept between uses.
+  TEvaluateSettings EvaluateDialog1;
+  TFileDialog ModelDialog1;
 
  private:
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
@@ -197,9 +218,15 @@ class TForm1 {
   // True while the question and answers are in the imported table's units: a table was opened
   // and its mask is still the mask in use.
   bool InTableUnits() const;
-  // Runs Work, which reads the lines into the engine and learns, under the port's progress
-  // dialog; its Stop button stops the rule search. Then lbSearch tells whether it was stopped.
-  void LearnWithProgress(const std::function<void()>& Work);
+  // Runs Work, which reads the lines into Quor and learns, under the port's progress dialog;
+  // its Stop button stops the rule search. Then, with Notes, lbSearch tells whether it was
+  // stopped and lbMergedLines whether lines were merged.
+  void LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>& Work,
+                         bool Notes = true);
+  // The learning text (or the opened table) as a table of examples to evaluate, and a test
+  // file read in its units.
+  TEvalTable WindowEvalTable() const;
+  TEvalTable ReadTestTable(const TEvalTable& Learning, const std::string& AFile);
   // The Calculate Kernel command's learning, with the same dialog and Stop; lbSearch then says
   // whether the search was stopped or searches were too wide to run.
   void LearnKernelWithProgress();
@@ -246,6 +273,11 @@ class TForm1 {
   std::string FLineBreak = "\r\n";
   bool FLearning = false;
   bool FCloseRequested = false;
+  // While Evaluate runs: the progress dialog's first line, and whether Stop was pressed, which
+  // holds for the runs still to come.
+  std::string FProgressTitle;
+  bool FEvaluating = false;
+  std::atomic<bool> FEvaluationStopped{false};
   // Stops the running learning pass; empty while none runs.
   std::function<void()> FStopLearning;
   // The lines of the last opened file whose first line was too long to show; empty otherwise.

@@ -42,6 +42,8 @@ inline constexpr std::string_view OpenFileFilter =
 inline constexpr int FilterArff = 5;
 inline constexpr int FilterCsvTable = 6;
 inline constexpr std::string_view DefaultExt = "csv";
+// Save Model and Open Model offer these.
+inline constexpr std::string_view ModelFileFilter = "Model|*.json|All|*.*";
 
 inline constexpr std::string_view MaskHint = "Mask or Series";
 inline constexpr std::string_view HelpFileName = "Torvanelle.pdf";
@@ -91,5 +93,6 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;
 inline constexpr std::uint16_t VK_F6 = 117;
+inline constexpr std::uint16_t VK_F7 = 118;
 
 }  // namespace Main

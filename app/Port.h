@@ -21,6 +21,8 @@ class TAboutBox;
 namespace Main {
 
 struct TCompetitionReport;
+struct TEvaluateSettings;
+struct TEvaluationReport;
 
 // A colour as 0xRRGGBB.
 using TColor = std::uint32_t;
@@ -86,6 +88,11 @@ class IDialogs {
   virtual void ShowAboutBox(About::TAboutBox& AboutBox) = 0;
   // The summary of a competition run with its confusion matrix; nothing where no window is.
   virtual void ShowCompetitionSummary(const TCompetitionReport& /*Report*/) {}
+  // The evaluation dialog: shows Settings and, on OK, stores the user's choices in it and
+  // returns true; false for Cancel (and where no window is).
+  virtual bool ExecuteEvaluate(TEvaluateSettings& /*Settings*/) { return false; }
+  // The summary of an evaluation over the window, which can save its report; returns at once.
+  virtual void ShowEvaluation(const TEvaluationReport& /*Report*/) {}
 };
 
 // The drawing surface of the chessboard image. Every shape takes the pen and brush to use, so

@@ -20,6 +20,7 @@
 #include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/Model.h"
+#include "core/SafeFile.h"
 #include "engine/Factors.h"
 
 namespace Cli {
@@ -61,6 +62,7 @@ std::string ReadWholeFile(const std::string& Path) {
   if (std::filesystem::is_directory(Path, Ec)) throw std::runtime_error("is a folder, not a model");
   std::ifstream In(Path, std::ios::binary);
   if (!In) throw std::runtime_error(std::string("cannot open the model: ") + std::strerror(errno));
+  Main::TCommandInputs::Note(Path);
   std::string Contents((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   if (In.bad()) throw std::runtime_error("cannot read the model");
   return Contents;
@@ -150,7 +152,7 @@ class TAnswerCommand : public ICommand {
       const Main::TModelSettings Model = ReadModelFile();
       // The same fields in the same order as calc's.
       AddLearnedJson(FQuor, Result);
-      if (FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
+      if (FQuor.Robust().Learned) AddRobustJson(FQuor, Result);
       const Import::TTable* Table = Model.Table ? &*Model.Table : nullptr;
       ReportLearned(Out, FQuor, FAnswer, Table, Model.TableRows, Model.MergedLines, Result);
       return AnswerQuestions(FQuor, FAnswer.Questions, FAnswer, Out, Err, "answer", Result, Table);

@@ -74,7 +74,7 @@ TFileRows TableRows(const std::vector<std::string>& Lines, Import::TFormat Forma
       Format == Import::tfArff ? Import::ReadArff(Lines, File) : Import::ReadCsv(Lines, File, {});
   TFileRows Rows;
   for (const Import::TRawColumn& Column : Raw.Columns) Rows.Names.push_back(Column.Name);
-  Rows.Rows = Raw.Rows;
+  Rows.Rows = Raw.RowTexts();
   return Rows;
 }
 
@@ -161,7 +161,7 @@ std::vector<std::string> GivenAnswers(const Factors::TQuor& Quor, const Factors:
   std::vector<std::string> Given;
   if (E.WidthMismatch || E.Text == Factors::cUnknownAnswerText) return Given;
   std::vector<std::string> Engine = E.Answers;
-  if (Quor.Robust().Learned()) {
+  if (Quor.Robust().Learned) {
     std::string Text = E.Text;
     for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText})
       Text = Text.substr(0, Text.find(Report));
@@ -193,14 +193,14 @@ TRowAnswer AnswerRow(Factors::TQuor& Quor, const TAnswerRow& Row, const Import::
   Answer.Prediction.Given = GivenAnswers(Quor, E, Table);
   Answer.Prediction.Refused = E.WidthMismatch;
   Answer.Answer = Main::GivenText(Answer.Prediction);
-  if (Quor.Robust().Learned()) {
+  if (Quor.Robust().Learned) {
     Answer.Rule = E.Reason;
-    const auto& Rules = Quor.Robust().Rules();
+    const auto& Rules = Quor.Robust().Rules;
     if (E.RobustRule >= 0 && E.RobustRule < static_cast<int>(Rules.size())) {
-      const Factors::TRobustRule& R = Rules[E.RobustRule];
-      Answer.Confidence = Quor.Robust().NumericAnswer()
-                              ? (R.Full > 0 ? Fixed2(static_cast<double>(R.Correct) / R.Full) : "")
-                              : Fixed2(R.Quality);
+      const Robust::TRule& R = Rules[E.RobustRule];
+      Answer.Confidence = Quor.Robust().NumericAnswer
+                              ? (R.Covered > 0 ? Fixed2(R.Correct / R.Covered) : "")
+                              : Fixed2(R.Confidence);
     }
     return Answer;
   }

@@ -41,13 +41,13 @@ void ReportLearned(std::ostream& Out, const Factors::TQuor& Quor, const TAnswerO
     Result["mask"] = Table->Mask;
   }
   Result["answers"] = Json::array();
-  if (Quor.Robust().Learned()) Result["reasons"] = Json::array();
+  if (Quor.Robust().Learned) Result["reasons"] = Json::array();
 
   if (Options.AsJson) return;
   if (Table) Out << TableSummary(*Table, Rows) << "\n";
   Out << "Type: " << TypeText(Quor.GetType()) << "\n";
   if (!Options.ShowRules) return;
-  if (Quor.Robust().Learned())
+  if (Quor.Robust().Learned)
     PrintRobustRules(Out, Quor);
   else
     PrintRules(Out, Quor);
@@ -60,7 +60,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
   bool Answered = true;
   if (Questions.empty() && !Options.AsJson) Out << "No question: give one with -q.\n";
   Result["answers"] = Json::array();
-  if (Quor.Robust().Learned()) Result["reasons"] = Json::array();
+  if (Quor.Robust().Learned) Result["reasons"] = Json::array();
   Result["results"] = Json::array();
   if (Options.Explain) Result["explanations"] = Json::array();
   const Factors::TCategoryCounts Learned = Quor.CategoryCounts();
@@ -90,7 +90,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
           << "\": " << Quor.AnswerExplanation() << "\n";
     Result["answers"].push_back(Text);
     Result["results"].push_back(AnswerJson(Question, Explanation));
-    if (Quor.Robust().Learned()) Result["reasons"].push_back(Reason);
+    if (Quor.Robust().Learned) Result["reasons"].push_back(Reason);
     if (Options.Explain)
       Result["explanations"].push_back(ExplanationJson(Quor, Question, Explanation));
     if (Options.AsJson) continue;

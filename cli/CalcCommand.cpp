@@ -180,14 +180,11 @@ class TCalcCommand : public ICommand {
         // --delimiter was the table's; the learning lines made of it are separated by ";".
         Factors::Delimiter = u';';
         FTable = std::move(Input.Table);
-        Lines = FTable->Lines;
+        Lines = FTable->LearningLines();
         Mask = FTable->Mask;
         FDefaultQuestions.assign(1, FTable->LastRowQuestion());
-        for (const Import::TColumn& Column : FTable->Columns)
-          if (Column.Rounded)
-            Err << "quorvine-cli calc: " << FFile << ": column " << Column.Name << " has more than "
-                << Import::MaxDecimals << " decimals; its values are rounded to "
-                << Import::MaxDecimals << "\n";
+        for (const std::string& Note : FTable->Notes())
+          Err << "quorvine-cli calc: " << FFile << ": " << Note << "\n";
       } else {
         TLearningFile& File = Input.File;
         Lines = std::move(File.Data);
@@ -201,7 +198,7 @@ class TCalcCommand : public ICommand {
     }
     if (FMaskOption->count() > 0) Mask = FMask;
     // A model file that cannot be written is refused before the learning runs.
-    if (!FModelFile.empty()) Main::CheckWritableTarget(FModelFile);
+    if (!FModelFile.empty() && !IsStandardStream(FModelFile)) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);
@@ -225,12 +222,12 @@ class TCalcCommand : public ICommand {
 
     // Thousands of rules make a JSON copy of hundreds of megabytes: only when it is printed.
     if (FAnswer.AsJson) AddLearnedJson(FQuor, Result);
-    if (FAnswer.AsJson && FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
+    if (FAnswer.AsJson && FQuor.Robust().Learned) AddRobustJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
     if (FQuor.MergedLines() > 0)
       Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";
-    ReportLearned(Out, FQuor, FAnswer, FTable ? &*FTable : nullptr,
-                  FTable ? FTable->Lines.size() : 0, FQuor.MergedLines(), Result);
+    ReportLearned(Out, FQuor, FAnswer, FTable ? &*FTable : nullptr, FTable ? FTable->Rows() : 0,
+                  FQuor.MergedLines(), Result);
   }
 
   // What in the input makes answering Question fail with the list-index error: a learning line
@@ -272,10 +269,8 @@ class TCalcCommand : public ICommand {
     if (FTable) {
       // The table's units without its lines, which the engine's learning lines stand for.
       Settings.Table = *FTable;
-      Settings.Table->Lines.clear();
-      Settings.Table->SourceLines.clear();
-      Settings.Table->UserLines.clear();
-      Settings.TableRows = static_cast<int>(FTable->Lines.size());
+      Settings.Table->DropValues();
+      Settings.TableRows = static_cast<int>(FTable->Rows());
     }
     TStandardFiles Files(Out);
     Main::SaveModel(Files, FModelFile, Main::ModelText(FQuor, Settings, Main::BuiltVersionText()));

@@ -158,8 +158,8 @@ TVerdict Judge(const std::string& ResultLine) {
 }
 
 int RulesLearned(const Factors::TQuor& Quor) {
-  return Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                 : Quor.Rules().Count();
+  return Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size())
+                               : Quor.Rules().Count();
 }
 
 // A finished run: its summary, seed and time, and how the held-back lines were answered.
@@ -331,9 +331,9 @@ class TCompetitionCommand : public ICommand {
     Out << "Results file: " << ResultsFile << "\n";
     Out << "Seed: " << O.Seed << "\n";
     if (Table)
-      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Lines.size()
-          << " rows, " << Table->Columns.size() << " columns, answer column "
-          << Table->Columns.back().Name << "\n";
+      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Rows() << " rows, "
+          << Table->Columns.size() << " columns, answer column " << Table->Columns.back().Name
+          << "\n";
     if (!O.Summary.TypesNote.empty()) Out << O.Summary.TypesNote << "\n";
     Out << "Lines: " << O.Summary.LinesLoaded << " (learned " << O.Summary.LinesLearned
         << ", held back " << O.HeldBack << ")\n";
@@ -366,11 +366,8 @@ class TCompetitionCommand : public ICommand {
     TInput Input =
         ReadInput(FDataFile, FTableOptions,
                   FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt, u';');
-    for (const Import::TColumn& Column : Input.Table->Columns)
-      if (Column.Rounded)
-        Err << "quorvine-cli competition: " << FDataFile << ": column " << Column.Name
-            << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
-            << Import::MaxDecimals << "\n";
+    for (const std::string& Note : Input.Table->Notes())
+      Err << "quorvine-cli competition: " << FDataFile << ": " << Note << "\n";
     return std::move(Input.Table);
   }
 

@@ -60,16 +60,17 @@ stopped. --json prints one object with the keys "data_file", "kind", "lines", "c
 (of a table, else null), "method", "folds", "holdout", "test_file", "stratified", "seed",
 "mode", "budget", "merged_lines", "runs" (each "learning_lines", "test_lines", "correct",
 "accuracy", "rules", "seconds", "partial", "merged_lines", "budget_spent"),
-"learning_seconds", "partial", "correct", "wrong", "dont_know", "refused", "several",
-"several_with_true", "accuracy", "share_dont_know", "share_several", "confusion" ("classes",
-"columns", "rows"; null when left out), "per_class" (each "class", "lines", "given", "hits",
-"precision", "recall", "f1"), "macro_f1", "answered", "mae", "rmse", "predictions_file", and
-"error" when the run failed. --predictions FILE writes one CSV line per answered example: a
+"learning_seconds", "partial", "stopped" (by Ctrl-C), "runs_planned", "correct", "wrong",
+"dont_know", "refused", "several", "several_with_true", "accuracy", "share_dont_know",
+"share_several", "confusion" ("classes", "columns", "rows"; null when left out), "per_class"
+(each "class", "lines", "given", "hits", "precision", "recall", "f1"), "macro_f1", "answered",
+"mae", "rmse", "predictions_file", and "error" when the run failed. --predictions FILE writes one CSV line per answered example: a
 header, then the file line, the true answer, the given answer and 1 or 0 for correct.
 
 Learning options are those of calc (--normalize, --min-cases, --probability, --time-limit,
---mode, --budget); --time-limit applies to each learning run, and Ctrl-C stops the running
-search (the run then goes on with the rules found so far). --mode robust learns each run within
+--mode, --budget); --time-limit applies to each learning run. Ctrl-C ends the evaluation: the
+running search stops, no further run starts, and the report covers the runs done so far, marked
+partial ("Stopped: after 3 of 10 learning runs"); a second Ctrl-C ends the program at once. --mode robust learns each run within
 --budget units of work and gives every line one answer. Lines whose key equals that of a
 different line read before are learned as that line: stderr says how many of the table's lines
 are dropped so, and the JSON has "merged_lines" (each run's too).
@@ -187,11 +188,8 @@ class TEvaluateCommand : public ICommand {
     TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
     Main::TEvalTable Table;
     if (Input.Table) {
-      for (const Import::TColumn& Column : Input.Table->Columns)
-        if (Column.Rounded)
-          Err << "quorvine-cli evaluate: " << File << ": column " << Column.Name
-              << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
-              << Import::MaxDecimals << "\n";
+      for (const std::string& Note : Input.Table->Notes())
+        Err << "quorvine-cli evaluate: " << File << ": " << Note << "\n";
       Table = Main::EvalTableFromImport(std::move(*Input.Table), File);
     } else {
       Main::TDiskFiles Files;
@@ -220,7 +218,8 @@ class TEvaluateCommand : public ICommand {
       ParseShare(FHoldOut, Options.HoldOutShare);
     }
     // A predictions file that cannot be written is refused before the learning runs.
-    if (!FPredictions.empty()) Main::CheckWritableTarget(FPredictions);
+    if (!FPredictions.empty() && !IsStandardStream(FPredictions))
+      Main::CheckWritableTarget(FPredictions);
     Options.Learn = [&](Factors::TQuor& Quor) {
       FLearning.Apply(Quor);
       if (FLearning.Normalize) Quor.NormalizeData();
@@ -231,7 +230,17 @@ class TEvaluateCommand : public ICommand {
         Err << "quorvine-cli evaluate: learning run " << Run + 1 << " of " << Runs << "\n"
             << std::flush;
     };
-    const Main::TEvaluation E = Main::Evaluate(Table, Options);
+    // One Ctrl-C ends the whole evaluation (the running search stops, no further run starts)
+    // and the runs done so far are reported; a second one ends the program at once.
+    Options.StopRequested = InterruptRequested;
+    const Main::TEvaluation E = [&] {
+      const TInterruptScope Interrupts;
+      return Main::Evaluate(Table, Options);
+    }();
+    if (E.Stopped)
+      Err << "quorvine-cli evaluate: stopped after " << E.Runs.size() << " of " << E.RunsPlanned
+          << " learning runs; the report covers the " << E.Predictions.size()
+          << " lines they answered\n";
     if (IsStandardStream(FPredictions))
       Out << PredictionsCsv(E.Predictions);
     else if (!FPredictions.empty())
@@ -299,6 +308,8 @@ class TEvaluateCommand : public ICommand {
     const Main::TScore& S = E.Score;
     Result["learning_seconds"] = E.LearningSeconds;
     Result["partial"] = E.Partial;
+    Result["stopped"] = E.Stopped;
+    Result["runs_planned"] = E.RunsPlanned;
     Result["lines_answered"] = S.Lines;
     Result["correct"] = S.Correct;
     Result["wrong"] = S.Wrong;
@@ -369,7 +380,12 @@ class TEvaluateCommand : public ICommand {
     Out << "Learning: " << (FLearning.Mode.Robust() ? "robust, " : "") << E.Runs.size()
         << (E.Runs.size() == 1 ? " run, " : " runs, ") << Fixed(E.LearningSeconds, 3) << " s";
     if (Stopped > 0) Out << ", search stopped in " << Stopped << " (partial rules)";
-    Out << "\n\n";
+    Out << "\n";
+    if (E.Stopped)
+      Out << "Stopped: after " << E.Runs.size() << " of " << E.RunsPlanned
+          << " learning runs (Ctrl-C); partial figures over the " << E.Predictions.size() << " of "
+          << Table.Examples.size() << " lines answered\n";
+    Out << "\n";
   }
 
   std::string FData;

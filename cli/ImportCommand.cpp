@@ -54,11 +54,8 @@ class TImportCommand : public ICommand {
                                ": the file reads as a learning text already; nothing to import "
                                "(--format csv or arff reads it as a table)");
     const Import::TTable& Table = *Input.Table;
-    for (const Import::TColumn& Column : Table.Columns)
-      if (Column.Rounded)
-        Err << "quorvine-cli import: " << FFile << ": column " << Column.Name << " has more than "
-            << Import::MaxDecimals << " decimals; its values are rounded to " << Import::MaxDecimals
-            << "\n";
+    for (const std::string& Note : Table.Notes())
+      Err << "quorvine-cli import: " << FFile << ": " << Note << "\n";
     const std::vector<std::string> Text = Table.LearningText();
     if (FOutput.empty() || IsStandardStream(FOutput)) {
       for (const std::string& Line : Text) Out << Line << "\n";
@@ -67,7 +64,7 @@ class TImportCommand : public ICommand {
     Main::TDiskFiles Files;
     // Refuses the table itself, under any name, as every write does.
     Files.SaveToFile(FOutput, Main::TTextFile{Text, Main::TEncoding::Ansi, true});
-    Out << FOutput << ": " << Table.Lines.size() << " learning lines, " << Table.Columns.size()
+    Out << FOutput << ": " << Table.Rows() << " learning lines, " << Table.Columns.size()
         << " columns, answer column " << Table.Columns.back().Name << "\n";
     return ExitOk;
   }

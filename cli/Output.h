@@ -56,6 +56,21 @@ void PrintExplanation(std::ostream& Out, const Factors::TQuor& Quor,
 // important vector, one per line.
 void PrintRules(std::ostream& Out, const Factors::TQuor& Quor);
 
+// Ctrl-C while a scope lives: the first press asks the running work to stop
+// (InterruptRequested turns true, and LearnStoppably stops its search); a second ends the
+// program at once, removing the temporary file of a save in progress. Scopes nest: an inner one
+// (LearnStoppably's within evaluate's) keeps what the outer one was told, and the outermost
+// gives back the previous handling when it ends. For the main thread only.
+class TInterruptScope {
+ public:
+  TInterruptScope();
+  TInterruptScope(const TInterruptScope&) = delete;
+  TInterruptScope& operator=(const TInterruptScope&) = delete;
+  ~TInterruptScope();
+};
+// True after a first Ctrl-C within the outermost scope alive.
+bool InterruptRequested();
+
 // Learns Quor; Ctrl-C (the first one: a second ends the program) or TimeLimit seconds (0: no
 // limit) stop its rule search, and learning goes on with the rules found so far. With Progress
 // a line on Err shows the search's figures while it runs and goes away at its end.

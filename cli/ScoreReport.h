@@ -1,35 +1,21 @@
 #pragma once
 
-// The scores of answered lines in words, as evaluate prints them (and answer FILE after it),
-// and the small text helpers of such reports.
+// The score report lives in core/, beside the evaluation, so that the window writes the same
+// report; the command line's code names it as its own.
 
-#include <cstddef>
-#include <iosfwd>
-#include <string>
-#include <vector>
-
-#include "core/Evaluation.h"
+#include "core/ScoreReport.h"
 
 namespace Cli {
 
-// Value with Digits decimals; Share as a percentage with one ("91.3 %").
-std::string Fixed(double Value, int Digits);
-std::string Percent(double Share);
-// Display width of a UTF-8 text: one per character; and the text padded to W.
-size_t Width(const std::string& Text);
-std::string PadLeft(const std::string& Text, size_t W);
-std::string PadRight(const std::string& Text, size_t W);
-// A CSV field, in double quotes when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& Text);
-
-// The columns of the confusion matrix: the answers, "several" and "I don't know".
-std::vector<std::string> ConfusionColumns(const Main::TScore& S);
-// The shares of correct, wrong, "I don't know" and several answers; for numbers the errors.
-void PrintScores(std::ostream& Out, const Main::TScore& S);
-// The confusion matrix and the figures per answer, or why they are left out.
-void PrintConfusion(std::ostream& Out, const Main::TScore& S,
-                    const std::vector<std::string>& Columns);
-// PrintScores, then PrintConfusion with ConfusionColumns.
-void PrintScoreReport(std::ostream& Out, const Main::TScore& S);
+using Main::ConfusionColumns;
+using Main::CsvField;
+using Main::Fixed;
+using Main::PadLeft;
+using Main::PadRight;
+using Main::Percent;
+using Main::PrintConfusion;
+using Main::PrintScoreReport;
+using Main::PrintScores;
+using Main::Width;
 
 }  // namespace Cli

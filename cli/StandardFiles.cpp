@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "core/SafeFile.h"
 #include "core/System.h"
 #include "core/TextFile.h"
 
@@ -58,6 +59,7 @@ std::string ReadFileBytes(const std::string& Name) {
     throw Main::EFileError::Open(Name, "It is a folder, not a file");
   std::ifstream In(Name, std::ios::binary);
   if (!In) throw Main::EFileError::Open(Name, std::strerror(errno));
+  Main::TCommandInputs::Note(Name);
   std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   if (In.bad()) throw Main::EFileError::Open(Name, "It cannot be read");
   return Bytes;

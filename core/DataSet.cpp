@@ -216,7 +216,8 @@ TCompetitionSummary RunTableCompetition(
   Quor.Clear();
   Quor.ProcessMask(Table.Mask);
   TCompetitionSummary Summary;
-  const int Rows = static_cast<int>(Table.Lines.size());
+  const std::vector<std::string> Lines = Table.LearningLines();
+  const int Rows = static_cast<int>(Lines.size());
   Summary.LinesLoaded = Rows;
   std::vector<bool> Held(Rows, false);
   std::vector<int> HeldRows;
@@ -228,7 +229,7 @@ TCompetitionSummary RunTableCompetition(
     }
   std::vector<std::string> Learning;
   for (int I = 0; I < Rows; ++I)
-    if (!Held[I]) Learning.push_back(Table.Lines[I]);
+    if (!Held[I]) Learning.push_back(Lines[I]);
   Summary.LinesLearned = static_cast<int>(Learning.size());
   LearnLines(Quor, Learning, Learn, OnLearned, Summary);
 
@@ -238,7 +239,7 @@ TCompetitionSummary RunTableCompetition(
     return Factors::TrimText(Table.AnswerToUser(Answer));
   };
   for (int I : HeldRows) {
-    const std::string& Line = Table.Lines[I];
+    const std::string& Line = Lines[I];
     const size_t Last = Line.rfind(';');
     const std::string Question =
         Last == std::string::npos ? std::string("?") : Line.substr(0, Last) + "; ?";
@@ -249,7 +250,7 @@ TCompetitionSummary RunTableCompetition(
     Prediction.Refused = !Quor.CalculateAnswers(Question, Prediction.Given);
     for (std::string& Given : Prediction.Given) Given = User(Given);
     Summary.Predictions.push_back(std::move(Prediction));
-    Summary.Results.push_back(Table.UserLines.at(I) +
+    Summary.Results.push_back(Table.LineToUser(I) +
                               " answer: " + Table.AnswerToUser(Quor.Calculate(Question)));
   }
   Summary.ResultsFile = ResultsFileName(AFile);

@@ -173,9 +173,9 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     Quor.Learn();
   Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Figures.Partial = Quor.SearchStopped();
-  Figures.BudgetSpent = Quor.Robust().Learned() && Quor.Robust().BudgetSpent();
-  Figures.Rules = Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                          : Quor.Rules().Count();
+  Figures.BudgetSpent = Quor.Robust().Learned && Quor.Robust().BudgetSpent;
+  Figures.Rules =
+      Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size()) : Quor.Rules().Count();
 
   for (const TExample* Example : Tests) {
     TPrediction Prediction;
@@ -228,7 +228,11 @@ int TEvalTable::Columns() const {
 }
 
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter) {
-  const std::vector<std::string> Lines = Files.LoadFromFile(AFile).Lines;
+  return LearningTableFromLines(Files.LoadFromFile(AFile).Lines, AFile, ADelimiter);
+}
+
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter) {
   TEvalTable Table;
   Table.Source = AFile;
   Table.Kind = "learning file";
@@ -350,12 +354,13 @@ TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile
   Table.Kind = Imported.Format == Import::tfArff ? "ARFF table" : "CSV table";
   Table.Mask = Imported.Mask;
   Table.Delimiter = u';';
-  for (size_t I = 0; I < Imported.Lines.size(); ++I) {
+  const std::vector<std::string> Lines = Imported.LearningLines();
+  for (size_t I = 0; I < Lines.size(); ++I) {
     TExample Example;
     Example.FileLine =
         I < Imported.SourceLines.size() ? Imported.SourceLines[I] : static_cast<int>(I) + 1;
-    if (!SplitAnswer(Imported.Lines[I], u';', Example.Values, Example.Answer))
-      Example.Answer = Factors::TrimText(Imported.Lines[I]);
+    if (!SplitAnswer(Lines[I], u';', Example.Values, Example.Answer))
+      Example.Answer = Factors::TrimText(Lines[I]);
     Table.Examples.push_back(std::move(Example));
   }
   if (Table.Examples.empty()) throw std::runtime_error(AFile + ": holds no example line");
@@ -370,7 +375,7 @@ TEvalTable TestTableInUnitsOf(const TEvalTable& Learning, TEvalTable Test) {
     TExample& Example = Test.Examples[I];
     std::string Line;
     try {
-      Line = Learning.Imported->QuestionToLearning(Test.Imported->UserLines.at(I));
+      Line = Learning.Imported->QuestionToLearning(Test.Imported->LineToUser(I));
     } catch (const std::exception& E) {
       throw std::runtime_error(Test.Source + ": line " + std::to_string(Example.FileLine) + ": " +
                                E.what());
@@ -427,6 +432,15 @@ std::vector<bool> MakeHoldOut(const std::vector<std::string>& Answers, double Sh
 
 namespace {
 
+// True when the caller asks the evaluation to stop; marks it stopped.
+bool StopAsked(const TEvalOptions& Options, TEvaluation& Result) {
+  if (!Result.Stopped && Options.StopRequested && Options.StopRequested()) {
+    Result.Stopped = true;
+    Result.Partial = true;
+  }
+  return Result.Stopped;
+}
+
 // Each line answered once, by rules learned from the other folds.
 void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
               const std::vector<std::string>& Answers, TEvaluation& Result) {
@@ -441,7 +455,8 @@ void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
   Result.Method = std::to_string(Options.Folds) + "-fold cross-validation";
   const std::vector<int> Folds = MakeFolds(Answers, Options.Folds, Result.Stratified, Options.Seed);
   std::vector<const TExample*> Learning, Tests;
-  for (int Fold = 0; Fold < Options.Folds; ++Fold) {
+  Result.RunsPlanned = Options.Folds;
+  for (int Fold = 0; Fold < Options.Folds && !StopAsked(Options, Result); ++Fold) {
     if (Options.OnRun) Options.OnRun(Fold, Options.Folds);
     Learning.clear();
     Tests.clear();
@@ -471,8 +486,11 @@ void RunHoldOut(const TEvalTable& Table, const TEvalOptions& Options,
   for (int I = 0; I < N; ++I) (Test[I] ? Tests : Learning).push_back(&Table.Examples[I]);
   if (Learning.empty())
     throw std::invalid_argument(Table.Source + ": the hold-out leaves no line to learn from");
+  Result.RunsPlanned = 1;
+  if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+  StopAsked(Options, Result);
 }
 
 // The lines of a test table answered by rules learned from the whole table.
@@ -493,9 +511,12 @@ void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options, TEvaluat
   Tests.reserve(Test.Examples.size());
   for (const TExample& Example : Table.Examples) Learning.push_back(&Example);
   for (const TExample& Example : Test.Examples) Tests.push_back(&Example);
+  Result.RunsPlanned = 1;
+  if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   // The test table is read with the learning table's delimiter.
   LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+  StopAsked(Options, Result);
 }
 
 }  // namespace

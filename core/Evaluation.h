@@ -63,6 +63,9 @@ struct TEvalTable {
 // a column of numbers or none seen again in its column) is skipped as a header. Throws EFileError,
 // or std::runtime_error naming the file and line for a line without an answer or of another width.
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter);
+// The same from the lines of a learning text; AFile names it in messages.
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter);
 
 // Reads a data set as the competition run does (NaN for a missing value, the solution file,
 // the column-type file or else types from the data), without changing the process-wide
@@ -111,6 +114,9 @@ struct TEvalOptions {
   std::function<void(Factors::TQuor& Quor)> Learn;
   // Called before each learning run with its 0-based number and the number of runs.
   std::function<void(int Run, int Runs)> OnRun;
+  // Asked before and after each learning run: true ends the evaluation there (Ctrl-C, the
+  // window's Stop), and the runs done so far are scored (TEvaluation::Stopped).
+  std::function<bool()> StopRequested;
 };
 
 struct TRunFigures {
@@ -132,7 +138,11 @@ struct TEvaluation {
   std::vector<TPrediction> Predictions;  // in the order of the table's examples
   TScore Score;
   double LearningSeconds = 0.0;
-  bool Partial = false;
+  bool Partial = false;  // a search was stopped, or the evaluation was (Stopped)
+  // The evaluation was stopped on request after Runs.size() of RunsPlanned runs; Predictions
+  // and Score hold the lines of those runs only.
+  bool Stopped = false;
+  int RunsPlanned = 0;
   // Lines of the whole table that reading drops as the key of a different line read before;
   // each learning run drops those of its own lines (TRunFigures::MergedLines).
   int MergedLines = 0;

@@ -25,8 +25,9 @@ namespace Main {
 
 // The version of the model format this program writes and reads. Raise it whenever the
 // meaning of a stored field changes. Version 2 added the learning mode, the robust rules and
-// the table.
-inline constexpr int ModelFormatVersion = 2;
+// the table; version 3 keeps robust rules as terms, formulas and weighted figures over the
+// schema they were learned on.
+inline constexpr int ModelFormatVersion = 3;
 inline constexpr const char* ModelFormatName = "quorvine-model";
 
 // The settings a learning pass read, kept with its model, and what the pass did. Answering

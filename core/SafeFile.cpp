@@ -347,7 +347,18 @@ TCommandInputs::~TCommandInputs() {
 
 void TCommandInputs::Note(int Fd, const std::string& FileName) {
   struct stat Info {};
-  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) return;
+  if (::fstat(Fd, &Info) != 0) return;
+  NoteIdentity(Info, FileName);
+}
+
+void TCommandInputs::Note(const std::string& FileName) {
+  struct stat Info {};
+  if (::stat(FileName.c_str(), &Info) != 0) return;
+  NoteIdentity(Info, FileName);
+}
+
+void TCommandInputs::NoteIdentity(const struct stat& Info, const std::string& FileName) {
+  if (!S_ISREG(Info.st_mode)) return;
   std::lock_guard<std::mutex> Lock(InputsMutex);
   if (InputScopes == 0) return;
   for (const TInput& Input : Inputs)

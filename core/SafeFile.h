@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Main {
@@ -71,8 +72,13 @@ class TCommandInputs {
 
   // Notes the file open as Fd, read under FileName; nothing outside a scope.
   static void Note(int Fd, const std::string& FileName);
+  // The same for a file read by name (through a stream).
+  static void Note(const std::string& FileName);
   // The name under which the file of Device and Inode was read, or "" when it is no input.
   static std::string Which(dev_t Device, ino_t Inode);
+
+ private:
+  static void NoteIdentity(const struct stat& Info, const std::string& FileName);
 };
 
 // Removes the temporary files of the writes in progress. Safe in a signal handler.

@@ -57,7 +57,8 @@ void TQuor::Clear() {
   FValueCurrent = nullptr;
   FSearchStopped = false;
   FSearchProgress = TSearchProgress();
-  FRobust.Clear();
+  FRobust = Robust::TRuleSet();
+  FRobustCodes.clear();
   FMergedLines = 0;
   FAnswerExplanation.clear();
 }

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/Factor.h"
-#include "engine/RobustLearn.h"
 #include "engine/Rules.h"
 #include "engine/SearchProgress.h"
 #include "engine/Values.h"
+#include "engine/robust/RobustLearn.h"
 
 namespace Factors {
 
@@ -75,9 +75,11 @@ inline constexpr const char* cWarningColumnsText =
     "  Осторожно: отсутствуют важные данные. Это колонки: ";
 
 // How Learn learns: the exact search of every chain of values (the start), or the robust
-// learner of engine/RobustLearn.h, which finishes within a work budget, tolerates noise and
+// learner of engine/robust/, which finishes within a work budget, tolerates noise and
 // answers every question with one answer.
 enum TLearnMode : std::uint8_t { lmExact, lmRobust };
+
+using Robust::cDefaultWorkBudget;
 
 // "3 learning lines were dropped: each has the key of a different line read before it"; the
 // count of TQuor::MergedLines, for the front ends. Empty for 0.
@@ -197,7 +199,7 @@ class TQuor {
   TFactorType GetType() const;
   int GetSpace() const;
   bool IsLogic() const { return FProbability == 1.0; }
-  bool Learned() const { return FRules.Count() > 0 || FRobust.Learned(); }
+  bool Learned() const { return FRules.Count() > 0 || FRobust.Learned; }
   TFactors& Factors() { return FFactors; }
   const TFactors& Factors() const { return FFactors; }
   TRules& Rules() { return FRules; }
@@ -240,9 +242,20 @@ class TQuor {
   // are spent it finishes with the rules found so far. The exact search does not read it.
   std::int64_t WorkBudget() const { return FWorkBudget; }
   void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
-  const TRobustLearner& Robust() const { return FRobust; }
-  // For robust rules restored from a saved model (TRobustLearner::Assign).
-  TRobustLearner& Robust() { return FRobust; }
+  // The robust rules over the learning lines as the robust learner reads them: a column is
+  // numeric, or a word column whose dictionary is the column's distinct values in ascending
+  // order, spelled by the column's category words (a number where it has none); value codes
+  // (below -9996) are missing values.
+  const Robust::TRuleSet& Robust() const { return FRobust; }
+  // Takes robust rules learned before (a saved model, read after its learning lines) in place
+  // of learning: afterwards Calculate answers as after the Learn that made them. Throws
+  // EDataError when their columns do not fit the learning lines.
+  void AssignRobust(Robust::TRuleSet ARules);
+  // A line as a row of the robust rules (its answer, when it has one, is not read).
+  std::vector<double> RobustRow(const TRule& ALine) const;
+  // The answer of the robust rules for a row, as a line's value: the answer column's value code
+  // or the number (rounded to an integer).
+  std::int32_t RobustValue(double AAnswer) const;
   // After a robust learning pass: the answer text of a question as Calculate gives it, and in
   // AReason which rule gave it ("rule 2: if petalwidth <= 17 then Iris-versicolor") or that
   // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate
@@ -251,7 +264,9 @@ class TQuor {
   std::string CalculateExplained(const std::string& S, std::string& AReason, int* ARule = nullptr);
   // A robust rule in words, conditions with the columns' names and words:
   // "if petallength <= 24 then Iris-setosa".
-  std::string RobustRuleText(const TRobustRule& ARule) const;
+  std::string RobustRuleText(const Robust::TRule& ARule) const;
+  // A robust answer in words: the answer column's word, the number or the formula.
+  std::string RobustAnswerText(const Robust::TFormula& AAnswer) const;
   // The answer value in words: the answer column's word, else the number.
   std::string AnswerText(std::int32_t Value) const;
 
@@ -308,6 +323,8 @@ class TQuor {
   void BuildImportantVector();
   // The learning pass of the robust mode, called by Learn.
   void LearnRobust();
+  // The robust learner's data of the learning lines; fills FRobustCodes.
+  Robust::TData RobustData();
   // The rules that ALine matches, in list order; AFirstRule gets the index of the first
   // (cMissing when none). The caller owns the answer.
   std::unique_ptr<TAnswer> MatchRules(TRule& ALine, std::int32_t& AFirstRule);
@@ -359,7 +376,9 @@ class TQuor {
   int FSearchThreads = 0;
   TLearnMode FLearnMode = lmExact;
   std::int64_t FWorkBudget = cDefaultWorkBudget;
-  TRobustLearner FRobust;
+  Robust::TRuleSet FRobust;
+  // Per line position of a word column: its values in dictionary order (empty: numeric).
+  std::vector<std::vector<std::int32_t>> FRobustCodes;
   bool FSearchStopped = false;
   TSearchProgress FSearchProgress;
   // Reused by CheckRule: the condition positions of the rule it judges, and the same as

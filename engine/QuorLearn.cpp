@@ -79,7 +79,8 @@ void CheckKoefLimits(std::int64_t PerLine, int Lines, const TLearnLimits& Limits
 }  // namespace
 
 bool TQuor::Learn() {
-  FRobust.Clear();
+  FRobust = Robust::TRuleSet();
+  FRobustCodes.clear();
   if (FLearnMode == lmRobust) {
     LearnRobust();
     return false;

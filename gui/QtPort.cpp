@@ -23,6 +23,7 @@
 #include "app/MainData.h"
 #include "gui/AboutDialog.h"
 #include "gui/CompetitionDialog.h"
+#include "gui/EvaluationDialog.h"
 
 namespace Gui {
 
@@ -193,6 +194,19 @@ void TQtDialogs::ShowAboutBox(About::TAboutBox& AboutBox) {
 
 void TQtDialogs::ShowCompetitionSummary(const Main::TCompetitionReport& Report) {
   auto* Dialog = new TCompetitionDialog(Report, FParent);
+  Dialog->setAttribute(Qt::WA_DeleteOnClose);
+  Dialog->open();
+}
+
+bool TQtDialogs::ExecuteEvaluate(Main::TEvaluateSettings& Settings) {
+  TEvaluateDialog Dialog(Settings, *this, FParent);
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  Settings = Dialog.Settings();
+  return true;
+}
+
+void TQtDialogs::ShowEvaluation(const Main::TEvaluationReport& Report) {
+  auto* Dialog = new TEvaluationDialog(Report, *this, FParent);
   Dialog->setAttribute(Qt::WA_DeleteOnClose);
   Dialog->open();
 }

@@ -50,6 +50,10 @@ class TQtDialogs : public Main::IDialogs {
   // The summary dialog "dlgCompetition" over the window; it does not wait for its OK, so the
   // window's command ends, and it frees itself when closed.
   void ShowCompetitionSummary(const Main::TCompetitionReport& Report) override;
+  // The evaluation dialog "dlgEvaluate", modal; the summary "dlgEvaluation" over the window,
+  // which does not wait for its OK and frees itself when closed.
+  bool ExecuteEvaluate(Main::TEvaluateSettings& Settings) override;
+  void ShowEvaluation(const Main::TEvaluationReport& Report) override;
 
  private:
   bool Execute(Main::TFileDialog& Dialog, bool Save);

@@ -1,7 +1,10 @@
 #include "import/Decimal.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <string>
 
 namespace Import {
 
@@ -98,6 +101,133 @@ std::string ScaleSuffix(int Decimals) {
   return "\xC3\x97"
          "1" +
          std::string(Decimals, '0');
+}
+
+namespace {
+
+// Beyond this an exponent gives a value out of every range a double holds.
+constexpr int ExponentCap = 100000;
+
+// Decimals printed in fixed form; finer values are printed in their shortest form.
+constexpr int MostFixedDecimals = 15;
+
+}  // namespace
+
+std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
+  // The text without its "+" and with "." as the mark: what from_chars reads.
+  char Small[64];
+  std::string Large;
+  char* Buffer = Small;
+  if (Text.size() >= sizeof(Small)) {
+    Large.resize(Text.size() + 1);
+    Buffer = Large.data();
+  }
+  size_t Length = 0;
+  size_t I = 0;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
+    Negative = Text[I] == '-';
+    if (Negative) Buffer[Length++] = '-';
+    ++I;
+  }
+  int Significant = 0;    // digits from the first non-zero one
+  int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
+  int FractionDigits = 0;
+  bool FirstIsOne = false;
+  bool SeenMark = false, SeenDigit = false;
+  for (; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C >= '0' && C <= '9') {
+      SeenDigit = true;
+      if (SeenMark) ++FractionDigits;
+      if (C != '0' || Significant > 0) {
+        if (Significant == 0) FirstIsOne = C == '1';
+        ++Significant;
+        TrailingZeros = C == '0' ? TrailingZeros + 1 : 0;
+      }
+      Buffer[Length++] = C;
+    } else if ((C == '.' || (DecimalComma && C == ',')) && !SeenMark) {
+      SeenMark = true;
+      Buffer[Length++] = '.';
+    } else {
+      break;
+    }
+  }
+  if (!SeenDigit) return std::nullopt;
+  long long Exponent = 0;
+  if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
+    Buffer[Length++] = 'e';
+    ++I;
+    bool NegativeExponent = false;
+    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
+      NegativeExponent = Text[I] == '-';
+      ++I;
+    }
+    if (I == Text.size()) return std::nullopt;
+    for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
+      if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
+    if (NegativeExponent) Exponent = -Exponent;
+    const std::string Written = std::to_string(Exponent);
+    for (char C : Written) Buffer[Length++] = C;
+  }
+  if (I != Text.size()) return std::nullopt;
+
+  TNumber Number;
+  if (Significant == 0) {
+    Number.Zero = true;
+    return Number;
+  }
+  const long long Power = Exponent - FractionDigits;  // the digits times 10^Power
+  const long long Places = -(Power + TrailingZeros);
+  Number.Decimals = Places > 0 ? static_cast<int>(Places) : 0;
+  Number.PlainOne = !Negative && Significant == 1 && FirstIsOne && Power == 0;
+  const auto [End, Error] = std::from_chars(Buffer, Buffer + Length, Number.Value);
+  if (Error == std::errc::result_out_of_range) {
+    // Beyond the largest double, or below the smallest: the magnitude's decimal exponent says.
+    if (Power + Significant > 0) {
+      Number.Overflow = true;
+      Number.Value = Negative ? -HUGE_VAL : HUGE_VAL;
+    } else {
+      Number.Value = 0;
+    }
+  } else if (Error != std::errc() || End != Buffer + Length) {
+    return std::nullopt;
+  }
+  if (Number.Value == 0) Number.Value = 0;  // no negative zero
+  return Number;
+}
+
+std::optional<std::int64_t> ScaleValue(double Value, int Scale) {
+  const double Scaled = Value * std::pow(10.0, Scale);
+  if (!(std::fabs(Scaled) < 9.2e18)) return std::nullopt;
+  const double Rounded = std::round(Scaled);
+  // Near a half the product may land on either side of it: decide on the decimal digits.
+  if (std::fabs(Scaled) < 1e15 && std::fabs(std::fabs(Scaled - std::trunc(Scaled)) - 0.5) < 1e-6) {
+    char Text[64];
+    const auto Result = std::to_chars(Text, Text + sizeof(Text), Value);
+    if (const auto Exact = ParseDecimal(std::string_view(Text, Result.ptr - Text))) {
+      if (const auto Digits = ScaleDecimal(*Exact, Scale)) return *Digits;
+    }
+  }
+  return static_cast<std::int64_t>(Rounded);
+}
+
+std::string FormatValue(double Value, int Decimals) {
+  if (Value == 0) return "0";
+  char Text[400];
+  if (Decimals > MostFixedDecimals || std::fabs(Value) >= 1e300) {
+    const auto Result = std::to_chars(Text, Text + sizeof(Text), Value);
+    return std::string(Text, Result.ptr);
+  }
+  const auto Result =
+      std::to_chars(Text, Text + sizeof(Text), Value, std::chars_format::fixed, Decimals);
+  std::string Shown(Text, Result.ptr);
+  if (Shown.find('.') != std::string::npos) {
+    while (Shown.back() == '0') Shown.pop_back();
+    if (Shown.back() == '.') Shown.pop_back();
+  }
+  if (Shown == "-0") return "0";
+  return Shown;
 }
 
 }  // namespace Import

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/About.h"
+#include "app/Evaluate.h"
 #include "app/Port.h"
 #include "core/DataSet.h"
 #include "core/TextFile.h"
@@ -51,6 +52,14 @@ class TFakeDialogs : public IDialogs {
   void ShowCompetitionSummary(const TCompetitionReport& Report) override {
     Summaries.push_back(Report);
   }
+  // The evaluation dialog takes EvaluateAnswer, or is cancelled without one.
+  bool ExecuteEvaluate(TEvaluateSettings& Settings) override {
+    EvaluateAsked.push_back(Settings);
+    if (!EvaluateAnswer) return false;
+    Settings = *EvaluateAnswer;
+    return true;
+  }
+  void ShowEvaluation(const TEvaluationReport& Report) override { Evaluations.push_back(Report); }
 
   std::deque<std::string> Answers;
   // The filter the user picks with each answer; none left: the dialog's own choice.
@@ -60,6 +69,9 @@ class TFakeDialogs : public IDialogs {
   std::vector<About::TAboutBox*> AboutShown;
   std::vector<std::string> BuildCaptions;
   std::vector<TCompetitionReport> Summaries;
+  std::optional<TEvaluateSettings> EvaluateAnswer;
+  std::vector<TEvaluateSettings> EvaluateAsked;
+  std::vector<TEvaluationReport> Evaluations;
 
  private:
   bool Answer(TFileDialog& Dialog, std::vector<TFileDialog>& Asked) {

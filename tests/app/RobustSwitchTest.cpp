@@ -35,7 +35,7 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_EQ(" yes", Form.lbAnswer.Caption);
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("rule 1 of 1: if sky = sun then yes"));
   EXPECT_EQ(0, Form.Quor().Rules().Count());
-  EXPECT_TRUE(Form.Quor().Robust().Learned());
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
   // The Rules panel lists the robust rules and the fallback, the answering one marked.
   using TRow = TRuleRow;
   std::vector<TRow> Rows = Form.lvRules.Rows;
@@ -68,7 +68,7 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ("I don't know", Form.lbAnswer.Caption);
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("no rule matches"));
-  EXPECT_FALSE(Form.Quor().Robust().Learned());
+  EXPECT_FALSE(Form.Quor().Robust().Learned);
   EXPECT_EQ(static_cast<size_t>(Form.Quor().Rules().Count()), Form.lvRules.Rows.size());
 }
 

@@ -183,8 +183,11 @@ TEST_F(TTableCommandTest, BadTablesAndOptionsFailWithTheirPlaceNamed) {
       {"question out of range",
        {"calc", Iris, "--time-limit", "1", "-q", "300000000,1,1,1,?"},
        ExitFailure,
-       "quorvine-cli calc: question \"300000000,1,1,1,?\": the value 300000000 of column 1 "
-       "(sepallength) is out of the range the learner holds\n"},
+       "quorvine-cli calc: " + Iris +
+           ": 3 rows repeat an earlier row value for value; the exact learner learns such a line "
+           "once\n"
+           "quorvine-cli calc: question \"300000000,1,1,1,?\": the value 300000000 of column 1 "
+           "(sepallength) is out of the range the learner holds\n"},
       {"unknown format", {"calc", Iris, "--format", "xls"}, ExitUsage, ""},
       {"header and no header", {"calc", Iris, "--header", "--no-header"}, ExitUsage, ""},
   };

@@ -61,7 +61,8 @@ class TSafeWriteTest : public Kit::TCliTest {
     TCliTest::TearDown();
   }
 
-  // The inputs of every writer: a learning file, a CSV table and a data set.
+  // The inputs of every writer: a learning file, a CSV table, a data set and a model with rows
+  // to answer.
   static void Prepare(const fs::path& Folder) {
     std::ofstream(Folder / "in.tdf") << "1; 1; 2\n2; 1; 3\n1; 2; 3\n3; 1; 4\n2; 2; 4\n3; 3; 6\n";
     std::ofstream(Folder / "in.csv") << "a,b,c\n1,1,2\n2,1,3\n1,2,3\n3,1,4\n";
@@ -71,6 +72,10 @@ class TSafeWriteTest : public Kit::TCliTest {
       Data << I % 5 << " " << I % 3 << "\n";
       Solution << I % 5 + I % 3 << "\n";
     }
+    std::ofstream(Folder / "rows.tdf") << "1; 2\n3; 3\n";
+    ASSERT_EQ(ExitOk, Kit::RunInProcess({"calc", (Folder / "in.tdf").string(), "--save-model",
+                                         (Folder / "model.json").string()})
+                          .Code);
   }
 
   std::vector<fs::path> Mounts;
@@ -90,6 +95,11 @@ const std::vector<TWriter>& Writers() {
       {"calc --save-model", "in.tdf",
        [](const std::string& F, const std::string& T) {
          return std::vector<std::string>{"calc", F + "/in.tdf", "--save-model", T};
+       }},
+      {"answer -o", "model.json",
+       [](const std::string& F, const std::string& T) {
+         return std::vector<std::string>{"answer",        "--model", F + "/model.json",
+                                         F + "/rows.tdf", "-o",      T};
        }},
       {"competition --output", "in.data",
        [](const std::string& F, const std::string& T) {

@@ -19,15 +19,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "app/Actions.h"
 #include "app/MainData.h"
+#include "engine/Settings.h"
 #include "gui/BoardImage.h"
 #include "gui/CompetitionDialog.h"
 #include "tests/gui/FakeDesktop.h"
@@ -68,6 +71,8 @@ class TMainWindowTest : public QObject {
   void SeriesMenuRunsThePresets();
   void RulesPanelMarksTheRulesThatAnswered();
   void CompetitionRunShowsItsSummary();
+  void EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport();
+  void SaveModelThenOpenModelAnswersWithoutTheText();
 
  private:
   template <typename T>
@@ -86,6 +91,9 @@ class TMainWindowTest : public QObject {
     QTest::keyClicks(Widget, Text);
   }
 
+  // The competition run leaves the reader's delimiter a space for the rest of the process; each
+  // test starts from the settings the one before it found.
+  std::unique_ptr<Factors::TReaderSettingsGuard> FSettings;
   std::unique_ptr<TFakeMessages> FMessages;
   std::unique_ptr<TFakeShell> FShell;
   std::unique_ptr<TFakeDialogs> FDialogs;
@@ -94,6 +102,7 @@ class TMainWindowTest : public QObject {
 };
 
 void TMainWindowTest::init() {
+  FSettings = std::make_unique<Factors::TReaderSettingsGuard>();
   FMessages = std::make_unique<TFakeMessages>();
   FShell = std::make_unique<TFakeShell>();
   FDialogs = std::make_unique<TFakeDialogs>(nullptr, *FShell, *FMessages);
@@ -112,6 +121,7 @@ void TMainWindowTest::cleanup() {
   FShell.reset();
   FMessages.reset();
   FFolder.reset();
+  FSettings.reset();
 }
 
 // The start values of the window's controls are checked on TForm1 (tests/app/MainTest.cpp); here
@@ -636,6 +646,96 @@ void TMainWindowTest::CompetitionRunShowsItsSummary() {
   QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btCompetitionOk")),
                     Qt::LeftButton);
   QTRY_VERIFY(Shown.isNull() || !Shown->isVisible());
+}
+
+void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
+  const QString Path = FFolder->filePath(QStringLiteral("colours.tdf"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  for (int I = 0; I < 12; ++I) {
+    const char* Colour[] = {"red", "green", "blue"};
+    File.write(QByteArray::number(I) + "; " + Colour[I % 3] + "; " + QByteArray(Colour[I % 3], 1) +
+               "\n");
+  }
+  File.close();
+  FDialogs->Names.push_back(Path.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+  QVERIFY(Child<QToolButton>("acEvaluateRibbonItem")->parentWidget()->objectName() ==
+          QStringLiteral("RibbonGroup4"));
+
+  // The dialog: three folds, seed 4.
+  bool Asked = false;
+  QTimer::singleShot(0, FWindow.get(), [&] {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Dialog->objectName() != QStringLiteral("dlgEvaluate")) return;
+    Asked = true;
+    QVERIFY(Dialog->findChild<QRadioButton*>(QStringLiteral("rbFolds"))->isChecked());
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seFolds"))->setValue(3);
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seSeed"))->setValue(4);
+    QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btEvaluateOk")),
+                      Qt::LeftButton);
+  });
+  QTest::keyClick(FWindow.get(), Qt::Key_F7);
+  QVERIFY(Asked);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FWindow->Form().EvaluateDialog1.Folds, 3);
+
+  QDialog* Summary = nullptr;
+  for (QWidget* Widget : QApplication::topLevelWidgets())
+    if (Widget->objectName() == QStringLiteral("dlgEvaluation") && Widget->isVisible())
+      Summary = qobject_cast<QDialog*>(Widget);
+  QVERIFY(Summary);
+  const QString Text = Summary->findChild<QLabel*>(QStringLiteral("lbEvaluationSummary"))->text();
+  QVERIFY2(Text.contains(QStringLiteral("3-fold cross-validation, stratified by answer, seed 4")),
+           qPrintable(Text));
+  QVERIFY2(Text.contains(QRegularExpression(QStringLiteral("\nAccuracy: [0-9.]+ % \\([0-9]+ of 12 "
+                                                           "lines\\)\n"))),
+           qPrintable(Text));
+  // Each true answer's row of the matrix, coloured by its share of the row.
+  auto* Matrix = Summary->findChild<QTableWidget*>(QStringLiteral("tbConfusion"));
+  QVERIFY(Matrix);
+  QCOMPARE(Matrix->rowCount(), 3);
+  int Row = 0;
+  for (int C = 0; C < Matrix->columnCount(); ++C) Row += Matrix->item(0, C)->text().toInt();
+  QCOMPARE(Row, 4);
+  QCOMPARE(Matrix->item(0, 0)->background().color(),
+           TCompetitionDialog::CellColour(TCompetitionDialog::ckHit,
+                                          Matrix->item(0, 0)->text().toInt(), 4));
+  QVERIFY2(!Summary->findChild<QWidget*>(QStringLiteral("imGivenPlot")), "words: no plot");
+
+  const QString Report = FFolder->filePath(QStringLiteral("report.txt"));
+  const QString Csv = FFolder->filePath(QStringLiteral("answers.csv"));
+  FDialogs->Names.push_back(Report.toStdString());
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btSaveReport")),
+                    Qt::LeftButton);
+  FDialogs->Names.push_back(Csv.toStdString());
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btSavePredictions")),
+                    Qt::LeftButton);
+  QFile Saved(Report);
+  QVERIFY(Saved.open(QIODevice::ReadOnly));
+  QVERIFY(Saved.readAll().startsWith("Data: " + Path.toUtf8() + " (learning file, 12 example"));
+  QFile Answers(Csv);
+  QVERIFY(Answers.open(QIODevice::ReadOnly));
+  QCOMPARE(Answers.readAll().count('\n'), 13);
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btEvaluationOk")),
+                    Qt::LeftButton);
+}
+
+void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
+  const QString Model = FFolder->filePath(QStringLiteral("example.model.json"));
+  FDialogs->Names.push_back(Model.toStdString());
+  QTest::mouseClick(Child<QToolButton>("acSaveModelRibbonItem"), Qt::LeftButton);
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(QFile::exists(Model));
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  FDialogs->Names.push_back(Model.toStdString());
+  QTest::mouseClick(Child<QToolButton>("acOpenModelRibbonItem"), Qt::LeftButton);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(MemoText(), QString());
+  QVERIFY(Child<QLabel>("lbSearch")->text().endsWith(Model));
+  TypeInto("edQuestion", QStringLiteral("9; plus; 9; ?"));
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
 }
 
 }  // namespace Gui

@@ -1,4 +1,4 @@
-#include "cli/ScoreReport.h"
+#include "core/ScoreReport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "engine/Quor.h"
 
-namespace Cli {
+namespace Main {
 
 std::string Fixed(double Value, int Digits) {
   char Text[64];
@@ -42,13 +42,13 @@ std::string CsvField(const std::string& Text) {
   return Quoted + "\"";
 }
 
-std::vector<std::string> ConfusionColumns(const Main::TScore& S) {
+std::vector<std::string> ConfusionColumns(const TScore& S) {
   std::vector<std::string> Columns = S.Classes;
   Columns.push_back("several");
   Columns.push_back(Factors::cUnknownAnswerText);
   return Columns;
 }
-void PrintScores(std::ostream& Out, const Main::TScore& S) {
+void PrintScores(std::ostream& Out, const TScore& S) {
   const auto Line = [&](const std::string& Name, int Count, const std::string& Extra) {
     Out << PadRight(Name, 17)
         << PadLeft(Percent(S.Lines > 0 ? static_cast<double>(Count) / S.Lines : 0.0), 8) << "  ("
@@ -70,11 +70,10 @@ void PrintScores(std::ostream& Out, const Main::TScore& S) {
   }
 }
 
-void PrintConfusion(std::ostream& Out, const Main::TScore& S,
-                    const std::vector<std::string>& Columns) {
+void PrintConfusion(std::ostream& Out, const TScore& S, const std::vector<std::string>& Columns) {
   if (S.ClassesLeftOut) {
-    Out << "\nConfusion matrix and per-answer figures left out: more than "
-        << Main::TScore::MaxClasses << " different answers\n";
+    Out << "\nConfusion matrix and per-answer figures left out: more than " << TScore::MaxClasses
+        << " different answers\n";
   } else {
     Out << "\nConfusion matrix (rows: true answer, columns: given answer):\n";
     size_t First = 0;
@@ -99,7 +98,7 @@ void PrintConfusion(std::ostream& Out, const Main::TScore& S,
     const auto Figure = [](const std::optional<double>& V) {
       return V ? Fixed(*V, 3) : std::string("-");
     };
-    for (const Main::TClassFigures& C : S.PerClass)
+    for (const TClassFigures& C : S.PerClass)
       Out << PadRight(C.Name, std::max<size_t>(First, 11)) << "  "
           << PadLeft(Figure(C.Precision), 9) << "  " << PadLeft(Figure(C.Recall), 6) << "  "
           << PadLeft(Figure(C.F1), 5) << "  " << PadLeft(std::to_string(C.Support), 5) << "\n";
@@ -107,9 +106,9 @@ void PrintConfusion(std::ostream& Out, const Main::TScore& S,
   }
 }
 
-void PrintScoreReport(std::ostream& Out, const Main::TScore& S) {
+void PrintScoreReport(std::ostream& Out, const TScore& S) {
   PrintScores(Out, S);
   PrintConfusion(Out, S, ConfusionColumns(S));
 }
 
-}  // namespace Cli
+}  // namespace Main
