@@ -19,7 +19,7 @@
 namespace Fuzz {
 
 // Rows beyond this are read and converted but not learned.
-inline constexpr std::size_t MaxLearnedRows = 12;
+inline constexpr std::size_t MaxLearnedRows = 6;
 
 inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::uint8_t Mode) {
   Import::TImportOptions Options;

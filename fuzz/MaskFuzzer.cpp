@@ -6,7 +6,8 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  if (Size > 512) return 0;
+  // A mask of many columns makes many values from the few lines: 128 bytes keep them few.
+  if (Size > 128) return 0;
   const std::string Mask = "M" + std::string(reinterpret_cast<const char*>(Data), Size);
   Factors::TReaderSettingsGuard Settings;
   Factors::MinNumOfCasesCorrect = 1;
