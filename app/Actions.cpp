@@ -8,11 +8,13 @@
 namespace Main {
 
 const std::vector<TRibbonGroupInfo>& RibbonGroups() {
-  static const std::vector<TRibbonGroupInfo> Groups = {{"RibbonGroup1", "File", rpFile},
-                                                       {"RibbonGroup2", "Calculate", rpCalculate},
-                                                       {"RibbonGroup3", "Help", rpHelp},
-                                                       {"RibbonGroup4", "Evaluate", rpEvaluate},
-                                                       {"RibbonGroup5", "Model", rpModel}};
+  static const std::vector<TRibbonGroupInfo> Groups = {
+      {"RibbonGroup1", "File", rpFile},
+      {"RibbonGroup2", "Calculate", rpCalculate},
+      {"RibbonGroup3", "Help", rpHelp},
+      {"RibbonGroup4", "Evaluate", rpEvaluate, WorkbenchPageCaption},
+      {"RibbonGroup5", "Model", rpModel, WorkbenchPageCaption},
+      {"RibbonGroup6", "View", rpView, WorkbenchPageCaption}};
   return Groups;
 }
 
@@ -198,6 +200,19 @@ const std::vector<TActionInfo>& ActionTable() {
        "Save Model..",
        {"Save what was learned from the learning text as a model file, in the command line's "
         "format: quorvine-cli answer --model answers from it as the window does."}},
+      {"acExportModel",
+       &TForm1::acExportModel,
+       &TForm1::acExportModelExecute,
+       "Export..",
+       0,
+       "",
+       -1,
+       rpModel,
+       "E&xport..",
+       false,
+       "Export..",
+       {"Write the learned rules as SQL (one CASE expression), a Python module or a C header "
+        "that answers every row as the window does."}},
       {"acOpenModel",
        &TForm1::acOpenModel,
        &TForm1::acOpenModelExecute,
@@ -211,6 +226,35 @@ const std::vector<TActionInfo>& ActionTable() {
        "Open Model..",
        {"Answer questions from a model file (saved here or by quorvine-cli calc --save-model) "
         "without learning again."}},
+      {"acDataView",
+       &TForm1::acDataView,
+       &TForm1::acDataViewExecute,
+       "Data view",
+       0,
+       "",
+       -1,
+       rpView,
+       "&Data view",
+       false,
+       "Data view",
+       {"Show or hide the learning lines as a table beside the learning text: column names and "
+        "types, values in the table's units, missing cells marked; click a heading to sort. "
+        "The learning text stays what Calculate learns."},
+       true},
+      {"acRulesPicture",
+       &TForm1::acRulesPicture,
+       &TForm1::acRulesPictureExecute,
+       "Rules picture",
+       0,
+       "",
+       -1,
+       rpView,
+       "Rules &picture",
+       false,
+       "Rules picture",
+       {"Show or hide a picture of the learned lines on two numeric columns, coloured by answer. "
+        "Choose a rule in the Rules panel to mark the lines it matches and draw its thresholds."},
+       true},
       {"acSeriesMult2",
        &TForm1::acSeriesMult2,
        &TForm1::acSeriesMult2Execute,

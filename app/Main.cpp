@@ -12,7 +12,9 @@
 #include "app/MainData.h"
 #include "app/Series.h"
 #include "core/DataSet.h"
+#include "core/Export.h"
 #include "core/Model.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -80,12 +82,18 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   cbRules.Checked = false;
   pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
+  pnlData.Visible = false;
+  cbDataOnly.Caption = "Table only";
+  cbDataOnly.Hint = "Show the table instead of the learning text, which stays what is learned";
+  imRulesPicture.Visible = false;
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
-  OpenDialog1.Filter = OpenFileFilter;
+  OpenDialog1.Filter = OpenFileFilter();
   ModelDialog1.Filter = ModelFileFilter;
   ModelDialog1.DefaultExt = "json";
+  ExportDialog1.Filter = ExportFileFilter;
+  ExportDialog1.DefaultExt = "sql";
   SaveDialog1.Filter = FileFilter;
   SaveDialog1.FilterIndex = FilterCsv;
   SaveDialog1.DefaultExt = DefaultExt;
@@ -132,6 +140,9 @@ void TForm1::ClearLearnedView() {
   lbMergedLines.Hint.clear();
   lbMergedLines.Visible = false;
   FLastExplanation = {};
+  imRulesPicture.Rule = -1;
+  imRulesPicture.Points.clear();
+  imRulesPicture.Lines.clear();
 }
 
 void TForm1::acNewExecute() {
@@ -145,7 +156,58 @@ void TForm1::acNewExecute() {
   ClearLearnedView();
 }
 
-void TForm1::mmQuorvineChange() { acSave.Enabled = true; }
+void TForm1::mmQuorvineChange() {
+  acSave.Enabled = true;
+  FillDataView();
+}
+
+void TForm1::FillDataView() {
+  if (!pnlData.Visible) return;
+  // The opened table's own units while the learning text is still the table's.
+  const bool Table = InTableUnits() && mmQuorvine.Lines() == FTableLines;
+  const bool TooBig = IsTooBigWarning() && !FTooBigData.empty();
+  std::vector<std::string> Lines = TooBig ? FTooBigData : mmQuorvine.Lines();
+  if (TooBig && !Lines.empty() && IsMaskLine(Lines[0])) Lines.erase(Lines.begin());
+  const bool Visible = tbData.Visible;
+  static_cast<TDataTable&>(tbData) =
+      BuildDataTable(Lines, edMask.Text, Table ? FTable.get() : nullptr);
+  tbData.Visible = Visible;
+}
+
+void TForm1::FillPicture() {
+  if (!imRulesPicture.Visible) return;
+  FillRulesPicture(*FQuor, imRulesPicture);
+}
+
+void TForm1::acDataViewExecute() {
+  acDataView.Checked = !acDataView.Checked;
+  pnlData.Visible = acDataView.Checked;
+  // Without the table the learning text is always shown.
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
+  FillDataView();
+}
+
+void TForm1::cbDataOnlyClick() {
+  cbDataOnly.Checked = !cbDataOnly.Checked;
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
+}
+
+void TForm1::acRulesPictureExecute() {
+  acRulesPicture.Checked = !acRulesPicture.Checked;
+  imRulesPicture.Visible = acRulesPicture.Checked;
+  FillPicture();
+}
+
+void TForm1::cbPictureAxesChange(int XColumn, int YColumn) {
+  imRulesPicture.XColumn = XColumn;
+  imRulesPicture.YColumn = YColumn;
+  FillPicture();
+}
+
+void TForm1::lvRulesSelect(int Row) {
+  imRulesPicture.Rule = Row;
+  FillPicture();
+}
 
 void TForm1::acOpenExecute() {
   OpenDialog1.FilterIndex = FilterCsv;
@@ -162,10 +224,8 @@ void TForm1::acOpenExecute() {
 
   TWaitCursor Wait(FPort.Screen);
   const TTextFile Loaded = FPort.Files.LoadFromFile(FFile);
-  const Import::TFormat Format = OpenDialog1.FilterIndex == FilterArff ? Import::tfArff
-                                 : OpenDialog1.FilterIndex == FilterCsvTable
-                                     ? Import::tfCsv
-                                     : Import::DetectFormat(Loaded.Lines);
+  const Import::TFormat Format = Import::FormatOfOpenFilter(OpenDialog1.FilterIndex - FilterCsv)
+                                     .value_or(Import::DetectFormat(Loaded.Lines));
   if (Format != Import::tfLearning) {
     OpenTable(Loaded, Format);
     return;
@@ -212,6 +272,7 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
   std::vector<std::string> Lines = Table.LearningLines();
+  FTableLines = Lines;
   mmQuorvine.Assign(Lines, true);
   Lines.insert(Lines.begin(), Table.Mask);
   FData = std::move(Lines);
@@ -331,6 +392,11 @@ void TForm1::FillRules() {
   lvRules.Rows.clear();
   lvRules.More = 0;
   lbAnswer.Hint.clear();
+  imRulesPicture.Rule = -1;
+  struct TPicture {
+    TForm1& Form;
+    ~TPicture() { Form.FillPicture(); }
+  } Picture{*this};
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
   const Robust::TRuleSet& Robust = FQuor->Robust();
   lvRules.Robust = Robust.Learned;
@@ -384,7 +450,10 @@ std::string TForm1::Answer(const std::string& Question) {
   FLastExplanation = {};
   lbAnswer.Hint.clear();
   for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
-  FLastExplanation = FQuor->Explain(Question);
+  // Rules learned from a table's own values read the question as a row of the table.
+  FLastExplanation = FTable && FQuor->RobustOnOwnData()
+                         ? FQuor->ExplainRow(QuestionRow(*FTable, FQuor->Robust().Schema, Question))
+                         : FQuor->Explain(Question);
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
@@ -434,6 +503,14 @@ void TForm1::acCalculateExecute() {
       FLearnedKey = std::move(Key);
       FillRules();
     }
+    if (FSwitchToRobust) {
+      // The user chose robust learning while the exact search ran: learn so at once.
+      FSwitchToRobust = false;
+      acRobust.Checked = true;
+      FLearnedKey.reset();
+      acCalculateExecute();
+      return;
+    }
     switch (FQuor->GetType()) {
       case Factors::ftUnknown:
         lbTypeAnswer.Caption = "Unknown";
@@ -452,8 +529,8 @@ void TForm1::acCalculateExecute() {
     }
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
-  // table is asked and answered in its own units.
-  if (InTableUnits())
+  // table is asked and answered in its own units; rules learned from its own values read them.
+  if (InTableUnits() && !FQuor->RobustOnOwnData())
     lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
     lbAnswer.Caption = Answer(edQuestion.Text);
@@ -518,7 +595,8 @@ void TForm1::acOpenCompetitionExecute() {
 }
 
 TEvalTable TForm1::WindowEvalTable() const {
-  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile);
+  // The robust learner reads the table's own values; the exact one its learning lines.
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile, acRobust.Checked);
   std::vector<std::string> Lines;
   if (IsTooBigWarning() && !FTooBigData.empty()) {
     Lines = FTooBigData;
@@ -537,7 +615,8 @@ TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& 
   const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
   if (Format != Import::tfLearning)
     return TestTableInUnitsOf(
-        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile));
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile,
+                                      Learning.OwnValues));
   return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
 }
 
@@ -567,6 +646,8 @@ void TForm1::acEvaluateExecute() {
       LearnWithProgress(
           Quor, [&Quor] { Quor.Learn(); }, false);
     };
+    // Stop ends the evaluation after the running pass; the runs done so far are scored.
+    Options.StopRequested = [this] { return FEvaluationStopped.load(); };
     Options.OnRun = [&](int Run, int Runs) {
       FProgressTitle =
           "Evaluation: learning run " + std::to_string(Run + 1) + " of " + std::to_string(Runs);
@@ -591,8 +672,7 @@ void TForm1::acEvaluateExecute() {
   FPort.Dialogs.ShowEvaluation(Report);
 }
 
-void TForm1::acSaveModelExecute() {
-  if (NeedsLearning()) acCalculateExecute();
+TModelSettings TForm1::LearnedModelSettings() const {
   TModelSettings Settings;
   static_cast<TLearnSettings&>(Settings) = TLearnSettings::Of(*FQuor);
   Settings.SearchStopped = FQuor->SearchStopped();
@@ -603,13 +683,52 @@ void TForm1::acSaveModelExecute() {
     Settings.Table->DropValues();
     Settings.TableRows = static_cast<int>(FTable->Rows());
   }
-  // Offered beside the learning file, named after it.
+  return Settings;
+}
+
+std::string TForm1::LearningFileStem() const {
   std::string Stem = FFile;
   const size_t Dot = Stem.find_last_of('.'), Slash = Stem.find_last_of('/');
   if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) Stem.erase(Dot);
+  return Stem;
+}
+
+void TForm1::acSaveModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  const TModelSettings Settings = LearnedModelSettings();
+  // Offered beside the learning file, named after it.
+  const std::string Stem = LearningFileStem();
   ModelDialog1.FileName = Stem.empty() ? std::string() : Stem + ".model.json";
   if (!FPort.Dialogs.ExecuteSave(ModelDialog1)) return;
   SaveModel(FPort.Files, ModelDialog1.FileName, ModelText(*FQuor, Settings, BuiltVersionText()));
+}
+
+void TForm1::acExportModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  if (!FQuor->Learned()) throw std::runtime_error("Nothing was learned to export");
+  const TModelSettings Settings = LearnedModelSettings();
+  const std::string Stem = LearningFileStem();
+  ExportDialog1.FileName = Stem.empty() ? std::string() : Stem + ".sql";
+  if (!FPort.Dialogs.ExecuteSave(ExportDialog1)) return;
+  const std::string& File = ExportDialog1.FileName;
+  const size_t Dot = File.find_last_of('.');
+  const std::string Extension = Dot == std::string::npos ? std::string() : File.substr(Dot + 1);
+  TExportOptions Options;
+  Options.Language = Extension == "py"                      ? elPython
+                     : Extension == "h" || Extension == "c" ? elC
+                     : Extension == "sql"                   ? elSql
+                     : ExportDialog1.FilterIndex == 2       ? elPython
+                     : ExportDialog1.FilterIndex == 3       ? elC
+                                                            : elSql;
+  const size_t Slash = Stem.find_last_of('/');
+  const std::string Name = Stem.substr(Slash == std::string::npos ? 0 : Slash + 1);
+  Options.Table = Name.empty() ? "data" : Name;
+  Options.Source = FFile;
+  TTextFile Text;
+  bool EndsWithLineBreak = false;
+  Text.Lines = SplitLines(ExportModel(*FQuor, Settings, Options), EndsWithLineBreak);
+  Text.EndsWithLineBreak = EndsWithLineBreak;
+  FPort.Files.SaveToFile(File, Text);
 }
 
 void TForm1::acOpenModelExecute() {
@@ -634,6 +753,7 @@ void TForm1::acOpenModelExecute() {
   FTooBigData.clear();
   UpdateTitle();
   FTable = Model.Table ? std::make_unique<Import::TTable>(*Model.Table) : nullptr;
+  FTableLines.clear();
   edMask.Text = FTable ? FTable->Mask : std::string();
   mmQuorvine.Clear();
   FData.clear();
@@ -695,18 +815,31 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
     }
   } Scope(*this, Stop);
   if (FCloseRequested || FEvaluationStopped.load()) Stop();
+  // The switch to robust learning is offered for Calculate's exact search: the pass stops and
+  // Calculate learns again robustly.
+  std::function<void()> Switch;
+  if (Notes && Quor.LearnMode() == Factors::lmExact)
+    Switch = [this, Stop] {
+      FSwitchToRobust = true;
+      Stop();
+    };
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run(Work, State, Stop);
+    FPort.Progress->Run(Work, State, Stop, Switch);
   else
     Work();
   if (!Notes) return;
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
   // Said quietly, where the user looks after learning: no message box.
   // The note is short enough for its place; its tip says it in full.
+  // A table adds what its reading found: repeated rows, cells that were no numbers, rounding.
   const int Merged = Quor.MergedLines();
-  lbMergedLines.Caption = MergedLinesNote(Merged);
+  const bool Table = InTableUnits();
+  const std::vector<std::string> Read = Table ? FTable->Notes() : std::vector<std::string>();
+  lbMergedLines.Caption = MergedLinesNote(Merged, Table ? FTable->RepeatedRows : 0, Read.size());
   lbMergedLines.Hint = Factors::MergedLinesText(Merged);
-  lbMergedLines.Visible = Merged > 0;
+  for (const std::string& Note : Read)
+    lbMergedLines.Hint += (lbMergedLines.Hint.empty() ? "" : "\n") + Note;
+  lbMergedLines.Visible = !lbMergedLines.Caption.empty();
 }
 
 void TForm1::LearnKernelWithProgress() {
@@ -749,7 +882,7 @@ void TForm1::LearnKernelWithProgress() {
   FStopLearning = Stop;
   if (FCloseRequested) Stop();
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop);
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop, nullptr);
   else
     Engine.Learn();
   // Said quietly, where the user looks after learning, as after a stopped Calculate.

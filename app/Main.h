@@ -20,7 +20,9 @@
 #include "app/Controls.h"
 #include "app/Evaluate.h"
 #include "app/Port.h"
+#include "app/Workbench.h"
 #include "core/Learning.h"
+#include "core/Model.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 #include "kernel/Kernel.h"
@@ -90,12 +92,16 @@ class TForm1 {
   // Evaluate: asks for cross-validation (folds, seed), a hold-out share or a test file, then
   // learns and answers the lines of the learning text (or the rows of the opened table) as the
   // command line's evaluate does, each learning run under the progress dialog, and shows the
-  // summary. Stop ends the whole evaluation soon: the runs left learn no further and the
-  // summary says the rules were partial. Learning follows the Robust learning switch.
+  // summary. Stop ends the whole evaluation: the running pass stops, no further one starts, and
+  // the summary scores the runs done so far, marked partial. Learning follows the Robust
+  // learning switch.
   void acEvaluateExecute();
   // Save Model: writes what the engine learned from the learning text (learning it first when
   // it holds none of the text as it stands) as a model file in the command line's format.
   void acSaveModelExecute();
+  // Export..: writes what the engine learned (learning it first, as Save Model does) as SQL, a
+  // Python module or a C header that answers as quorvine-cli answer --model does.
+  void acExportModelExecute();
   // Open Model: puts a model file's learning into the engine. The learning text empties, the
   // mask line takes the model's table mask, and Calculate answers from the model until the
   // learning text, the mask or a setting changes; the file is named beside the answer type.
@@ -113,6 +119,19 @@ class TForm1 {
 
   // Shows or hides the Rules panel beside the learning text.
   void cbRulesClick();
+
+  // Shows or hides the data view beside the learning text: its lines as a table, kept up to
+  // date with every change of the text.
+  void acDataViewExecute();
+  // The data view's "Table only": the table instead of the learning text, or beside it.
+  void cbDataOnlyClick();
+  // Shows or hides the picture of the rules: the learned lines on two numeric columns.
+  void acRulesPictureExecute();
+  // The axes of the picture, as indices into imRulesPicture.Columns.
+  void cbPictureAxesChange(int XColumn, int YColumn);
+  // A row chosen in the Rules panel (-1: none): the picture marks the lines its rule matches
+  // and draws its thresholds.
+  void lvRulesSelect(int Row);
 
   // The title bar's close. While a learning pass runs it asks the pass to stop and returns
   // false: the window closes once the pass has ended (CloseRequested). Otherwise true.
@@ -173,6 +192,12 @@ class TForm1 {
   TPanel pnlRules;
   TRuleList lvRules;
   TCheckBox cbRules;
+  // The data view beside the learning text, and the picture of the rules in a window of its
+  // own; both hidden at start.
+  TPanel pnlData;
+  TDataTable tbData;
+  TCheckBox cbDataOnly;
+  TRulesPicture imRulesPicture;
   TRadioGroup rgChessMen;
   TRadioGroup rgMove;
   TButton btSaveMove;
@@ -197,14 +222,23 @@ class TForm1 {
   TAction acEvaluate;
   TAction acSaveModel;
   TAction acOpenModel;
+  TAction acExportModel;
+  TAction acDataView;
+  TAction acRulesPicture;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
   // The evaluation dialog's choices, kept between uses.
   TEvaluateSettings EvaluateDialog1;
   TFileDialog ModelDialog1;
+  TFileDialog ExportDialog1;
 
  private:
+  // The settings and table units of what the engine learned, as a model keeps them.
+  TModelSettings LearnedModelSettings() const;
+  // The learning file's name without its extension ("" without a file): what Save Model and
+  // Export offer.
+  std::string LearningFileStem() const;
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
   // Empties what the last learning showed (the rules, the answer and its reasons, the type and
@@ -248,8 +282,11 @@ class TForm1 {
   // Answers Question from the learned engine as a fresh learning pass would, marks the rules
   // that answered in the Rules panel and names them in the answer's hint.
   std::string Answer(const std::string& Question);
-  // Lists the engine's rules in the Rules panel, none marked.
+  // Lists the engine's rules in the Rules panel, none marked, and shows them in the picture.
   void FillRules();
+  // Fills the data view and the picture from the window's state while they are shown.
+  void FillDataView();
+  void FillPicture();
 
   TPort& FPort;
   TKernelMessages FKernelMessages;
@@ -277,6 +314,8 @@ class TForm1 {
   // holds for the runs still to come.
   std::string FProgressTitle;
   bool FEvaluating = false;
+  // The progress dialog's switch to robust learning was clicked during Calculate's search.
+  bool FSwitchToRobust = false;
   std::atomic<bool> FEvaluationStopped{false};
   // Stops the running learning pass; empty while none runs.
   std::function<void()> FStopLearning;
@@ -285,6 +324,7 @@ class TForm1 {
   // The table behind the learning text, and whether FFile names a table, which Save must not
   // write over with learning text.
   std::unique_ptr<Import::TTable> FTable;
+  std::vector<std::string> FTableLines;  // the learning text Open made of it
   bool FFileIsTable = false;
 };
 

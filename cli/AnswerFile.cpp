@@ -6,12 +6,12 @@
 
 #include "cli/ScoreReport.h"
 #include "cli/StandardFiles.h"
+#include "core/TableRobust.h"
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
-#include "import/Arff.h"
-#include "import/Csv.h"
+#include "import/Import.h"
 
 namespace Cli {
 
@@ -70,8 +70,7 @@ TFileRows LearningRows(const std::vector<std::string>& Lines) {
 
 TFileRows TableRows(const std::vector<std::string>& Lines, Import::TFormat Format,
                     const std::string& File) {
-  const Import::TRawTable Raw =
-      Format == Import::tfArff ? Import::ReadArff(Lines, File) : Import::ReadCsv(Lines, File, {});
+  const Import::TRawTable Raw = Import::FormatEntryOf(Format).Read(Lines, File, {});
   TFileRows Rows;
   for (const Import::TRawColumn& Column : Raw.Columns) Rows.Names.push_back(Column.Name);
   Rows.Rows = Raw.RowTexts();
@@ -167,8 +166,10 @@ std::vector<std::string> GivenAnswers(const Factors::TQuor& Quor, const Factors:
       Text = Text.substr(0, Text.find(Report));
     Engine = {Factors::TrimText(Text)};
   }
+  // Rules learned from a table's own values answer in its units already.
+  const bool InUnits = Table == nullptr || Quor.RobustOnOwnData();
   for (const std::string& A : Engine)
-    Given.push_back(Table ? Factors::TrimText(Table->AnswerToUser(" " + A)) : A);
+    Given.push_back(InUnits ? A : Factors::TrimText(Table->AnswerToUser(" " + A)));
   return Given;
 }
 
@@ -183,7 +184,10 @@ TRowAnswer AnswerRow(Factors::TQuor& Quor, const TAnswerRow& Row, const Import::
   } Restore{Quor, Learned};
   Factors::TExplanation E;
   try {
-    E = Quor.Explain(Table ? Table->QuestionToLearning(Row.Question) : Row.Question);
+    if (Table && Quor.RobustOnOwnData())
+      E = Quor.ExplainRow(Main::QuestionRow(*Table, Quor.Robust().Schema, Row.Question));
+    else
+      E = Quor.Explain(Table ? Table->QuestionToLearning(Row.Question) : Row.Question);
   } catch (const std::exception& X) {
     throw std::runtime_error("line " + std::to_string(Row.Line) + ": " + X.what());
   }

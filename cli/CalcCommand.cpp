@@ -25,6 +25,7 @@
 #include "core/Model.h"
 #include "core/SafeFile.h"
 #include "core/System.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
@@ -70,7 +71,8 @@ conditions it failed.
 "elements", "rank", "full", "correct", "same_answer_column", "is_default", "text",
 "conditions" - {"position", "column", "op": "=", "value"}, {"op": "is missing"} or {"op":
 "in", "low", "high"} - and "answer"), "important" (text), "important_vector" (booleans),
-"merged_lines", "answers" (the texts), "results" ({"question", "text", "values"} per question),
+"merged_lines", for a table "format", "mask" and "repeated_rows" (rows that repeat an earlier
+row value for value), "answers" (the texts), "results" ({"question", "text", "values"} per question),
 "explanations" with --explain ({"question", "text", "matched": [{"rule" (index in "rules"),
 "text", "answer", "counted", "first"}], "answered_by", "closest": {"rule", "text",
 "failed"}}), and "error" when the run failed; when the rule search was stopped also
@@ -137,7 +139,7 @@ class TCalcCommand : public ICommand {
                        "The one character between values (of a CSV table: detected when omitted)");
     FDelimiterOption->capture_default_str()->check(DelimiterCheck());
     FTableOptions.Add(Sub);
-    Sub.footer(std::string(FormatHelp) + TableHelp);
+    Sub.footer(std::string(FormatHelp) + TableHelp());
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
@@ -180,10 +182,11 @@ class TCalcCommand : public ICommand {
         // --delimiter was the table's; the learning lines made of it are separated by ";".
         Factors::Delimiter = u';';
         FTable = std::move(Input.Table);
-        Lines = FTable->LearningLines();
+        // The robust learner reads the table's own values; the exact one its learning lines.
+        if (!FLearning.Mode.Robust()) Lines = FTable->LearningLines();
         Mask = FTable->Mask;
         FDefaultQuestions.assign(1, FTable->LastRowQuestion());
-        for (const std::string& Note : FTable->Notes())
+        for (const std::string& Note : FTable->Notes(!FLearning.Mode.Robust()))
           Err << "quorvine-cli calc: " << FFile << ": " << Note << "\n";
       } else {
         TLearningFile& File = Input.File;
@@ -207,6 +210,7 @@ class TCalcCommand : public ICommand {
       FQuor.ProcessMask(Mask);
       const int MaskColumns = FQuor.Factors().Count();
       FQuor.SetValuesFromStringList(Lines);
+      if (FTable && FLearning.Mode.Robust()) FQuor.SetRobustData(Main::TableData(*FTable));
       // A mask of another width fails later with a bare list-index error, or refuses every
       // question as of the wrong width.
       if (MaskColumns > 0 && FQuor.GetSpace() > 0 && MaskColumns != FQuor.GetSpace())
@@ -244,8 +248,8 @@ class TCalcCommand : public ICommand {
         continue;
       }
       if (Line->Count() > 0 && Line->Last() == Factors::cMissing)
-        return "learning line " + std::to_string(I + FFirstLine) + " \"" + Printable(Text) +
-               "\" has no answer: its last value is missing";
+        return "learning line " + std::to_string(I + FFirstLine) + " \"" +
+               Printable(Factors::Excerpt(Text)) + "\" has no answer: its last value is missing";
     }
     std::unique_ptr<Factors::TLine> Asked;
     try {

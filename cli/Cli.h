@@ -44,6 +44,7 @@ std::unique_ptr<ICommand> MakeCompetitionCommand();
 std::unique_ptr<ICommand> MakeImportCommand();
 std::unique_ptr<ICommand> MakeAnswerCommand();
 std::unique_ptr<ICommand> MakeEvaluateCommand();
+std::unique_ptr<ICommand> MakeExportCommand();
 
 // The subcommands, in the order --help lists them.
 const std::vector<TCommandEntry>& Commands();

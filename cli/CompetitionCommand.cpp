@@ -61,11 +61,11 @@ equal the solution value (one answer, the same number or the same word in any ca
 "lines", "learned", "held_back", "rules", "correct", "dont_know", "several", "share_correct"
 (null when nothing was held back), "seconds", "important", "types_from_data" (true when there was no column-type file),
 "merged_lines" (learning lines dropped because their key equals that of a different line;
-stderr says so too), and "error" when the run failed.
+stderr says so too), for a table "repeated_rows" (rows that repeat an earlier row value for
+value), and "error" when the run failed.
 
 Tables: DATAFILE may also be a CSV table or an ARFF file, told from a data set by its content
-as calc tells a table from a learning text (see calc --help): a file that begins with @relation
-or @attribute is ARFF, a file whose first lines hold commas or tabs and no ";" is CSV;
+as calc tells a table from a learning text (see calc --help; what is no table is a data set);
 --format csv|arff forces a table, --format learning a data set. --delimiter, --header,
 --no-header and --class read the table as calc reads it. Its rows and column types come from
 the table (decimals scaled as calc scales them); the rows are held back, learned and answered as
@@ -316,6 +316,7 @@ class TCompetitionCommand : public ICommand {
     if (Table) {
       Result["format"] = Import::FormatName(Table->Format);
       Result["mask"] = Table->Mask;
+      Result["repeated_rows"] = Table->RepeatedRows;
     }
   }
 

@@ -58,7 +58,7 @@ mean squared error over the lines with one answer, the learning time and whether
 stopped. --json prints one object with the keys "data_file", "kind", "lines", "columns",
 "answer_type", "types_from_data", "header" (the skipped first line, or null), "format", "mask"
 (of a table, else null), "method", "folds", "holdout", "test_file", "stratified", "seed",
-"mode", "budget", "merged_lines", "runs" (each "learning_lines", "test_lines", "correct",
+"mode", "budget", "merged_lines", "repeated_rows" (of a table, else null), "runs" (each "learning_lines", "test_lines", "correct",
 "accuracy", "rules", "seconds", "partial", "merged_lines", "budget_spent"),
 "learning_seconds", "partial", "stopped" (by Ctrl-C), "runs_planned", "correct", "wrong",
 "dont_know", "refused", "several", "several_with_true", "accuracy", "share_dont_know",
@@ -156,7 +156,7 @@ class TEvaluateCommand : public ICommand {
         ->check(NonEmptyFileName());
     Sub.add_flag("--json", FJson, "Print the report as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
-    Sub.footer(std::string(FormatHelp) + TableHelp);
+    Sub.footer(std::string(FormatHelp) + TableHelp());
     FHoldOutOption = HoldOut;
     FTestOption = Test;
   }
@@ -188,9 +188,10 @@ class TEvaluateCommand : public ICommand {
     TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
     Main::TEvalTable Table;
     if (Input.Table) {
-      for (const std::string& Note : Input.Table->Notes())
+      for (const std::string& Note : Input.Table->Notes(!FLearning.Mode.Robust()))
         Err << "quorvine-cli evaluate: " << File << ": " << Note << "\n";
-      Table = Main::EvalTableFromImport(std::move(*Input.Table), File);
+      // The robust learner reads the table's own values; the exact one its learning lines.
+      Table = Main::EvalTableFromImport(std::move(*Input.Table), File, FLearning.Mode.Robust());
     } else {
       Main::TDiskFiles Files;
       Table = Main::ReadEvalTable(Files, File, Factors::ToUtf16(FDelimiter)[0]);
@@ -288,6 +289,7 @@ class TEvaluateCommand : public ICommand {
     Result["mode"] = FLearning.Mode.Mode;
     Result["budget"] = FLearning.Mode.Robust() ? Json(FLearning.Mode.Budget) : Json(nullptr);
     Result["merged_lines"] = E.MergedLines;
+    Result["repeated_rows"] = Table.Imported ? Json(Table.Imported->RepeatedRows) : Json(nullptr);
     Result["runs"] = Json::array();
     for (const Main::TRunFigures& R : E.Runs)
       Result["runs"].push_back(

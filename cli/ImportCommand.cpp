@@ -42,7 +42,7 @@ class TImportCommand : public ICommand {
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter, "CSV: the one character between values");
     FTableOptions.Add(Sub);
-    Sub.footer(std::string(TableHelp) + FormatHelp);
+    Sub.footer(TableHelp() + FormatHelp);
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {

@@ -21,6 +21,7 @@
 #include "cli/Output.h"
 #include "cli/StandardFiles.h"
 #include "core/System.h"
+#include "engine/Text.h"
 #include "kernel/Kernel.h"
 
 namespace Cli {
@@ -99,7 +100,7 @@ std::vector<std::string> ReadMatrixFile(const std::string& Path) {
 
 // "'x' is not a valid integer value" with the whole text, made printable.
 std::string ConvertMessage(const Kernel::EConvertError& E) {
-  return "'" + Printable(E.Text()) + "' is not a valid integer value";
+  return "'" + Printable(Factors::Excerpt(E.Text())) + "' is not a valid integer value";
 }
 
 // Reads a question as the Calculate Kernel command does (Main::KernelQuestionValues and
@@ -112,20 +113,21 @@ std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space, i
   int K = 0;
   for (const std::string& Text : Texts) {
     if (K >= Space)
-      throw EKernelInputError("question '" + Printable(Question) + "': it has " +
+      throw EKernelInputError("question '" + Printable(Factors::Excerpt(Question)) + "': it has " +
                               std::to_string(Texts.size()) + " values before its last '" +
                               Kernel::Delimiter + "', but a row has only " + std::to_string(Space) +
                               " cells");
     try {
       Values[K] = Main::ReadKernelValue(Text);
     } catch (const Kernel::EConvertError& E) {
-      throw EKernelInputError("question '" + Printable(Question) + "': " + ConvertMessage(E));
+      throw EKernelInputError("question '" + Printable(Factors::Excerpt(Question)) +
+                              "': " + ConvertMessage(E));
     }
     ++K;
   }
   if (K < Columns)
-    throw EKernelInputError("question '" + Printable(Question) + "': it has " + std::to_string(K) +
-                            " values before its last '" + Kernel::Delimiter +
+    throw EKernelInputError("question '" + Printable(Factors::Excerpt(Question)) + "': it has " +
+                            std::to_string(K) + " values before its last '" + Kernel::Delimiter +
                             "', but the matrix has " + std::to_string(Columns) +
                             " columns before the class");
   return Values;

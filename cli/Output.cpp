@@ -364,9 +364,11 @@ void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
   Result["robust_rules"] = std::move(Rules);
 }
 
-void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
+void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor, std::size_t Rows) {
   const Robust::TRuleSet& Robust = Quor.Robust();
-  Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
+  Out << "Learning lines: "
+      << (Quor.RobustOnOwnData() ? Rows : static_cast<std::size_t>(Quor.InitialData().Count()))
+      << "\n";
   Out << "Rules: " << Robust.Rules.size() << " (robust, " << Robust.Work << " units of work"
       << (Robust.BudgetSpent ? ", budget spent" : "") << ")\n";
   int Number = 0;

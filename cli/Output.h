@@ -4,6 +4,7 @@
 // answer type, the learned rules in words and as JSON, and the guard of the process-wide reader
 // settings that a run changes.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
@@ -124,7 +125,8 @@ struct TLearningOptions {
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
 
 // The robust rules, one per line, and the fallback answer.
-void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
+// Rows: the table's rows, the learning lines of rules learned from a table's own values.
+void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor, std::size_t Rows);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);

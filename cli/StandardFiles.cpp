@@ -66,7 +66,10 @@ std::string ReadFileBytes(const std::string& Name) {
 }
 
 Main::TTextFile LoadTextFile(const std::string& Name) {
-  if (IsStandardStream(Name)) return Main::DecodeText(StandardInputText());
+  if (IsStandardStream(Name)) {
+    Main::CheckText(StandardInputText(), Name);
+    return Main::DecodeText(StandardInputText());
+  }
   return Main::TDiskFiles().LoadFromFile(Name);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/Errors.h"
 #include "engine/Rules.h"
@@ -70,6 +71,52 @@ void LearnLines(Factors::TQuor& Quor, const std::vector<std::string>& Lines,
     Quor.Learn();
   Summary.ImportantVector = Quor.GetImportantVector();
   if (OnLearned) OnLearned(Summary.ImportantVector);
+}
+
+// The competition run of a table on its own values: the held-back rows are drawn as for its
+// learning lines, the rest learned as they are, and the held-back rows asked as rows.
+TCompetitionSummary RunOwnValuesCompetition(
+    Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const Import::TTable& Table,
+    const std::string& AFile,
+    const std::function<void(const std::string& ImportantVector)>& OnLearned,
+    const std::function<void(Factors::TQuor& Quor)>& Learn) {
+  TCompetitionSummary Summary;
+  const size_t Rows = Table.Rows();
+  Summary.LinesLoaded = static_cast<int>(Rows);
+  std::vector<bool> Held(Rows, false);
+  std::vector<size_t> HeldRows;
+  for (size_t I = Rows; I-- > 0;)
+    if (Random.Random(10) == 5) {
+      Held[I] = true;
+      HeldRows.push_back(I);
+    }
+  std::vector<size_t> Learning;
+  for (size_t I = 0; I < Rows; ++I)
+    if (!Held[I]) Learning.push_back(I);
+  Summary.LinesLearned = static_cast<int>(Learning.size());
+  Quor.SetRobustData(TableData(Table, &Learning));
+  if (Learn)
+    Learn(Quor);
+  else
+    Quor.Learn();
+  Summary.ImportantVector = Quor.GetImportantVector();
+  if (OnLearned) OnLearned(Summary.ImportantVector);
+
+  Summary.AnswerType = Quor.GetType();
+  const Import::TColumn* Answer = Table.Columns.empty() ? nullptr : &Table.Columns.back();
+  for (size_t I : HeldRows) {
+    const Factors::TExplanation E = Quor.ExplainRow(TableRow(Table, I));
+    TPrediction Prediction;
+    Prediction.Line = I < Table.SourceLines.size() ? Table.SourceLines[I] : static_cast<int>(I) + 1;
+    Prediction.Truth = Answer ? Answer->UserValue(I) : std::string();
+    Prediction.Given = E.Answers;
+    Prediction.Refused = E.WidthMismatch;
+    Summary.Predictions.push_back(std::move(Prediction));
+    Summary.Results.push_back(Table.LineToUser(I) + " answer: " + E.Text);
+  }
+  Summary.ResultsFile = ResultsFileName(AFile);
+  Files.SaveToFile(Summary.ResultsFile, TTextFile{Summary.Results, TEncoding::Ansi, true});
+  return Summary;
 }
 
 }  // namespace
@@ -215,6 +262,9 @@ TCompetitionSummary RunTableCompetition(
   Factors::Delimiter = u';';
   Quor.Clear();
   Quor.ProcessMask(Table.Mask);
+  // The robust learner reads the table's own values.
+  if (Quor.LearnMode() == Factors::lmRobust)
+    return RunOwnValuesCompetition(Quor, Files, Random, Table, AFile, OnLearned, Learn);
   TCompetitionSummary Summary;
   const std::vector<std::string> Lines = Table.LearningLines();
   const int Rows = static_cast<int>(Lines.size());

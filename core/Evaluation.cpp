@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/DataSet.h"
+#include "core/TableRobust.h"
 #include "engine/Rules.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -151,16 +152,36 @@ void SetUpColumns(Factors::TQuor& Quor, const TEvalTable& Table) {
 }
 
 // Learns a fresh engine from the learning examples and answers the test examples.
+// The answers to a test example of a table's own values: its row in the learning table's words.
+// False when the engine refused the row's width.
+bool AnswerOwnValues(Factors::TQuor& Quor, const TEvalTable& Table, const TEvalTable& TestTable,
+                     const TExample& Example, std::vector<std::string>& Given) {
+  const std::vector<double> Row = &TestTable == &Table
+                                      ? TableRow(*Table.Imported, Example.Row)
+                                      : QuestionRow(*Table.Imported, Quor.Robust().Schema,
+                                                    TestTable.Imported->LineToUser(Example.Row));
+  const Factors::TExplanation E = Quor.ExplainRow(Row);
+  Given = E.Answers;
+  return !E.WidthMismatch;
+}
+
 void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>& Learning,
                     const TEvalTable& TestTable, const std::vector<const TExample*>& Tests, int Run,
                     const TEvalOptions& Options, TEvaluation& Result) {
   Factors::TQuor Quor;
   Quor.Clear();
   SetUpColumns(Quor, Table);
-  std::vector<std::string> Lines;
-  Lines.reserve(Learning.size());
-  for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
-  Quor.SetValuesFromStringList(Lines);
+  if (Table.OwnValues) {
+    std::vector<size_t> Rows;
+    Rows.reserve(Learning.size());
+    for (const TExample* Example : Learning) Rows.push_back(Example->Row);
+    Quor.SetRobustData(TableData(*Table.Imported, &Rows));
+  } else {
+    std::vector<std::string> Lines;
+    Lines.reserve(Learning.size());
+    for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
+    Quor.SetValuesFromStringList(Lines);
+  }
 
   TRunFigures Figures;
   Figures.MergedLines = Quor.MergedLines();
@@ -181,9 +202,14 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     TPrediction Prediction;
     Prediction.Line = Example->FileLine;
     Prediction.Run = Run;
-    Prediction.Truth = TestTable.UserAnswer(Example->Answer);
-    Prediction.Refused = !Quor.CalculateAnswers(TestTable.Question(*Example), Prediction.Given);
-    for (std::string& Given : Prediction.Given) Given = Table.UserAnswer(Given);
+    if (Table.OwnValues && Quor.RobustOnOwnData()) {
+      Prediction.Truth = Example->Answer;
+      Prediction.Refused = !AnswerOwnValues(Quor, Table, TestTable, *Example, Prediction.Given);
+    } else {
+      Prediction.Truth = TestTable.UserAnswer(Example->Answer);
+      Prediction.Refused = !Quor.CalculateAnswers(TestTable.Question(*Example), Prediction.Given);
+      for (std::string& Given : Prediction.Given) Given = Table.UserAnswer(Given);
+    }
     Figures.Correct += IsCorrect(Prediction);
     Result.Predictions.push_back(std::move(Prediction));
   }
@@ -223,6 +249,7 @@ Factors::TFactorType TEvalTable::AnswerType() const {
 }
 
 int TEvalTable::Columns() const {
+  if (OwnValues && Imported) return static_cast<int>(Imported->Columns.size());
   if (Examples.empty()) return 0;
   return CountValues(Examples[0].Values, Delimiter) + 1;
 }
@@ -348,17 +375,31 @@ TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADeli
   return Learning ? ReadLearningTable(Files, AFile, ADelimiter) : ReadDataSetTable(Files, AFile);
 }
 
-TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile) {
+TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile, bool OwnValues) {
   TEvalTable Table;
   Table.Source = AFile;
-  Table.Kind = Imported.Format == Import::tfArff ? "ARFF table" : "CSV table";
+  Table.Kind = Import::FormatEntryOf(Imported.Format).Kind;
   Table.Mask = Imported.Mask;
   Table.Delimiter = u';';
+  if (OwnValues) {
+    for (size_t I = 0; I < Imported.Rows(); ++I) {
+      TExample Example;
+      Example.FileLine = Imported.SourceLines[I];
+      Example.Row = I;
+      Example.Answer = Imported.Columns.empty() ? "" : Imported.Columns.back().UserValue(I);
+      Table.Examples.push_back(std::move(Example));
+    }
+    if (Table.Examples.empty()) throw std::runtime_error(AFile + ": holds no example line");
+    Table.Imported = std::move(Imported);
+    Table.OwnValues = true;
+    return Table;
+  }
   const std::vector<std::string> Lines = Imported.LearningLines();
   for (size_t I = 0; I < Lines.size(); ++I) {
     TExample Example;
     Example.FileLine =
         I < Imported.SourceLines.size() ? Imported.SourceLines[I] : static_cast<int>(I) + 1;
+    Example.Row = I;
     if (!SplitAnswer(Lines[I], u';', Example.Values, Example.Answer))
       Example.Answer = Factors::TrimText(Lines[I]);
     Table.Examples.push_back(std::move(Example));
@@ -370,6 +411,8 @@ TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile
 
 TEvalTable TestTableInUnitsOf(const TEvalTable& Learning, TEvalTable Test) {
   if (!Learning.Imported || !Test.Imported) return Test;
+  // Rows asked by their values are read in the learning table's words when they are answered.
+  if (Learning.OwnValues && Test.OwnValues) return Test;
   // Each row in the user's units, answer included, scaled and spelled as the learning table's.
   for (size_t I = 0; I < Test.Examples.size(); ++I) {
     TExample& Example = Test.Examples[I];
@@ -531,7 +574,7 @@ TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
   Answers.reserve(Table.Examples.size());
   for (const TExample& Example : Table.Examples) Answers.push_back(Example.Answer);
 
-  {
+  if (!Table.OwnValues) {
     // What reading the whole table drops; each run reads a part of it.
     Factors::TQuor Quor;
     SetUpColumns(Quor, Table);

@@ -26,7 +26,8 @@ namespace Main {
 struct TExample {
   std::string Values;
   std::string Answer;
-  int FileLine = 0;  // 1-based line of the file it came from
+  int FileLine = 0;     // 1-based line of the file it came from
+  std::size_t Row = 0;  // the row of the imported table it is
 };
 
 // A table of examples with what the engine needs to read it.
@@ -43,6 +44,9 @@ struct TEvalTable {
   // The CSV or ARFF table the examples were converted from: answers are compared and shown in
   // its units ("1.8", not the scaled "18"); none for a learning file or data set.
   std::optional<Import::TTable> Imported;
+  // The examples are the imported table's rows as they are, for robust learning on its own
+  // values (TableData): they have no learning lines, and their answers are in its units.
+  bool OwnValues = false;
 
   // An answer of the engine (or an example's answer) in the user's units.
   std::string UserAnswer(const std::string& Answer) const;
@@ -79,7 +83,10 @@ TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADeli
 
 // A CSV or ARFF table converted by import/: its learning lines are the examples (each with
 // the file line of its row), its mask types the columns, and answers are shown in its units.
-TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile);
+// With OwnValues, the examples are the table's rows for robust learning on its own values: no
+// learning lines are made, so no column needs to fit the exact learner's range.
+TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile,
+                               bool OwnValues = false);
 
 // A test table of the same kind as Learning in Learning's units: the rows of an imported test
 // table are scaled and spelled as the learning table's (its own scales may differ). Tables that

@@ -28,7 +28,6 @@ const char* const TermKindNames[] = {"column", "difference", "abs_difference",
                                      "sum",    "product",    "quotient"};
 const char* const FormulaKindNames[] = {"word", "constant", "term", "linear"};
 const char* const RuleOrderNames[] = {"best_confidence", "first_match"};
-const char* const TableFormatNames[] = {"learning", "csv", "arff"};
 const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
 
 // FNV-1a, one piece of text after the other.
@@ -199,7 +198,8 @@ void AppendEngine(std::string& Out, const Factors::TQuor& Quor) {
   Out += ",\"rules\":";
   AppendList(Out, Quor.Rules().Items(), RuleJson);
   Out += ",\"important_vector\":" + Text(Quor.ImportantVector().Elements());
-  Out += ",\"robust\":" + Text(RobustJson(Quor.Robust())) + "}";
+  Out += ",\"robust\":" + Text(RobustJson(Quor.Robust()));
+  Out += ",\"robust_on_table_values\":" + Text(Quor.RobustOnOwnData()) + "}";
 }
 
 // The table without its lines: what reading questions and showing answers in its units needs.
@@ -212,7 +212,7 @@ Json TableJson(const TModelSettings& S) {
                            {"type", ColumnTypeNames[C.Type <= Import::ctCategorical ? C.Type : 0]},
                            {"decimals", C.Decimals},
                            {"rounded", C.Rounded}});
-  return Json{{"format", TableFormatNames[T.Format <= Import::tfArff ? T.Format : 0]},
+  return Json{{"format", Import::FormatName(T.Format)},
               {"columns", std::move(Columns)},
               {"mask", T.Mask},
               {"delimiter", std::string(1, T.Delimiter)},
@@ -262,7 +262,7 @@ std::vector<T> IntegersOf(const Json& Value, const std::string& What) {
   std::vector<T> Result;
   Result.reserve(Value.size());
   for (size_t I = 0; I < Value.size(); ++I)
-    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I) + " of " + What));
+    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I + 1) + " of " + What));
   return Result;
 }
 
@@ -386,7 +386,8 @@ Robust::TRule ReadRobustRule(const Json& J, const std::string& Where) {
   return R;
 }
 
-void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
+// OnTableValues: the rules were learned from a table's own values, not from learning lines.
+void RestoreRobust(const Json& J, Factors::TQuor& Quor, bool OnTableValues) {
   const std::string Where = "the robust rules";
   Robust::TRuleSet Set;
   const Json& Columns = Field(J, "columns", Where);
@@ -394,10 +395,11 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
   if (!Columns.is_array() || !Rules.is_array())
     Refuse("the model is damaged: the robust rules are not a list");
   for (size_t I = 0; I < Columns.size(); ++I)
-    Set.Schema.Columns.push_back(ReadColumnInfo(Columns[I], "robust column " + std::to_string(I)));
+    Set.Schema.Columns.push_back(
+        ReadColumnInfo(Columns[I], "robust column " + std::to_string(I + 1)));
   Set.Schema.Answer = ReadColumnInfo(Field(J, "answer_column", Where), "the robust answer column");
   for (size_t I = 0; I < Rules.size(); ++I)
-    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I)));
+    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I + 1)));
   const int Order = IndexOfName(RuleOrderNames, 2, Get<std::string>(J, "order", Where));
   if (Order < 0) Refuse("the model is damaged: the robust rules have an unknown order");
   Set.Order = static_cast<Robust::TRuleOrder>(Order);
@@ -411,7 +413,10 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
   const std::string Problem = Set.Problem();
   if (!Problem.empty()) Refuse("the model is damaged: robust " + Problem);
   try {
-    Quor.AssignRobust(std::move(Set));
+    if (OnTableValues)
+      Quor.AssignRobustOnOwnData(std::move(Set));
+    else
+      Quor.AssignRobust(std::move(Set));
   } catch (const Factors::EDataError&) {
     Refuse("the model is damaged: the robust rules do not fit its learning lines");
   }
@@ -446,7 +451,7 @@ int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
   const int Columns = FactorCount - K;
   for (int I = 0; I < FactorCount; ++I) {
     const Json& JF = JsonFactors[I];
-    const std::string Where = "factor " + std::to_string(I);
+    const std::string Where = "factor " + std::to_string(I + 1);
     const int Type = IndexOfName(TypeNames, 5, Get<std::string>(JF, "type", Where));
     if (Type < 0) Refuse("the model is damaged: " + Where + " has an unknown type");
     if ((Type == Factors::ftKoef) != (I < K))
@@ -493,7 +498,8 @@ void RestoreLines(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
     Refuse("the model is damaged: \"lines\" and \"line_keys\" do not fit together");
   for (size_t I = 0; I < Lines.size(); ++I) {
     auto Line = std::make_unique<Factors::TLine>();
-    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I))) Line->Add(E);
+    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I + 1)))
+      Line->Add(E);
     Quor.InitialData().AddWithKey(Line.release(), LineKeys[I]);
   }
 }
@@ -502,7 +508,7 @@ void RestoreClusters(const Json& J, Factors::TQuor& Quor) {
   const Json& Clusters = Field(J, "clusters", "the engine");
   if (!Clusters.is_array()) Refuse("the model is damaged: \"clusters\" is not a list");
   for (size_t I = 0; I < Clusters.size(); ++I) {
-    const std::string Where = "cluster " + std::to_string(I);
+    const std::string Where = "cluster " + std::to_string(I + 1);
     Factors::TCluster* C = Quor.Clusters().AddCluster();
     C->SetValue(Get<std::int32_t>(Clusters[I], "value", Where));
     C->SetNumOfCases(Get<int>(Clusters[I], "cases", Where));
@@ -514,7 +520,7 @@ void RestoreRules(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
   if (!Rules.is_array()) Refuse("the model is damaged: \"rules\" is not a list");
   for (size_t I = 0; I < Rules.size(); ++I) {
     const Json& JR = Rules[I];
-    const std::string Where = "rule " + std::to_string(I);
+    const std::string Where = "rule " + std::to_string(I + 1);
     auto Rule = std::make_unique<Factors::TRule>();
     for (std::int32_t E : Elements(Field(JR, "elements", Where), Where)) Rule->Add(E);
     Rule->SetRank(Get<int>(JR, "rank", Where));
@@ -544,26 +550,30 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
   RestoreRules(J, Quor, Elements);
 
   const auto Important = Get<std::vector<std::int32_t>>(J, "important_vector", "the engine");
-  if (!Important.empty() && static_cast<int>(Important.size()) != Elements.Space())
+  // Rules learned from a table's own values come without learning lines: the factors say the
+  // width.
+  const int Width = Elements.Space() >= 0 ? Elements.Space() : Quor.Factors().Count();
+  if (!Important.empty() && static_cast<int>(Important.size()) != Width)
     Refuse("the model is damaged: the important vector does not fit the factors");
   Quor.SetImportantVector(Important);
 
   const Json& Robust = Field(J, "robust", "the engine");
-  if (!Robust.is_null()) RestoreRobust(Robust, Quor);
+  const bool OnTableValues = Get<bool>(J, "robust_on_table_values", "the engine");
+  if (!Robust.is_null()) RestoreRobust(Robust, Quor, OnTableValues);
 }
 
 Import::TTable ReadTable(const Json& J) {
   if (!J.is_object()) Refuse("the model is damaged: its table is not an object");
   Import::TTable T;
-  const int Format = IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
-  if (Format != Import::tfCsv && Format != Import::tfArff)
+  const auto Format = Import::ParseFormat(Get<std::string>(J, "format", "the table"));
+  if (!Format || Import::FormatEntryOf(*Format).Read == nullptr)
     Refuse("the model is damaged: its table is neither CSV nor ARFF");
-  T.Format = static_cast<Import::TFormat>(Format);
+  T.Format = *Format;
   const Json& Columns = Field(J, "columns", "the table");
   if (!Columns.is_array() || Columns.empty())
     Refuse("the model is damaged: its table has no columns");
   for (size_t I = 0; I < Columns.size(); ++I) {
-    const std::string Where = "table column " + std::to_string(I);
+    const std::string Where = "table column " + std::to_string(I + 1);
     Import::TColumn C;
     C.Name = Get<std::string>(Columns[I], "name", Where);
     const int Type = IndexOfName(ColumnTypeNames, 3, Get<std::string>(Columns[I], "type", Where));

@@ -26,8 +26,9 @@ namespace Main {
 // The version of the model format this program writes and reads. Raise it whenever the
 // meaning of a stored field changes. Version 2 added the learning mode, the robust rules and
 // the table; version 3 keeps robust rules as terms, formulas and weighted figures over the
-// schema they were learned on.
-inline constexpr int ModelFormatVersion = 3;
+// schema they were learned on; version 4 says whether they were learned from a table's own
+// values (they then read questions in its units, with no learning lines).
+inline constexpr int ModelFormatVersion = 4;
 inline constexpr const char* ModelFormatName = "quorvine-model";
 
 // The settings a learning pass read, kept with its model, and what the pass did. Answering

@@ -46,6 +46,8 @@ std::string ReadAll(const std::string& FileName) {
     throw EFileError::Open(FileName, Reason(EISDIR));
   TCommandInputs::Note(Fd.Get(), FileName);
   std::string Bytes;
+  // A file that is not text is refused at its first bytes, not read whole.
+  TTextCheck Text;
   char Buffer[65536];
   for (;;) {
     const ssize_t N = ::read(Fd.Get(), Buffer, sizeof Buffer);
@@ -54,8 +56,12 @@ std::string ReadAll(const std::string& FileName) {
       throw EFileError::Open(FileName, Reason(errno));
     }
     if (N == 0) break;
+    const std::string Why = Text.Feed(std::string_view(Buffer, static_cast<size_t>(N)));
+    if (!Why.empty()) throw EFileError::Open(FileName, Why);
     Bytes.append(Buffer, static_cast<size_t>(N));
   }
+  const std::string Why = Text.Finish();
+  if (!Why.empty()) throw EFileError::Open(FileName, Why);
   return Bytes;
 }
 

@@ -28,6 +28,34 @@ TTextFile DecodeText(std::string_view Bytes);
 // valid UTF-8 becomes U+FFFD in a UTF-16 file.
 std::string EncodeText(const TTextFile& File);
 
+// Tells text from other data while a file is read, so that a binary file is refused at its
+// first bytes rather than read whole and taken apart as lines. Feed gets the file's bytes in
+// order; it and Finish return "" while they may be text, else why not, naming the offset of the
+// first bad byte: "It is not a text file (a NUL byte at offset 17)". A NUL byte anywhere, or
+// control characters (other than tab, line ends, form feed, vertical tab and escape) making up a
+// tenth of the first 64 KiB, or bytes that are not UTF-8 making up three tenths of them, make no
+// text; text in a single-byte code page passes. NUL bytes at every other offset are named as
+// UTF-16 without a byte-order mark. A file that begins with a UTF-16 byte-order mark is text.
+class TTextCheck {
+ public:
+  static constexpr size_t HeadSize = 1 << 16;
+  std::string Feed(std::string_view Bytes);
+  // After the last bytes: checks a file shorter than HeadSize.
+  std::string Finish();
+
+ private:
+  std::string CheckHead();
+  std::string NulReason(size_t Offset) const;
+
+  std::string FHead;  // the first HeadSize bytes
+  size_t FOffset = 0;
+  bool FHeadChecked = false;
+  bool FUtf16 = false;
+};
+
+// Throws EFileError naming FileName when Bytes, all of a file, are not text (TTextCheck).
+void CheckText(std::string_view Bytes, const std::string& FileName);
+
 // Length of a UTF-8 text in UTF-16 code units, as the window counts characters; a byte that is
 // not valid UTF-8 counts as one character.
 int TextLength(std::string_view Text);

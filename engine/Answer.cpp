@@ -125,6 +125,7 @@ TExplanation TQuor::Explain(const std::string& S) {
   TExplanation E;
   FAnswerExplanation.clear();
   // Robust rules give their own reason; the exact rule list is empty then.
+  if (FRobust.Learned && FRobustOwnData) return ExplainRow(OwnDataRow(S));
   if (FRobust.Learned) {
     E.Text = CalculateExplained(S, E.Reason, &E.RobustRule);
     if (E.Text == cDimensionMismatchText) {
@@ -238,6 +239,11 @@ void TQuor::RestoreCategoryCounts(const TCategoryCounts& Counts) {
 }
 
 bool TQuor::CalculateAnswers(const std::string& S, std::vector<std::string>& AAnswers) {
+  if (FRobust.Learned && FRobustOwnData) {
+    const TExplanation E = ExplainRow(OwnDataRow(S));
+    AAnswers = E.Answers;
+    return !E.WidthMismatch;
+  }
   std::unique_ptr<TLine> Question(StringToLine(S));
   if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return false;
   // The robust rules read the columns as they are (normalised when the batch run did) and
@@ -259,6 +265,8 @@ bool TQuor::CalculateAnswers(const std::string& S, std::vector<std::string>& AAn
 
 std::int32_t TQuor::CalculateLine(TLine& ALine) {
   // The robust rules read the columns as they are: no koefs.
+  // Rules over given data read no learning lines.
+  if (FRobust.Learned && FRobustOwnData) return cMissing;
   if (FRobust.Learned) return RobustValue(FRobust.Answer(RobustRow(ALine)).Value);
   CalculateKoefs(ALine, false);
   return GetAnswer(ALine)->Value();

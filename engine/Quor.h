@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -251,6 +252,28 @@ class TQuor {
   // of learning: afterwards Calculate answers as after the Learn that made them. Throws
   // EDataError when their columns do not fit the learning lines.
   void AssignRobust(Robust::TRuleSet ARules);
+  // Data that robust learning reads in place of the learning lines: a CSV or ARFF table's own
+  // values (real numbers, words as the file spells them, repeated rows as weights), whose
+  // Problem() must be empty. The next robust Learn takes them (and lets them go); its rules are
+  // over their schema, so rules, reasons and answers are in the table's names, words and units,
+  // and questions are rows of that schema (ExplainRow) or texts of its values separated by
+  // Delimiter. Clear drops data not yet learned.
+  void SetRobustData(Robust::TData AData);
+  // True when the robust rules are over data given with SetRobustData (or restored as such):
+  // they read questions as rows of their own schema, not as learning lines.
+  bool RobustOnOwnData() const { return FRobustOwnData; }
+  // Takes rules learned from given data before (a saved model): afterwards Explain and ExplainRow
+  // answer as after the Learn that made them. Throws EDataError for rules whose Problem() is
+  // not empty.
+  void AssignRobustOnOwnData(Robust::TRuleSet ARules);
+  // The answer of the robust rules to a row of their schema (one value per input column: a
+  // number, a word's index, NaN for a missing value, Robust::cUnseenWord for a word the column
+  // never held), as Explain gives it. REQUIRES: RobustOnOwnData().
+  TExplanation ExplainRow(const std::vector<double>& ARow);
+  // A question text as a row of the robust rules' own schema: values separated by Delimiter,
+  // "?", an empty value or MissingChar missing, numbers with a decimal point, words as spelled
+  // or else in any case. Throws EDataError for a value that is no number in a numeric column.
+  std::vector<double> OwnDataRow(const std::string& S) const;
   // A line as a row of the robust rules (its answer, when it has one, is not read).
   std::vector<double> RobustRow(const TRule& ALine) const;
   // The answer of the robust rules for a row, as a line's value: the answer column's value code
@@ -323,6 +346,9 @@ class TQuor {
   void BuildImportantVector();
   // The learning pass of the robust mode, called by Learn.
   void LearnRobust();
+  // Which robust rule answered ("rule 2 of 3: if ... (4 of 5 learning lines, quality 0.71)"),
+  // or that none matched; ARule, when given, gets the rule's index.
+  std::string RobustReason(const Robust::TResult& Answer, int* ARule) const;
   // The robust learner's data of the learning lines; fills FRobustCodes.
   Robust::TData RobustData();
   // The rules that ALine matches, in list order; AFirstRule gets the index of the first
@@ -337,6 +363,8 @@ class TQuor {
   void FindClosestRule(const TLine& Question, TExplanation& E) const;
 
  private:
+  // Appends the value of one piece of a line (between delimiters) to Line.
+  void AddValue(TLine& Line, std::string_view Piece, const std::string& Missing);
   // True when the first line is a header to be skipped; may create factors from it.
   bool ProcessHeader(const std::string& S);
   // The type of the factor at a line position; ftUnknown where there is none.
@@ -379,6 +407,9 @@ class TQuor {
   Robust::TRuleSet FRobust;
   // Per line position of a word column: its values in dictionary order (empty: numeric).
   std::vector<std::vector<std::int32_t>> FRobustCodes;
+  // Given with SetRobustData and not yet learned; the rules are over given data.
+  std::optional<Robust::TData> FRobustData;
+  bool FRobustOwnData = false;
   bool FSearchStopped = false;
   TSearchProgress FSearchProgress;
   // Reused by CheckRule: the condition positions of the rule it judges, and the same as

@@ -129,8 +129,10 @@ void TQuor::LearnRobust() {
   const auto Start = TClock::now();
   auto Seconds = [&] { return std::chrono::duration<double>(TClock::now() - Start).count(); };
 
-  const Robust::TData Data = RobustData();
-  const int Width = GetSpace();
+  FRobustOwnData = FRobustData.has_value();
+  const Robust::TData Data = FRobustOwnData ? std::move(*FRobustData) : RobustData();
+  FRobustData.reset();
+  const int Width = FRobustOwnData ? static_cast<int>(Data.Schema.Columns.size()) + 1 : GetSpace();
 
   Robust::TOptions Options;
   Options.Budget = FWorkBudget;
@@ -202,6 +204,12 @@ std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason
   AReason.clear();
   if (ARule != nullptr) *ARule = -1;
   if (!FRobust.Learned) return Calculate(S);
+  if (FRobustOwnData) {
+    const TExplanation E = ExplainRow(OwnDataRow(S));
+    AReason = E.Reason;
+    if (ARule != nullptr) *ARule = E.RobustRule;
+    return E.Text;
+  }
   FAnswerExplanation.clear();
   std::unique_ptr<TLine> Question(StringToLine(S));
   if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) {
@@ -232,16 +240,19 @@ std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason
       Text += cWarningColumnsText + Columns(Checked.FWarningColumns);
   }
 
+  AReason = RobustReason(Answer, ARule);
+  return Text;
+}
+
+std::string TQuor::RobustReason(const Robust::TResult& Answer, int* ARule) const {
   const std::vector<Robust::TRule>& Rules = FRobust.Rules;
-  if (Answer.Rule < 0) {
-    AReason = FRobust.NumericAnswer ? "no rule matched: the median of the learning answers"
-                                    : "no rule matched: the most frequent answer";
-    return Text;
-  }
+  if (Answer.Rule < 0)
+    return FRobust.NumericAnswer ? "no rule matched: the median of the learning answers"
+                                 : "no rule matched: the most frequent answer";
   const Robust::TRule& Rule = Rules[Answer.Rule];
   if (ARule != nullptr) *ARule = Answer.Rule;
-  AReason = "rule " + std::to_string(Answer.Rule + 1) + " of " + std::to_string(Rules.size()) +
-            ": " + RobustRuleText(Rule);
+  std::string Reason = "rule " + std::to_string(Answer.Rule + 1) + " of " +
+                       std::to_string(Rules.size()) + ": " + RobustRuleText(Rule);
   char Figures[96];
   if (FRobust.NumericAnswer)
     std::snprintf(Figures, sizeof Figures, " (%s learning lines, mean difference %.1f)",
@@ -250,8 +261,7 @@ std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason
     std::snprintf(Figures, sizeof Figures, " (%s of %s learning lines, quality %.2f)",
                   Robust::NumberText(Rule.Correct).c_str(),
                   Robust::NumberText(Rule.Covered).c_str(), Rule.Confidence);
-  AReason += Figures;
-  return Text;
+  return Reason + Figures;
 }
 
 }  // namespace Factors

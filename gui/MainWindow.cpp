@@ -31,6 +31,7 @@
 #include "gui/Pictures.h"
 #include "gui/RulesPanel.h"
 #include "gui/WindowStyle.h"
+#include "gui/WorkbenchViews.h"
 
 namespace Gui {
 
@@ -168,6 +169,8 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   mmQuorvine->setMinimumHeight(338);
   mmQuorvine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Middle->addWidget(mmQuorvine, 1);
+  pnlData = new TDataView(Client);
+  Middle->addWidget(pnlData, 1);
   pnlRules = new TRulesPanel(Client);
   Middle->addWidget(pnlRules, 1);
   Middle->addWidget(BuildChessPanel());
@@ -194,6 +197,17 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   setMinimumSize(750, 700);
   resize(750, 700);
 
+  ConnectWidgets();
+
+  // The start text is no edit that Ctrl+Z could take back.
+  {
+    const QSignalBlocker Blocker(mmQuorvine);
+    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
+  }
+  Refresh();
+}
+
+void TMainWindow::ConnectWidgets() {
   connect(edMask, &QLineEdit::textEdited, this,
           [this](const QString& Text) { Form().edMask.Text = Text.toStdString(); });
   connect(edQuestion, &QLineEdit::textEdited, this,
@@ -207,13 +221,16 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   connect(btOpenCompetitions, &QPushButton::clicked, this,
           [this] { Run([this] { Form().acOpenCompetitionExecute(); }); });
   Image2->OnMouseDown = [this](int X, int Y) { Run([&] { Form().Image2MouseDown(X, Y); }); };
-
-  // The start text is no edit that Ctrl+Z could take back.
-  {
-    const QSignalBlocker Blocker(mmQuorvine);
-    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
-  }
-  Refresh();
+  pnlRules->OnSelect = [this](int Row) { Run([&] { Form().lvRulesSelect(Row); }); };
+  pnlData->OnOnly = [this] { Run([this] { Form().cbDataOnlyClick(); }); };
+  dlgRulesPicture = new TRulesPictureWindow(this);
+  dlgRulesPicture->OnAxes = [this](int X, int Y) {
+    Run([&] { Form().cbPictureAxesChange(X, Y); });
+  };
+  dlgRulesPicture->OnClose = [this] {
+    if (!FRefreshing && Form().imRulesPicture.Visible)
+      Run([this] { Form().acRulesPictureExecute(); });
+  };
 }
 
 TMainWindow::~TMainWindow() {
@@ -248,12 +265,22 @@ QWidget* TMainWindow::BuildRibbon() {
   FRibbonTabs->setDocumentMode(false);
   Column->addWidget(FRibbonTabs, 1);
 
-  auto* Page = new QWidget;
-  Page->setObjectName(QStringLiteral("RibbonPage1"));
-  auto* Groups = new QHBoxLayout(Page);
-  Groups->setContentsMargins(3, 3, 3, 3);
-  Groups->setSpacing(3);
+  // One tab per page, in the order the groups name them; each page's groups from the left.
+  std::vector<std::pair<std::string_view, QHBoxLayout*>> Pages;
   for (const Main::TRibbonGroupInfo& GroupInfo : Main::RibbonGroups()) {
+    QHBoxLayout* Groups = nullptr;
+    for (const auto& [Caption, Row] : Pages)
+      if (Caption == GroupInfo.Page) Groups = Row;
+    if (Groups == nullptr) {
+      auto* Page = new QWidget;
+      Page->setObjectName(QStringLiteral("RibbonPage%1").arg(Pages.size() + 1));
+      Groups = new QHBoxLayout(Page);
+      Groups->setContentsMargins(3, 3, 3, 3);
+      Groups->setSpacing(3);
+      FRibbonTabs->addTab(Page, ToQ(GroupInfo.Page));
+      Pages.emplace_back(GroupInfo.Page, Groups);
+    }
+    QWidget* Page = Groups->parentWidget();
     auto* Group = new QFrame(Page);
     Group->setObjectName(QLatin1String(GroupInfo.Name));
     Group->setProperty("ribbonGroup", true);
@@ -272,8 +299,7 @@ QWidget* TMainWindow::BuildRibbon() {
     FRibbonItems.emplace_back(GroupInfo.Place, Items);
     Groups->addWidget(Group);
   }
-  Groups->addStretch(1);
-  FRibbonTabs->addTab(Page, ToQ(Main::RibbonPageCaption));
+  for (const auto& Page : Pages) Page.second->addStretch(1);
 
   FRibbonHelpButton = new QToolButton(FRibbonTabs);
   FRibbonHelpButton->setObjectName(QStringLiteral("Ribbon1HelpButton"));
@@ -502,6 +528,12 @@ void TMainWindow::Refresh() {
 
   pnlRules->setVisible(F.pnlRules.Visible);
   pnlRules->Show(F.lvRules);
+  pnlData->setVisible(F.pnlData.Visible);
+  if (F.pnlData.Visible) pnlData->Show(F.tbData);
+  pnlData->ShowOnly(F.cbDataOnly);
+  if (F.imRulesPicture.Visible) dlgRulesPicture->Show(F.imRulesPicture);
+  if (dlgRulesPicture->isVisible() != F.imRulesPicture.Visible)
+    dlgRulesPicture->setVisible(F.imRulesPicture.Visible);
   cbRules->setText(ToQ(F.cbRules.Caption));
   cbRules->setChecked(F.cbRules.Checked);
   cbRules->setToolTip(ToQ(F.cbRules.Hint));

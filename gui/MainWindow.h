@@ -42,6 +42,8 @@ namespace Gui {
 class TBoardImage;
 class TQtCanvas;
 class TRulesPanel;
+class TDataView;
+class TRulesPictureWindow;
 
 // Desktop parts that a test replaces with recording fakes; a part left null is the Qt one.
 struct TDesktopOverrides {
@@ -82,6 +84,8 @@ class TMainWindow : public QMainWindow {
   QWidget* BuildChessPanel();
   QWidget* BuildBottomPanel();
   void BuildActions();
+  // Hands what the user does with the widgets to the handlers.
+  void ConnectWidgets();
   QToolButton* RibbonButton(const Main::TActionInfo& Info, QWidget* Parent);
   TRadioWidget BuildRadioGroup(const char* Name, Main::TRadioGroup Main::TForm1::*Member,
                                QWidget* Parent, QRect Geometry);
@@ -118,6 +122,8 @@ class TMainWindow : public QMainWindow {
   QLineEdit* edMask = nullptr;
   QPlainTextEdit* mmQuorvine = nullptr;
   TRulesPanel* pnlRules = nullptr;
+  TDataView* pnlData = nullptr;
+  TRulesPictureWindow* dlgRulesPicture = nullptr;
   QCheckBox* cbRules = nullptr;
   QFrame* pnlChess = nullptr;
   QFrame* pnlBottom = nullptr;

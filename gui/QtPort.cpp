@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -78,8 +79,8 @@ class TInputGate : public QObject {
 // meant for the question line, never presses it.
 class TProgressDialog : public QDialog {
  public:
-  TProgressDialog(QWidget* Parent, std::function<void()> Stop)
-      : QDialog(Parent), FStop(std::move(Stop)) {
+  TProgressDialog(QWidget* Parent, std::function<void()> Stop, std::function<void()> Switch)
+      : QDialog(Parent), FStop(std::move(Stop)), FSwitch(std::move(Switch)) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(Title());
     setWindowModality(Qt::NonModal);
@@ -92,13 +93,35 @@ class TProgressDialog : public QDialog {
     FBar->setObjectName(QStringLiteral("ProgressBar"));
     FBar->setRange(0, 1000);
     Column->addWidget(FBar);
+    // Said when the search may take very long, with its way out beside it.
+    FAdvice = new QLabel(this);
+    FAdvice->setObjectName(QStringLiteral("ProgressAdvice"));
+    FAdvice->setWordWrap(true);
+    FAdvice->setStyleSheet(QStringLiteral("color: #a05000;"));
+    FAdvice->hide();
+    Column->addWidget(FAdvice);
+    FRobust = new QPushButton(QStringLiteral("Switch to Robust learning"), this);
+    FRobust->setObjectName(QStringLiteral("ProgressRobust"));
+    FRobust->setAutoDefault(false);
+    FRobust->setFocusPolicy(Qt::NoFocus);
+    FRobust->hide();
+    connect(FRobust, &QPushButton::clicked, this, [this] {
+      FRobust->setEnabled(false);
+      FButton->setEnabled(false);
+      FButton->setText(QStringLiteral("Stopping..."));
+      FSwitch();
+    });
     FButton = new QPushButton(QStringLiteral("Stop"), this);
     FButton->setObjectName(QStringLiteral("ProgressStop"));
     FButton->setAutoDefault(false);
     FButton->setDefault(false);
     // Neither Space nor Enter reaches it through the focus: a click or Escape stops.
     FButton->setFocusPolicy(Qt::NoFocus);
-    Column->addWidget(FButton, 0, Qt::AlignRight);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(FRobust);
+    Buttons->addStretch(1);
+    Buttons->addWidget(FButton);
+    Column->addLayout(Buttons);
     connect(FButton, &QPushButton::clicked, this, [this] { reject(); });
   }
 
@@ -106,6 +129,14 @@ class TProgressDialog : public QDialog {
   // before, it is a busy indicator (range 0 to 0), which moves by itself.
   void Show(const Main::TProgressState& State, double Seconds) {
     FText->setText(ToQ(State.Text) + QLatin1Char('\n') + ToQ(Main::ElapsedText(Seconds)));
+    const bool Advise = !State.Advice.empty() && FSwitch;
+    if (Advise && FAdvice->isHidden()) {
+      FAdvice->setText(ToQ(State.Advice));
+      FAdvice->show();
+      FRobust->show();
+      // The dialog grows by the advice's lines instead of squeezing the text above.
+      adjustSize();
+    }
     if (!State.Started || State.Busy) {
       if (FBar->maximum() != 0) FBar->setRange(0, 0);
       return;
@@ -123,7 +154,10 @@ class TProgressDialog : public QDialog {
 
  private:
   std::function<void()> FStop;
+  std::function<void()> FSwitch;
   QLabel* FText = nullptr;
+  QLabel* FAdvice = nullptr;
+  QPushButton* FRobust = nullptr;
   QProgressBar* FBar = nullptr;
   QPushButton* FButton = nullptr;
 };
@@ -235,7 +269,7 @@ void TQtShell::ShellExecute(const std::string& /*Operation*/, const std::string&
 
 void TQtProgress::Run(const std::function<void()>& Work,
                       const std::function<Main::TProgressState()>& State,
-                      const std::function<void()>& Stop) {
+                      const std::function<void()>& Stop, const std::function<void()>& Switch) {
   if (OnStart) OnStart();
   QElapsedTimer Elapsed;
   Elapsed.start();
@@ -267,7 +301,7 @@ void TQtProgress::Run(const std::function<void()>& Work,
   if (!Done.load()) Loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!Done.load()) {
     // The quit the worker posts when it ends comes after this check, in the loop below.
-    TProgressDialog Dialog(FParent, Stop);
+    TProgressDialog Dialog(FParent, Stop, Switch);
     const TInputGate Gate(Dialog);
     Dialog.Show(State(), Seconds());
     Dialog.show();

@@ -91,7 +91,7 @@ class TQtProgress : public Main::IProgress {
   explicit TQtProgress(QWidget* Parent, int ShowAfterMs = 500)
       : FParent(Parent), FShowAfterMs(ShowAfterMs) {}
   void Run(const std::function<void()>& Work, const std::function<Main::TProgressState()>& State,
-           const std::function<void()>& Stop) override;
+           const std::function<void()>& Stop, const std::function<void()>& Switch) override;
 
   // Runs before the work begins, so that the window shows the state the work starts from (a
   // newly opened file's name, mask and text) behind the dialog, not the previous one.

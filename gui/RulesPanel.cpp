@@ -39,6 +39,11 @@ TRulesPanel::TRulesPanel(QWidget* Parent) : QFrame(Parent) {
   for (int C = colNumber; C < colRule; ++C)
     FList->header()->setSectionResizeMode(C, QHeaderView::ResizeToContents);
   Column->addWidget(FList, 1);
+  connect(FList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Item) {
+    if (FFilling || !OnSelect) return;
+    const int Row = Item ? FList->indexOfTopLevelItem(Item) : -1;
+    OnSelect(Row < static_cast<int>(FRows.size()) ? Row : -1);
+  });
 }
 
 void TRulesPanel::ShowColumns(bool Robust) {
@@ -66,6 +71,7 @@ void TRulesPanel::Show(const Main::TRuleList& State) {
   if (Answered > 0) Caption += QStringLiteral(", %1 answered").arg(Answered);
   FCaption->setText(Caption);
 
+  FFilling = true;
   FList->setUpdatesEnabled(false);
   FList->clear();
   QList<QTreeWidgetItem*> Items;
@@ -93,6 +99,7 @@ void TRulesPanel::Show(const Main::TRuleList& State) {
                                          QStringLiteral("... and %1 more").arg(State.More)}));
   FList->addTopLevelItems(Items);
   FList->setUpdatesEnabled(true);
+  FFilling = false;
   if (FirstAnswered != nullptr) FList->scrollToItem(FirstAnswered);
 }
 

@@ -5,6 +5,7 @@
 // and their confidence), the rules that made the answer shown marked. The header's tips say
 // what each column counts. It only shows TForm1's lvRules; the words come from below.
 
+#include <functional>
 #include <vector>
 
 #include <QFrame>
@@ -23,6 +24,8 @@ class TRulesPanel : public QFrame {
   explicit TRulesPanel(QWidget* Parent = nullptr);
   // Shows the rows of State, the answering ones in bold on a light background.
   void Show(const Main::TRuleList& State);
+  // The user chose row Row (from 0), or none (-1).
+  std::function<void(int Row)> OnSelect;
 
  private:
   void ShowColumns(bool Robust);
@@ -31,6 +34,7 @@ class TRulesPanel : public QFrame {
   std::vector<Main::TRuleRow> FRows;
   int FMore = -1;
   bool FRobust = false;
+  bool FFilling = false;
   QLabel* FCaption = nullptr;
   QTreeWidget* FList = nullptr;
 };

@@ -28,8 +28,10 @@ bool StartsWithKeyword(const std::string& Line, const std::string& Keyword) {
          Line[Keyword.size()] == '{' || Line[Keyword.size()] == '\'' || Line[Keyword.size()] == '"';
 }
 
+// A value of a line: a view of the line, or for a quoted value of its own text.
 struct TToken {
-  std::string Text;
+  std::string_view Text;
+  std::string Own;
   bool Quoted = false;
 };
 
@@ -61,31 +63,35 @@ int SplitValues(std::string_view Text, std::vector<TToken>& Tokens, size_t& Coun
     while (I < Text.size() && IsBlankChar(Text[I])) ++I;
     if (Count == Tokens.size()) Tokens.emplace_back();
     TToken& Token = Tokens[Count];
-    Token.Text.clear();
     Token.Quoted = false;
     if (I < Text.size() && (Text[I] == '\'' || Text[I] == '"')) {
       Token.Quoted = true;
-      const auto End = ReadQuoted(Text, I, Token.Text);
+      Token.Own.clear();
+      const auto End = ReadQuoted(Text, I, Token.Own);
       if (!End) return static_cast<int>(Count) + 1;
       I = *End;
       while (I < Text.size() && IsBlankChar(Text[I])) ++I;
       // Anything between the closing quote and the next comma belongs to no value; keep it so
       // that the value reads as written rather than vanish.
       const size_t Comma = Text.find(',', I);
-      Token.Text += Text.substr(I, Comma == std::string_view::npos ? Comma : Comma - I);
+      Token.Own += Text.substr(I, Comma == std::string_view::npos ? Comma : Comma - I);
       I = Comma;
     } else {
       const size_t Comma = Text.find(',', I);
       std::string_view Value = Text.substr(I, Comma == std::string_view::npos ? Comma : Comma - I);
       while (!Value.empty() && static_cast<unsigned char>(Value.back()) <= 32)
         Value.remove_suffix(1);
-      Token.Text.assign(Value);
+      Token.Text = Value;
       I = Comma;
     }
     ++Count;
-    if (I == std::string_view::npos) return 0;
+    if (I == std::string_view::npos) break;
     ++I;
   }
+  // Only now that Tokens no longer grows do the quoted values stay where they are.
+  for (size_t K = 0; K < Count; ++K)
+    if (Tokens[K].Quoted) Tokens[K].Text = Tokens[K].Own;
+  return 0;
 }
 
 std::vector<TToken> Split(std::string_view Text, int& Open) {
@@ -127,7 +133,7 @@ TRawColumn ReadAttribute(const std::string& Line, int LineNumber, int Column,
     const std::vector<TToken> Tokens = Split(std::string_view(Type).substr(1, Close - 1), Open);
     if (Open != 0) Fail("a nominal value has no closing quote");
     Attribute.Declared = dtNominal;
-    for (const TToken& Token : Tokens) Attribute.NominalValues.push_back(Token.Text);
+    for (const TToken& Token : Tokens) Attribute.NominalValues.emplace_back(Token.Text);
   } else if (Kind == "numeric" || Kind == "real" || Kind == "integer") {
     Attribute.Declared = dtNumeric;
   } else if (Kind == "string") {
@@ -176,11 +182,16 @@ void ReadDataRow(std::string_view Line, int LineNumber, const TDeclared& Declare
     };
     if (Attribute.Declared == dtNumeric) {
       const auto Number = ReadNumber(Token.Text);
-      if (!Number) Fail("'" + Token.Text + "' is not a number, and the attribute is numeric");
-      if (Number->Overflow) Fail("'" + Token.Text + "' is too large a number to hold");
+      if (!Number)
+        Fail("'" + Factors::Excerpt(Token.Text) +
+             "' is not a number, and the attribute is numeric");
+      if (Number->Overflow)
+        Fail("'" + Factors::Excerpt(Token.Text) + "' is too large a number to hold");
+      Builder.AddNumber(C, *Number, Token.Text);
+      continue;
     }
     if (Attribute.Declared == dtNominal && Declared.Nominal[C].count(Token.Text) == 0)
-      Fail("'" + Token.Text + "' is not one of the attribute's declared values");
+      Fail("'" + Factors::Excerpt(Token.Text) + "' is not one of the attribute's declared values");
     Builder.AddCell(C, Token.Text);
   }
 }
@@ -220,6 +231,7 @@ TRawTable ReadArff(const std::vector<std::string>& Lines, const std::string& Fil
     Table.Delimiter = ',';
     TRawBuilder Builder(Table, false, AlwaysWords);
     for (const TRawColumn& Column : Columns) Builder.AddColumn(Column);
+    Builder.Reserve(Lines.size() - DataAt);
     std::vector<TToken> Tokens;
     for (size_t Index = DataAt; Index < Lines.size(); ++Index) {
       std::string_view Line = Lines[Index];

@@ -241,11 +241,10 @@ TTable ConvertTable(TRawTable&& Raw, TFormat Format, const std::string& File,
 
 TTable ImportTable(const std::vector<std::string>& Lines, TFormat Format, const std::string& File,
                    const TImportOptions& Options) {
-  if (Format == tfArff) return ConvertTable(ReadArff(Lines, File), Format, File, Options);
-  TCsvOptions Csv;
-  Csv.Delimiter = Options.Delimiter;
-  Csv.Header = Options.Header;
-  return ConvertTable(ReadCsv(Lines, File, Csv), tfCsv, File, Options);
+  const TFormatEntry& Entry = FormatEntryOf(Format);
+  if (Entry.Read == nullptr)
+    throw EImportError(File + ": a " + Entry.Kind + " is no table; the engine reads it");
+  return ConvertTable(Entry.Read(Lines, File, Options), Entry.Format, File, Options);
 }
 
 }  // namespace Import

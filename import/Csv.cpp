@@ -24,6 +24,7 @@ int IsSpace(unsigned char C) { return C == ' '; }
 // to the builder as they come. Errors are kept and thrown once libcsv returns, never through it.
 struct TParseState {
   TRawBuilder* Builder = nullptr;
+  size_t ExpectedRows = 0;  // the file's lines: at most one row each
   size_t Width = 0;
   bool HaveFirst = false;
   int FirstLine = 0;
@@ -84,6 +85,7 @@ void OnRow(int, void* Data) {
     State.HaveFirst = true;
     State.Width = Cells;
     for (size_t C = 0; C < Cells; ++C) State.Builder->AddColumn(TRawColumn());
+    State.Builder->Reserve(State.ExpectedRows);
     return;
   }
   if (Cells != State.Width) {
@@ -109,9 +111,11 @@ bool IsMissingCell(const std::optional<std::string>& Cell) {
   return !Cell.has_value() || IsMissingText(*Cell);
 }
 
+// A line that the CSV reader skips as blank: spaces and tabs only. Other control characters
+// (a NUL, a vertical tab) are values to it, so a line of them starts a row at its own line
+// number rather than at the previous row's (or at line 0).
 bool IsBlankLine(const std::string& Line) {
-  return std::all_of(Line.begin(), Line.end(),
-                     [](char C) { return static_cast<unsigned char>(C) <= 32; });
+  return std::all_of(Line.begin(), Line.end(), [](char C) { return C == ' ' || C == '\t'; });
 }
 
 // Reads the table once; AlwaysWords as for TRawBuilder.
@@ -129,6 +133,7 @@ TRawTable ReadCsvOnce(const std::vector<std::string>& Lines, const std::string& 
 
   TParseState State;
   State.Builder = &Builder;
+  State.ExpectedRows = Lines.size();
   auto Check = [&] {
     if (!State.Error.empty())
       throw EImportError(Where(File, State.ErrorLine, static_cast<int>(State.ErrorColumn)) +

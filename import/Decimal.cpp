@@ -1,5 +1,6 @@
 #include "import/Decimal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -113,23 +114,34 @@ constexpr int MostFixedDecimals = 15;
 
 }  // namespace
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits of at most this many significant places fit a 64-bit integer.
+constexpr int MantissaPlaces = 19;
+
+// The magnitude of Text (of the number grammar, without its sign) by from_chars, with "." as the
+// mark. None beyond the range of a double.
+std::optional<double> SlowValue(std::string_view Text) {
+  std::string Buffer(Text);
+  std::replace(Buffer.begin(), Buffer.end(), ',', '.');
+  double Value = 0;
+  const auto [End, Error] = std::from_chars(Buffer.data(), Buffer.data() + Buffer.size(), Value);
+  if (Error != std::errc() || End != Buffer.data() + Buffer.size()) return std::nullopt;
+  return Value;
+}
+
+}  // namespace
+
 std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
-  // The text without its "+" and with "." as the mark: what from_chars reads.
-  char Small[64];
-  std::string Large;
-  char* Buffer = Small;
-  if (Text.size() >= sizeof(Small)) {
-    Large.resize(Text.size() + 1);
-    Buffer = Large.data();
-  }
-  size_t Length = 0;
   size_t I = 0;
   bool Negative = false;
-  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
-    Negative = Text[I] == '-';
-    if (Negative) Buffer[Length++] = '-';
-    ++I;
-  }
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+  std::uint64_t Mantissa = 0;
   int Significant = 0;    // digits from the first non-zero one
   int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
   int FractionDigits = 0;
@@ -142,13 +154,12 @@ std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
       if (SeenMark) ++FractionDigits;
       if (C != '0' || Significant > 0) {
         if (Significant == 0) FirstIsOne = C == '1';
+        if (Significant < MantissaPlaces) Mantissa = Mantissa * 10 + static_cast<unsigned>(C - '0');
         ++Significant;
         TrailingZeros = C == '0' ? TrailingZeros + 1 : 0;
       }
-      Buffer[Length++] = C;
     } else if ((C == '.' || (DecimalComma && C == ',')) && !SeenMark) {
       SeenMark = true;
-      Buffer[Length++] = '.';
     } else {
       break;
     }
@@ -156,19 +167,13 @@ std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
   if (!SeenDigit) return std::nullopt;
   long long Exponent = 0;
   if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
-    Buffer[Length++] = 'e';
     ++I;
     bool NegativeExponent = false;
-    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
-      NegativeExponent = Text[I] == '-';
-      ++I;
-    }
+    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) NegativeExponent = Text[I++] == '-';
     if (I == Text.size()) return std::nullopt;
     for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
       if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
     if (NegativeExponent) Exponent = -Exponent;
-    const std::string Written = std::to_string(Exponent);
-    for (char C : Written) Buffer[Length++] = C;
   }
   if (I != Text.size()) return std::nullopt;
 
@@ -181,18 +186,24 @@ std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
   const long long Places = -(Power + TrailingZeros);
   Number.Decimals = Places > 0 ? static_cast<int>(Places) : 0;
   Number.PlainOne = !Negative && Significant == 1 && FirstIsOne && Power == 0;
-  const auto [End, Error] = std::from_chars(Buffer, Buffer + Length, Number.Value);
-  if (Error == std::errc::result_out_of_range) {
-    // Beyond the largest double, or below the smallest: the magnitude's decimal exponent says.
-    if (Power + Significant > 0) {
-      Number.Overflow = true;
-      Number.Value = Negative ? -HUGE_VAL : HUGE_VAL;
-    } else {
-      Number.Value = 0;
-    }
-  } else if (Error != std::errc() || End != Buffer + Length) {
-    return std::nullopt;
+  // Where the digits and the power of ten are exact doubles, one product or quotient is the
+  // correctly rounded value.
+  const long long MantissaPower = Power + std::max(0, Significant - MantissaPlaces);
+  if (Significant <= MantissaPlaces && Mantissa < (std::uint64_t{1} << 53) &&
+      MantissaPower >= -22 && MantissaPower <= 22) {
+    const auto M = static_cast<double>(Mantissa);
+    Number.Value =
+        MantissaPower >= 0 ? M * ExactPowers[MantissaPower] : M / ExactPowers[-MantissaPower];
+  } else if (const auto Value = SlowValue(Text.substr(Text[0] == '+' || Text[0] == '-' ? 1 : 0))) {
+    Number.Value = *Value;
+  } else if (Power + Significant > 0) {
+    // Beyond the largest double; below the smallest the value is 0.
+    Number.Overflow = true;
+    Number.Value = HUGE_VAL;
+  } else {
+    Number.Value = 0;
   }
+  if (Negative) Number.Value = -Number.Value;
   if (Number.Value == 0) Number.Value = 0;  // no negative zero
   return Number;
 }

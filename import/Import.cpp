@@ -18,19 +18,6 @@ namespace Import {
 
 namespace {
 
-// Lines looked at to tell a CSV table from a learning text.
-constexpr size_t DetectLines = 10;
-
-std::string Lower(std::string_view Text) {
-  std::string Result(Text);
-  for (char& C : Result) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Result;
-}
-
-bool StartsWithNoCase(const std::string& Text, std::string_view Prefix) {
-  return Text.size() >= Prefix.size() && Lower(Text.substr(0, Prefix.size())) == Prefix;
-}
-
 // The text of a value of the user's row: ";" would split it.
 std::string UserWord(const std::string& Word) {
   std::string Result = Word;
@@ -53,51 +40,6 @@ std::vector<std::string> SplitQuestion(const std::string& Question, char Delimit
 }
 
 }  // namespace
-
-const char* FormatName(TFormat Format) {
-  switch (Format) {
-    case tfCsv:
-      return "csv";
-    case tfArff:
-      return "arff";
-    default:
-      return "learning";
-  }
-}
-
-std::optional<TFormat> ParseFormat(std::string_view Text) {
-  const std::string Name = Lower(Text);
-  if (Name == "csv") return tfCsv;
-  if (Name == "arff") return tfArff;
-  if (Name == "learning") return tfLearning;
-  return std::nullopt;
-}
-
-const char* const DetectionRuleText =
-    "The format of a file follows from its content, never from its extension alone: a file that "
-    "begins (after blank lines and \"%\" comment lines) with @relation or @attribute is ARFF; a "
-    "file whose first ten non-blank lines hold no \";\" and whose first non-blank line holds a "
-    "comma or a tab is a CSV table; everything else is a learning text, read as always.";
-
-TFormat DetectFormat(const std::vector<std::string>& Lines) {
-  for (const std::string& Line : Lines) {
-    const std::string Text = Factors::TrimText(Line);
-    if (Text.empty() || Text[0] == '%') continue;
-    if (StartsWithNoCase(Text, "@relation") || StartsWithNoCase(Text, "@attribute")) return tfArff;
-    break;
-  }
-  size_t Looked = 0;
-  bool FirstHasSeparator = false;
-  for (const std::string& Line : Lines) {
-    if (Factors::TrimText(Line).empty()) continue;
-    if (Line.find(';') != std::string::npos) return tfLearning;
-    if (Looked == 0)
-      FirstHasSeparator =
-          Line.find(',') != std::string::npos || Line.find('\t') != std::string::npos;
-    if (++Looked == DetectLines) break;
-  }
-  return FirstHasSeparator ? tfCsv : tfLearning;
-}
 
 std::string LearningWord(const std::string& Word) {
   std::string Result;
@@ -209,7 +151,8 @@ std::vector<std::string> TTable::Notes(bool Exact) const {
                        (Column.NotNumbers == 1 ? " is not a number: " : " are not numbers: ");
     for (size_t K = 0; K < Column.FirstNotNumbers.size(); ++K) {
       const auto& [Row, Text] = Column.FirstNotNumbers[K];
-      Note += (K > 0 ? ", row " : "row ") + std::to_string(Row + 1) + " '" + Text + "'";
+      Note += (K > 0 ? ", row " : "row ") + std::to_string(Row + 1) + " '" +
+              Factors::Excerpt(Text) + "'";
     }
     if (Column.NotNumbers > Column.FirstNotNumbers.size()) Note += ", ...";
     Note += Column.NotNumbers == 1 ? "; it is read as a missing value"
@@ -272,8 +215,8 @@ std::string TTable::QuestionToLearning(const std::string& Question) const {
           Column.Words.begin(), Column.Words.end(),
           [&](const std::string& W) { return ReadNumber(W, DecimalComma).has_value(); });
       if (Word < 0 && Number && !Column.Words.empty() && !NumberWords)
-        throw EImportError("the question's value " + Value + " is a number, and " +
-                           ColumnRef(I, Column) + " holds only words, none of them " + Value);
+        throw EImportError(Value + " is a number, and " + ColumnRef(I, Column) +
+                           " holds only words, none of them " + Value);
       if (Word >= 0 && static_cast<size_t>(Word) < Column.LearningWords.size())
         Line += Column.LearningWords[static_cast<size_t>(Word)];
       else
@@ -281,8 +224,8 @@ std::string TTable::QuestionToLearning(const std::string& Question) const {
       continue;
     }
     if (!Number)
-      throw EImportError("the question's value '" + Value + "' is not a number, and " +
-                         ColumnRef(I, Column) + " holds numbers");
+      throw EImportError("'" + Value + "' is not a number, and " + ColumnRef(I, Column) +
+                         " holds numbers");
     const auto Scaled = ScaleValue(Number->Value, Column.Decimals);
     if (Number->Overflow || !Scaled || *Scaled < LowestExactValue || *Scaled > 2147483647)
       throw EImportError("the value " + Value + " of " + ColumnRef(I, Column) +

@@ -17,24 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "import/Formats.h"
 #include "import/RawTable.h"
 
 namespace Import {
-
-enum TFormat { tfLearning, tfCsv, tfArff };
-
-// "learning", "csv" or "arff".
-const char* FormatName(TFormat Format);
-// The format named by Text ("csv", "arff", "learning"), none for anything else.
-std::optional<TFormat> ParseFormat(std::string_view Text);
-
-// The rule, in the help's words: a file that begins (after blank lines and "%" comment lines)
-// with @relation or @attribute is ARFF; a file whose first ten non-blank lines hold no ";" and
-// whose first non-blank line holds a comma or a tab is a CSV table; everything else is a
-// learning text.
-TFormat DetectFormat(const std::vector<std::string>& Lines);
-// The rule as the command line and the help document state it.
-extern const char* const DetectionRuleText;
 
 // Decimals beyond this are rounded: values are scaled by at most 10^6.
 inline constexpr int MaxDecimals = 6;

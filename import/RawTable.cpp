@@ -75,8 +75,18 @@ TRawBuilder::TRawBuilder(TRawTable& ATable, bool ADecimalComma, std::vector<bool
 }
 
 void TRawBuilder::AddColumn(TRawColumn Column) {
+  // A declared numeric column can hold nothing but numbers: its texts are never needed.
+  if (Column.Declared == dtNumeric) Column.KeepsWords = false;
   for (const std::string& Value : Column.NominalValues) Intern(Column, Trimmed(Value));
   FTable.Columns.push_back(std::move(Column));
+}
+
+void TRawBuilder::Reserve(size_t Rows) {
+  FTable.Lines.reserve(Rows);
+  for (TRawColumn& Column : FTable.Columns) {
+    Column.Numbers.reserve(Rows);
+    if (Column.KeepsWords && Column.Declared != dtAny) Column.Codes.reserve(Rows);
+  }
 }
 
 void TRawBuilder::AddCell(size_t C, std::optional<std::string_view> Text) {
@@ -88,22 +98,27 @@ void TRawBuilder::AddCell(size_t C, std::optional<std::string_view> Text) {
   }
   std::optional<TNumber> Number;
   if (Column.Declared != dtString) Number = ReadNumber(*Text, FDecimalComma);
-  if (Number && Number->Overflow) Number.reset();
-  if (Number) {
-    Column.Numbers.push_back(Number->Value);
-    ++Column.NumberCells;
-    Column.Decimals = std::max(Column.Decimals, Number->Decimals);
-    Column.Zero = Column.Zero || Number->Zero;
-    Column.One = Column.One || Number->PlainOne;
-    Column.Other = Column.Other || (!Number->Zero && !Number->PlainOne);
-  } else {
-    Column.Numbers.push_back(NoNumber);
-    ++Column.OtherCells;
-    if (Column.FirstOtherCells.size() < KeptOtherCells)
-      Column.FirstOtherCells.emplace_back(FTable.Lines.back(), Trimmed(*Text));
+  if (Number && !Number->Overflow) {
+    AddNumber(C, *Number, *Text);
+    return;
   }
+  Column.Numbers.push_back(NoNumber);
+  ++Column.OtherCells;
+  if (Column.FirstOtherCells.size() < KeptOtherCells)
+    Column.FirstOtherCells.emplace_back(FTable.Lines.back(), Trimmed(*Text));
+  if (Column.KeepsWords) Column.Codes.push_back(Intern(Column, Trimmed(*Text)));
+}
+
+void TRawBuilder::AddNumber(size_t C, const TNumber& Number, std::string_view Text) {
+  TRawColumn& Column = FTable.Columns[C];
+  Column.Numbers.push_back(Number.Value);
+  ++Column.NumberCells;
+  Column.Decimals = std::max(Column.Decimals, Number.Decimals);
+  Column.Zero = Column.Zero || Number.Zero;
+  Column.One = Column.One || Number.PlainOne;
+  Column.Other = Column.Other || (!Number.Zero && !Number.PlainOne);
   if (!Column.KeepsWords) return;
-  Column.Codes.push_back(Intern(Column, Trimmed(*Text)));
+  Column.Codes.push_back(Intern(Column, Trimmed(Text)));
   if (Column.OtherCells == 0 && Column.Words.size() > MostKeptNumberWords &&
       Column.Declared != dtNominal && (C >= FAlwaysWords.size() || !FAlwaysWords[C]))
     DropWords(Column);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "import/Decimal.h"
+
 namespace Import {
 
 // A table that cannot be read. The message names the file, the line and, where one is at
@@ -97,8 +99,12 @@ class TRawBuilder {
   // Adds a column; a nominal column knows its words in declared order from the start.
   void AddColumn(TRawColumn Column);
   void BeginRow(int Line) { FTable.Lines.push_back(Line); }
+  // Room for about Rows rows, so that the columns grow without copies.
+  void Reserve(size_t Rows);
   // No text: a missing value.
   void AddCell(size_t Column, std::optional<std::string_view> Text);
+  // A cell the reader has read as Number already.
+  void AddNumber(size_t Column, const TNumber& Number, std::string_view Text);
   // The last row added becomes the first: a first row that turned out not to be a header.
   void MoveLastRowFirst();
 

@@ -54,10 +54,19 @@ class IKernelMessages {
 
 // A text that is not an integer: "'x' is not a valid integer value". Line() is the 1-based line
 // of the matrix text that held it, or 0 when the text did not come from the matrix.
+// Text as a message shows it: cut after 100 bytes (at a character's start) with "…", so that a
+// value of millions of characters does not flood the terminal.
+inline std::string MessageText(const std::string& Text) {
+  if (Text.size() <= 100) return Text;
+  size_t End = 100;
+  while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) --End;
+  return Text.substr(0, End) + "\u2026";
+}
+
 class EConvertError : public std::invalid_argument {
  public:
   explicit EConvertError(const std::string& Text, int ALine = 0)
-      : std::invalid_argument("'" + Text + "' is not a valid integer value"),
+      : std::invalid_argument("'" + MessageText(Text) + "' is not a valid integer value"),
         FLine(ALine),
         FText(Text) {}
   int Line() const { return FLine; }

@@ -220,8 +220,9 @@ class TFakeProgram : public IProgram {
 // keeping what the dialog showed then.
 struct TFakeProgress : IProgress {
   void Run(const std::function<void()>& Work, const std::function<TProgressState()>& State,
-           const std::function<void()>& Stop) override {
+           const std::function<void()>& Stop, const std::function<void()>& Switch) override {
     ++Runs;
+    Switches.push_back(static_cast<bool>(Switch));
     std::atomic<bool> Done{false};
     std::exception_ptr Error;
     std::thread Worker([&] {
@@ -238,6 +239,8 @@ struct TFakeProgress : IProgress {
         Shown = Now;
         if (WhenSearching)
           WhenSearching();
+        else if (SwitchWhenSearching && Switch)
+          Switch();
         else
           Stop();
         break;
@@ -248,6 +251,10 @@ struct TFakeProgress : IProgress {
     if (Error) std::rethrow_exception(Error);
   }
   bool StopWhenSearching = false;
+  // With StopWhenSearching: presses the switch to robust learning instead of Stop, where the
+  // work offers one.
+  bool SwitchWhenSearching = false;
+  std::vector<bool> Switches;  // whether each run offered a switch
   // Called instead of Stop once the search has begun, as the user's next step during it.
   std::function<void()> WhenSearching;
   int Runs = 0;

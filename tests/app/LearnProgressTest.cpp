@@ -119,6 +119,25 @@ TEST_F(TLearnProgressTest, ClosingTheWindowWhileLearningStopsTheSearchAndThenClo
   EXPECT_TRUE(Form.FormCloseQuery());
 }
 
+TEST_F(TLearnProgressTest, TheSwitchToRobustLearningStopsTheSearchAndLearnsRobustly) {
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+  Form.mmQuorvine.SetText(SlowMatrix);
+  Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  P.Progress.StopWhenSearching = true;
+  P.Progress.SwitchWhenSearching = true;
+  const int Before = P.Progress.Runs;
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_THAT(P.Messages.Errors, testing::ElementsAre());
+  ASSERT_GE(P.Progress.Switches.size(), 1u);
+  EXPECT_TRUE(P.Progress.Switches[Before]) << "the exact search offers the switch";
+  EXPECT_TRUE(Form.acRobust.Checked);
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
+  EXPECT_FALSE(Form.NeedsLearning());
+  EXPECT_NE("", Form.lbAnswer.Caption);
+  EXPECT_THAT(Form.lbAnswer.Hint, testing::StartsWith("rule ")) << "a robust rule answered";
+}
+
 TEST_F(TLearnProgressTest, AnErrorWhileLearningUnderTheProgressIsShownAsTheCommandsError) {
   ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
   Form.mmQuorvine.Assign({"1; 2; 3", "1; 2"});
@@ -156,6 +175,25 @@ TEST(LearningProgressTextTest, ShowsTheFiguresWithThousandsGrouped) {
   P.OutOfRoom = true;
   EXPECT_EQ("search stopped: 5 of 1,250 start values explored (memory for rules full)",
             SearchStoppedText(P));
+}
+
+TEST(LearningProgressTextTest, ASearchWhosePaceLeavesMinutesToGoAdvisesRobustLearning) {
+  const struct {
+    double Seconds;
+    int Done;
+    int Total;
+    bool Advised;
+  } Cases[] = {{2.9, 0, 96, false},  {3.0, 0, 96, true},   {38, 1, 96, true}, {10, 50, 100, false},
+               {10, 90, 100, false}, {100, 40, 100, true}, {3.5, 1, 2, false}};
+  for (const auto& Case : Cases) {
+    Factors::TSearchProgress P;
+    P.Seconds = Case.Seconds;
+    P.StartsDone = Case.Done;
+    P.StartsTotal = Case.Total;
+    EXPECT_EQ(Case.Advised ? std::string(LongSearchAdvice) : "",
+              LearningProgressState(true, P).Advice)
+        << Case.Seconds << " s, " << Case.Done << " of " << Case.Total;
+  }
 }
 
 TEST(LearningProgressTextTest, ABarShowsOnceAtLeastOnePerCentIsDone) {

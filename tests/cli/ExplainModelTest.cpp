@@ -240,7 +240,7 @@ TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
   EXPECT_EQ('\n', Bytes.back());
   const json J = json::parse(Bytes);
   EXPECT_EQ("quorvine-model", J["format"]);
-  EXPECT_EQ(3, J["format_version"]);
+  EXPECT_EQ(4, J["format_version"]);
   EXPECT_THAT(J["program_version"].get<std::string>(),
               testing::MatchesRegex("2\\.0\\.[0-9]+\\.[0-9]+"));
   EXPECT_EQ(2, J["settings"]["min_num_of_cases_correct"]);
@@ -273,8 +273,8 @@ TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
       {"damaged.json", Bytes.substr(0, Bytes.size() / 2), "not a model file, or a damaged one"},
       {"empty.json", "", "not a model file, or a damaged one"},
       {"other.json", "{\"rules\": []}", "not a Quorvine model"},
-      {"version.json", Replaced("\"format_version\":3", "\"format_version\":1"),
-       "the model has format version 1; this program reads version 3"},
+      {"version.json", Replaced("\"format_version\":4", "\"format_version\":1"),
+       "the model has format version 1; this program reads version 4"},
       {"edited.json", Replaced("\"rank\":572", "\"rank\":900"),
        "the model was changed after it was saved"},
       {"settings.json", Replaced("\"delimiter\":\";\"", "\"delimiter\":\",\""),
@@ -319,7 +319,8 @@ std::string ModelChecksum(const nlohmann::ordered_json& Model) {
 
 // Integers of a model whose checksum was made to fit: a fraction, an exponent, a Boolean or a
 // number beyond the field's type used to be converted silently (truncated, wrapped, or undefined
-// behaviour); each now makes the model damaged, and the message names the field.
+// behaviour); each now makes the model damaged, and the message names the field, counting
+// lists' places from 1.
 TEST_F(TExplainModelTest, AnIntegerFieldOutOfItsTypeOrNotAnIntegerIsDamageNamingTheField) {
   const std::string Good = (Dir / "good.json").string();
   ASSERT_EQ(ExitOk, Run({"calc", "--save-model", Good}).Code);
@@ -344,12 +345,12 @@ TEST_F(TExplainModelTest, AnIntegerFieldOutOfItsTypeOrNotAnIntegerIsDamageNaming
        "\"probability\" of the settings is not "
        "a number"},
       {OJson::json_pointer("/engine/rules/0/rank"), 1e300,
-       "\"rank\" of rule 0 must be an integer from -2147483648 to 2147483647, not 1e+300"},
+       "\"rank\" of rule 1 must be an integer from -2147483648 to 2147483647, not 1e+300"},
       {OJson::json_pointer("/engine/line_keys/1"), 4294971255ull,
-       "value 1 of \"line_keys\" of the engine must be an integer from -2147483648 to "
+       "value 2 of \"line_keys\" of the engine must be an integer from -2147483648 to "
        "2147483647, not 4294971255"},
       {OJson::json_pointer("/engine/rules/2/elements/0"), -2147483649ll,
-       "value 0 of rule 2 must be an integer from -2147483648 to 2147483647, not -2147483649"},
+       "value 1 of rule 3 must be an integer from -2147483648 to 2147483647, not -2147483649"},
       {OJson::json_pointer("/engine/koefs"), 0.5,
        "\"koefs\" of the engine must be an integer from -2147483648 to 2147483647, not 0.5"},
   };

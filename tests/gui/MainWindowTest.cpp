@@ -8,9 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,6 +75,8 @@ class TMainWindowTest : public QObject {
   void CompetitionRunShowsItsSummary();
   void EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport();
   void SaveModelThenOpenModelAnswersWithoutTheText();
+  void TheDataViewListsTheLinesSortably();
+  void TheRulesPictureFollowsTheChosenRule();
 
  private:
   template <typename T>
@@ -151,9 +155,16 @@ void TMainWindowTest::StartStateIsTheDesignedOne() {
   QCOMPARE(Child<QRadioButton>("rgMoveItem1")->text(), QStringLiteral("Not valid"));
   QCOMPARE(Child<QPushButton>("btSaveMove")->text(), QStringLiteral("Save move"));
 
+  // The tab "Main" as designed, shown at start; the workbench's groups on a tab of their own.
   auto* Tabs = Child<QTabWidget>("Ribbon1Tabs");
-  QCOMPARE(Tabs->count(), 1);
+  QCOMPARE(Tabs->count(), 2);
   QCOMPARE(Tabs->tabText(0), QStringLiteral("Main"));
+  QCOMPARE(Tabs->currentIndex(), 0);
+  QCOMPARE(Tabs->tabText(1), QStringLiteral("Workbench"));
+  for (const char* Group : {"RibbonGroup1", "RibbonGroup2", "RibbonGroup3"})
+    QCOMPARE(Child<QWidget>(Group)->parentWidget(), Tabs->widget(0));
+  for (const char* Group : {"RibbonGroup4", "RibbonGroup5", "RibbonGroup6"})
+    QCOMPARE(Child<QWidget>(Group)->parentWidget(), Tabs->widget(1));
   QCOMPARE(Child<QLabel>("RibbonGroup1Caption")->text(), QStringLiteral("File"));
   QCOMPARE(Child<QLabel>("RibbonGroup2Caption")->text(), QStringLiteral("Calculate"));
   QCOMPARE(Child<QLabel>("RibbonGroup3Caption")->text(), QStringLiteral("Help"));
@@ -277,7 +288,7 @@ void TMainWindowTest::OpenShowsTheFileAndNewGoesBackToTheBareTitle() {
 
   QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(FDialogs->Shown.size(), size_t(1));
-  QCOMPARE(FDialogs->Shown[0].Filter, std::string(Main::OpenFileFilter));
+  QCOMPARE(FDialogs->Shown[0].Filter, Main::OpenFileFilter());
   QCOMPARE(FDialogs->Shown[0].FilterIndex, Main::FilterCsv);
   QCOMPARE(FWindow->windowTitle(), Prefix + Path);
   QCOMPARE(MemoText(), QStringLiteral("2; plus; 1; 3\n4; plus; 5; 9\n7; plus; 4; 11\n"));
@@ -662,6 +673,7 @@ void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
   QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QVERIFY(Child<QToolButton>("acEvaluateRibbonItem")->parentWidget()->objectName() ==
           QStringLiteral("RibbonGroup4"));
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
 
   // The dialog: three folds, seed 4.
   bool Asked = false;
@@ -722,6 +734,7 @@ void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
 }
 
 void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
   const QString Model = FFolder->filePath(QStringLiteral("example.model.json"));
   FDialogs->Names.push_back(Model.toStdString());
   QTest::mouseClick(Child<QToolButton>("acSaveModelRibbonItem"), Qt::LeftButton);
@@ -736,6 +749,76 @@ void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
   TypeInto("edQuestion", QStringLiteral("9; plus; 9; ?"));
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
+}
+
+void TMainWindowTest::TheDataViewListsTheLinesSortably() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
+  auto* Panel = Child<QWidget>("pnlData");
+  QVERIFY(!Panel->isVisible());
+  QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
+  QVERIFY(Panel->isVisible());
+  QVERIFY2(Child<QWidget>("mmQuorvine")->isVisible(), "beside the learning text");
+  auto* Table = Child<QTableWidget>("tbData");
+  QCOMPARE(Table->rowCount(), 17);  // the example's lines without the empty ones
+  QCOMPARE(Table->columnCount(), 4);
+  QCOMPARE(Table->horizontalHeaderItem(1)->text(), QStringLiteral("c1\nCategorical"));
+  QCOMPARE(Table->item(0, 0)->text(), QStringLiteral("2"));
+  QVERIFY2(Table->item(8, 2)->background().color() != QColor(Qt::white), "missing: shaded");
+  QCOMPARE(Table->item(8, 2)->text(), QStringLiteral("?"));
+  // A click on a heading sorts by value: 11 after 9 in the answer column.
+  QTest::mouseClick(Table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(Table->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
+  QStringList Answers;
+  for (int R = 0; R < Table->rowCount(); ++R) Answers << Table->item(R, 3)->text();
+  QVERIFY2(Answers.indexOf(QStringLiteral("11")) > Answers.indexOf(QStringLiteral("9")),
+           qPrintable(Answers.join(QLatin1Char(' '))));
+  // Typing into the learning text shows at once.
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setFocus();
+  Memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(Memo, QStringLiteral("3; plus; 3; 6"));
+  QCOMPARE(Table->rowCount(), 18);
+  // Instead of the text, then beside it again.
+  QTest::mouseClick(Child<QCheckBox>("cbDataOnly"), Qt::LeftButton);
+  QVERIFY(!Memo->isVisible());
+  QTest::mouseClick(Child<QCheckBox>("cbDataOnly"), Qt::LeftButton);
+  QVERIFY(Memo->isVisible());
+  QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
+  QVERIFY(!Panel->isVisible());
+}
+
+void TMainWindowTest::TheRulesPictureFollowsTheChosenRule() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setPlainText(
+      QStringLiteral("10; 50; low\n20; 70; low\n30; 10; low\n80; 20; high\n"
+                     "90; 60; high\n70; 95; high\n"));
+  TypeInto("edMask", QStringLiteral("M: <n>'x'; <n>'y'; <c>'kind'"));
+  TypeInto("edQuestion", QStringLiteral("20; 20; ?"));
+  QTest::mouseClick(Child<QToolButton>("acRobustRibbonItem"), Qt::LeftButton);
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QTest::mouseClick(Child<QToolButton>("acRulesPictureRibbonItem"), Qt::LeftButton);
+  auto* Window = Child<QWidget>("dlgRulesPicture");
+  QVERIFY(Window->isVisible());
+  QCOMPARE(Child<QComboBox>("cbPictureX")->currentText(), QStringLiteral("x"));
+  QCOMPARE(Child<QComboBox>("cbPictureY")->currentText(), QStringLiteral("y"));
+  QCOMPARE(FWindow->Form().imRulesPicture.Points.size(), size_t(6));
+
+  // Choosing the first rule in the Rules panel marks its lines.
+  QTest::mouseClick(Child<QCheckBox>("cbRules"), Qt::LeftButton);
+  auto* List = Child<QTreeWidget>("lvRules");
+  List->setCurrentItem(List->topLevelItem(0));
+  QCOMPARE(FWindow->Form().imRulesPicture.Rule, 0);
+  int Marked = 0;
+  for (const Main::TPlotPoint& P : FWindow->Form().imRulesPicture.Points) Marked += P.Marked;
+  QCOMPARE(Marked, 3);
+  QVERIFY(Child<QLabel>("lbPictureLegend")->text().contains(QStringLiteral("rule 1")));
+  // The axes swap through the window's boxes.
+  Child<QComboBox>("cbPictureX")->setCurrentIndex(1);
+  QCOMPARE(FWindow->Form().imRulesPicture.XColumn, 1);
+  // Closing the window switches the picture off.
+  Window->close();
+  QVERIFY(!Action("acRulesPicture")->isChecked());
 }
 
 }  // namespace Gui

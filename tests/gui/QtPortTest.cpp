@@ -47,6 +47,7 @@ class TQtPortTest : public QObject {
   void ShortWorkShowsNoDialogAndItsErrorComesBack();
   void StoppedLearningInTheWindowAnswersAndSaysItWasCutShort();
   void EnterInTheQuestionLineNeverStopsLearning();
+  void ALongSearchIsSaidAndItsSwitchIsOneClick();
   void ClosingTheWindowWhileLearningStopsItAndCloses();
 
  private:
@@ -208,7 +209,7 @@ void TQtPortTest::ProgressDialogShowsTheStateAndItsStopEndsTheWork() {
       [] {
         return Main::TProgressState{true, 0.25, "a quarter done"};
       },
-      [&] { StopAsked.store(true); });
+      [&] { StopAsked.store(true); }, nullptr);
   QVERIFY(Seen);
   QVERIFY2(Text.startsWith(QStringLiteral("a quarter done\nElapsed: 0:")), qPrintable(Text));
   QCOMPARE(Bar, 250);
@@ -222,11 +223,11 @@ void TQtPortTest::ShortWorkShowsNoDialogAndItsErrorComesBack() {
   const auto Watch = WatchProgressDialog([&](QDialog&) { return Seen = true; });
   const auto State = [] { return Main::TProgressState{}; };
   bool Ran = false;
-  Progress.Run([&] { Ran = true; }, State, [] {});
+  Progress.Run([&] { Ran = true; }, State, [] {}, nullptr);
   QVERIFY(Ran);
   QString Message;
   try {
-    Progress.Run([] { throw std::runtime_error("Line 3 has 2 values"); }, State, [] {});
+    Progress.Run([] { throw std::runtime_error("Line 3 has 2 values"); }, State, [] {}, nullptr);
   } catch (const std::runtime_error& E) {
     Message = QString::fromUtf8(E.what());
   }
@@ -254,7 +255,7 @@ void TQtPortTest::ABusyStateMovesTheBarByItselfAndTheTimeGoesOn() {
       [] {
         return Main::TProgressState{true, 0.001, "5 of 5,000 start values", true};
       },
-      [&] { StopAsked.store(true); });
+      [&] { StopAsked.store(true); }, nullptr);
   QVERIFY2(StopAsked.load(), qPrintable(Texts.join(QLatin1Char('|'))));
   QCOMPARE(Maximum, 0);  // a busy indicator, not a bar standing at 0 %
   QVERIFY(Texts.first().startsWith(QStringLiteral("5 of 5,000 start values\nElapsed: 0:00")));
@@ -327,6 +328,45 @@ void TQtPortTest::StoppedLearningInTheWindowAnswersAndSaysItWasCutShort() {
            QStringLiteral("Numerical"));
   QVERIFY(!Window.findChild<QLabel*>(QStringLiteral("lbAnswer"))->text().isEmpty());
   QVERIFY(!QApplication::overrideCursor());
+}
+
+void TQtPortTest::ALongSearchIsSaidAndItsSwitchIsOneClick() {
+  TQtProgress Progress(FWindow.get(), 0);
+  std::atomic<bool> StopAsked{false};
+  bool Switched = false, AdviceShown = false, QuietFirst = false;
+  std::atomic<int> Polls{0};
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    auto* Advice = Dialog.findChild<QLabel*>(QStringLiteral("ProgressAdvice"));
+    auto* Robust = Dialog.findChild<QPushButton*>(QStringLiteral("ProgressRobust"));
+    if (!Robust->isVisible()) {
+      QuietFirst = true;
+      return false;
+    }
+    AdviceShown =
+        Advice->isVisible() && Advice->text() == QLatin1String(Main::LongSearchAdvice.data());
+    QTest::mouseClick(Robust, Qt::LeftButton);
+    return true;
+  });
+  Progress.Run(
+      [&] {
+        for (int I = 0; I < 1000 && !StopAsked.load(); ++I)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      },
+      [&] {
+        // The advice comes once the search has run a while.
+        Main::TProgressState S{true, 0.0, "Searching rules", true};
+        if (++Polls > 3) S.Advice = std::string(Main::LongSearchAdvice);
+        return S;
+      },
+      [&] { StopAsked.store(true); },
+      [&] {
+        Switched = true;
+        StopAsked.store(true);
+      });
+  QVERIFY(QuietFirst);
+  QVERIFY(AdviceShown);
+  QVERIFY(Switched);
+  QVERIFY(StopAsked.load());
 }
 
 void TQtPortTest::EnterInTheQuestionLineNeverStopsLearning() {

@@ -91,7 +91,14 @@ TEST(DetectFormatTest, DecidesByContentAlone) {
       {"comma table after a blank line", {"", "1,2"}, tfCsv},
       {"learning text", {"2; plus; 1; 3", "2; minus; 1; 1"}, tfLearning},
       {"learning text with a header of names", {"sepal,x; b; c", "1; 2; 3"}, tfLearning},
-      {"semicolon on a later line", {"a,b", "1,2", "1;2"}, tfLearning},
+      {"a stray semicolon on one of three lines", {"a,b", "1,2", "1;2"}, tfCsv},
+      {"a stray semicolon in a comma table",
+       {"sepallength,sepalwidth,petallength,petalwidth,class", "5.1,3.5,1.4,0.2,Iris-setosa",
+        "4.9,3.0,1.4,0.2,Iris-setosa", "4.7,3.2,1.3,0.2,Iris-setosa", "4.6;3.1,1.5,0.2,Iris-setosa",
+        "5.0,3.6,1.4,0.2,Iris-setosa"},
+       tfCsv},
+      {"semicolons on half of the lines", {"a,b", "1;2"}, tfLearning},
+      {"semicolons on every line but the first", {"a,b", "1;2", "3;4"}, tfLearning},
       {"mask line", {"M: 'a' <n>; 'b' <n>", "1; 2"}, tfLearning},
       {"space-separated data set", {"5 3 1 NaN", "6 3 4 2"}, tfLearning},
       {"one column", {"1", "2"}, tfLearning},
@@ -287,6 +294,22 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        {"a,b,c", "1,2,3", "4,5"},
        {},
        "t: line 3, column 3: the row has 2 values, but the first row has 3"},
+      // Lines of control characters are rows of their own, counted from 1 like any other.
+      {"a row of NUL bytes",
+       tfCsv,
+       {"a,b,c", "1,2,3", std::string(5, '\0'), "4,5,6"},
+       {},
+       "t: line 3, column 2: the row has 1 value, but the first row has 3"},
+      {"a first row of vertical tabs",
+       tfCsv,
+       {"\v\v", "1,2,3"},
+       {},
+       "t: line 2, column 2: the row has 3 values, but the first row has 1"},
+      {"a cell too long to show whole",
+       tfArff,
+       {"@relation r", "@attribute a numeric", "@data", std::string(5000, 'x')},
+       {},
+       nullptr},
       {"row too long",
        tfCsv,
        {"a,b", "1,2", "", "4,5,6"},
@@ -376,8 +399,12 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        "t: line 2: expected @relation, @attribute or @data, not 'hello'"},
   };
   for (const auto& Case : Cases) {
+    const std::string Message = Case.Message
+                                    ? Case.Message
+                                    : "t: line 4, column 1 (a): '" + std::string(100, 'x') +
+                                          "\u2026' is not a number, and the attribute is numeric";
     EXPECT_THAT([&] { ImportTable(Case.Text, Case.Format, "t", Case.Options); },
-                testing::ThrowsMessage<EImportError>(testing::StrEq(Case.Message)))
+                testing::ThrowsMessage<EImportError>(testing::StrEq(Message)))
         << Case.Name;
   }
 }
@@ -404,10 +431,8 @@ TEST(TableUnitsTest, QuestionsAndAnswersInTheUsersUnits) {
   } Refused[] = {
       {"300000000; 1; a; b; ?",
        "the value 300000000 of column 1 (width) is out of the range the learner holds"},
-      {"wide; 1",
-       "the question's value 'wide' is not a number, and column 1 (width) holds numbers"},
-      {"1; 2; 3; x; ?",
-       "the question's value 3 is a number, and column 3 (age) holds only words, none of them 3"},
+      {"wide; 1", "'wide' is not a number, and column 1 (width) holds numbers"},
+      {"1; 2; 3; x; ?", "3 is a number, and column 3 (age) holds only words, none of them 3"},
   };
   for (const auto& Q : Refused) {
     EXPECT_THAT([&] { Table.QuestionToLearning(Q.Question); },

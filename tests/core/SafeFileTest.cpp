@@ -5,8 +5,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -144,6 +148,107 @@ TEST_F(TSafeFileTest, AnInputOfTheCommandIsRefusedUnderEveryNameButOnlyWhileItRu
   Files.LoadFromFile(Input);
   WriteFileSafely(Path("hard.csv"), "3,4\n");
   EXPECT_EQ("3,4\n", Read(Path("hard.csv")));
+}
+
+// The window saves through the same writer (TDiskFiles is its file port): the file it opened is
+// written back, and a pipe, a device, a write-protected file or folder and a full disk are
+// refused with the system's reason, leaving the target as it was.
+TEST_F(TSafeFileTest, TheWindowsSaveRefusesOrWritesSafelyOnEveryKindOfTarget) {
+  TDiskFiles Files;
+  const struct {
+    const char* Name;
+    std::function<std::string(const fs::path&)> Make;  // "" when this system cannot make it
+    const char* Refusal;                               // nullptr: written
+  } Cases[] = {
+      {"the file the window opened",
+       [&](const fs::path& F) {
+         std::ofstream(F / "opened.tdf") << "1; 2\n";
+         Files.LoadFromFile((F / "opened.tdf").string());
+         return (F / "opened.tdf").string();
+       },
+       nullptr},
+      {"a 0600 file",
+       [](const fs::path& F) {
+         std::ofstream(F / "private") << "old\n";
+         ::chmod((F / "private").c_str(), 0600);
+         return (F / "private").string();
+       },
+       nullptr},
+      {"a FIFO",
+       [](const fs::path& F) {
+         return ::mkfifo((F / "fifo").c_str(), 0644) == 0 ? (F / "fifo").string() : "";
+       },
+       "It is not a regular file"},
+      {"a device",
+       [](const fs::path& F) {
+         return ::mknod((F / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                    ? (F / "null").string()
+                    : "";
+       },
+       "It is not a regular file"},
+      {"a 0444 file",
+       [](const fs::path& F) {
+         std::ofstream(F / "locked") << "old\n";
+         ::chmod((F / "locked").c_str(), 0444);
+         return (F / "locked").string();
+       },
+       "The file is write-protected"},
+      {"a read-only folder",
+       [](const fs::path& F) {
+         fs::create_directory(F / "ro");
+         ::chmod((F / "ro").c_str(), 0555);
+         return (F / "ro" / "new.tdf").string();
+       },
+       // Root may write there; the folder's protection is honoured all the same.
+       ::geteuid() == 0 ? "is write-protected" : "Permission denied"},
+      {"a full disk",
+       [](const fs::path& F) -> std::string {
+         fs::create_directory(F / "small");
+         if (::mount("tmpfs", (F / "small").c_str(), "tmpfs", 0, "size=16k") != 0)
+           return std::string();
+         std::ofstream(F / "small" / "out") << "old\n";
+         std::ofstream Filler(F / "small" / "filler", std::ios::binary);
+         const std::string Block(4096, 'x');
+         while (Filler.write(Block.data(), Block.size())) {
+         }
+         return (F / "small" / "out").string();
+       },
+       "No space left on device"},
+  };
+  int Row = 0;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const fs::path Folder = FDir / std::to_string(Row++);
+    fs::create_directory(Folder);
+    const std::string Target = Case.Make(Folder);
+    if (Target.empty()) {
+      std::cout << "[ SKIPPED  ] " << Case.Name << ": this system does not let the test make it\n";
+      continue;
+    }
+    struct stat Before {};
+    ::lstat(Target.c_str(), &Before);
+    const std::string Old = S_ISREG(Before.st_mode) ? Read(Target) : "";
+    const TTextFile New{{"3; 4"}, TEncoding::Ansi, true};
+    if (Case.Refusal == nullptr) {
+      Files.SaveToFile(Target, New);
+      EXPECT_EQ("3; 4\r\n", Read(Target));
+    } else {
+      EXPECT_THAT([&] { Files.SaveToFile(Target, New); },
+                  ThrowsMessage<EFileError>(HasSubstr(Case.Refusal)));
+      if (S_ISREG(Before.st_mode)) {
+        EXPECT_EQ(Old, Read(Target));
+      }
+    }
+    struct stat After {};
+    ::lstat(Target.c_str(), &After);
+    if (Before.st_mode != 0) {
+      EXPECT_EQ(Before.st_mode, After.st_mode) << "kind and mode are kept";
+    }
+    for (const auto& Entry : fs::recursive_directory_iterator(Folder))
+      EXPECT_EQ(std::string::npos, Entry.path().string().find(".~")) << Entry.path();
+    ::umount2((Folder / "small").c_str(), MNT_DETACH);
+    ::chmod((Folder / "ro").c_str(), 0755);
+  }
 }
 
 TEST_F(TSafeFileTest, AWriteFailureGivesTheSystemsReasonAndWhatTheProducerThrowsPassesThrough) {
