@@ -1,5 +1,5 @@
 // The mask line: any text as the mask of the first lines of the window's built-in example
-// (plus and minus), learned and asked.
+// (its three sums), learned and asked.
 
 #include "app/MainData.h"
 #include "engine/Errors.h"
