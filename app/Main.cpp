@@ -558,6 +558,9 @@ void TForm1::acCalculateExecute() {
       LearnWithProgress(*FQuor, [&] {
         FQuor->Clear();
         FQuor->ProcessMask(edMask.Text);
+        // Rules over the table opened read in its units while its mask stands.
+        FQuor->SetTableUnits(InTableUnits() ? FTable->RuleUnits()
+                                            : std::vector<Factors::TColumnUnits>());
         // A table shown as its own text: the robust learner reads its values, the exact one
         // its learning lines.
         if (FTableFormat && acRobust.Checked)

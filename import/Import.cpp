@@ -305,6 +305,20 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
   return Result + Reports;
 }
 
+std::vector<Factors::TColumnUnits> TTable::RuleUnits() const {
+  std::vector<Factors::TColumnUnits> Units;
+  for (const TColumn& Column : Columns) {
+    Factors::TColumnUnits U;
+    U.Name = Column.Name;
+    U.Scale = Column.IsNumbers() ? Column.Decimals : 0;
+    for (size_t W = 0; W < Column.Words.size() && W < Column.LearningWords.size(); ++W)
+      if (Column.LearningWords[W] != Column.Words[W])
+        U.Words.emplace(Column.LearningWords[W], Column.Words[W]);
+    Units.push_back(std::move(U));
+  }
+  return Units;
+}
+
 void TTable::DropValues() {
   for (TColumn& Column : Columns) {
     std::vector<double>().swap(Column.Numbers);

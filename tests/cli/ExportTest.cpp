@@ -241,7 +241,7 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const TResult Sql = Run({"export", "--model", Model, "--to", "sql", "--table", "my \"iris\""});
   EXPECT_EQ(ExitOk, Sql.Code);
   EXPECT_THAT(Sql.Out, HasSubstr("FROM \"my \"\"iris\"\"\";"));
-  EXPECT_THAT(Sql.Out, HasSubstr("-- rule 1: if petalwidth×10 <= 2 then \"Iris-setosa\""));
+  EXPECT_THAT(Sql.Out, HasSubstr("-- rule 1: if petalwidth <= 0.2 then \"Iris-setosa\""));
   EXPECT_EQ(ExitUsage, Run({"export", "--model", Model, "--to", "cobol"}).Code);
   const TResult Missing = Run({"export", "--model", (Dir / "none.json").string(), "--to", "c"});
   EXPECT_EQ(ExitFailure, Missing.Code);
