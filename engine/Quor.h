@@ -244,16 +244,26 @@ class TQuor {
   // Seconds after the start of Learn at which the search stops by itself; 0 for no limit.
   double SearchTimeLimit() const { return FSearchTimeLimit; }
   void SetSearchTimeLimit(double Seconds) { FSearchTimeLimit = Seconds; }
+  // Candidate rules the search may judge before it stops, as at the time limit; 0 (the start)
+  // for no limit. Unlike the time limit it stops at the same place on every machine.
+  std::int64_t SearchCandidateLimit() const { return FSearchCandidateLimit; }
+  void SetSearchCandidateLimit(std::int64_t Value) { FSearchCandidateLimit = Value; }
   // The learning mode of the next Learn; lmExact at the start. A robust learning pass leaves
   // the lines as read (no koefs, no normalisation of its own) and the rule list empty; its
   // rules are in Robust(), and Calculate and CalculateLine answer with them until the next
   // Clear or Learn.
   TLearnMode LearnMode() const { return FLearnMode; }
   void SetLearnMode(TLearnMode Value) { FLearnMode = Value; }
-  // Units of work the robust learner may spend (cDefaultWorkBudget at the start); when they
-  // are spent it finishes with the rules found so far. The exact search does not read it.
+  // Units of work the robust learner may spend (Robust::cScaledBudget at the start: scaled to
+  // the table); when they are spent it finishes with the rules found so far. The exact search
+  // does not read it.
   std::int64_t WorkBudget() const { return FWorkBudget; }
   void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
+  // The most rules and the most conditions of a rule robust learning makes; 0: no limit.
+  int RobustMaxRules() const { return FRobustMaxRules; }
+  void SetRobustMaxRules(int Value) { FRobustMaxRules = Value; }
+  int RobustMaxConditions() const { return FRobustMaxConditions; }
+  void SetRobustMaxConditions(int Value) { FRobustMaxConditions = Value; }
   // The robust rules over the learning lines as the robust learner reads them: a column is
   // numeric, or a word column whose dictionary is the column's distinct values in ascending
   // order, spelled by the column's category words (a number where it has none); value codes
@@ -412,9 +422,12 @@ class TQuor {
   TSearchProgressEvent FOnSearchProgress;
   std::atomic<bool> FStopRequest{false};
   double FSearchTimeLimit = 0.0;
+  std::int64_t FSearchCandidateLimit = 0;
   int FSearchThreads = 0;
   TLearnMode FLearnMode = lmExact;
-  std::int64_t FWorkBudget = cDefaultWorkBudget;
+  std::int64_t FWorkBudget = Robust::cScaledBudget;
+  int FRobustMaxRules = 0;
+  int FRobustMaxConditions = 0;
   Robust::TRuleSet FRobust;
   // Per line position of a word column: its values in dictionary order (empty: numeric).
   std::vector<std::vector<std::int32_t>> FRobustCodes;
