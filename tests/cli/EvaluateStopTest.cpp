@@ -22,12 +22,12 @@ class TEvaluateStopTest : public Kit::TCliTest {
  protected:
   void SetUp() override {
     TCliTest::SetUp();
-    // 60 lines of 12 random numerical columns and a word answer: each fold's search runs for
-    // hours.
+    // 60 lines of 24 random numerical columns and a word answer: each fold's search runs for
+    // hours (of 12 columns a fold's search ends within a second).
     std::mt19937 Random(7);
     std::ofstream File(Hard = (Dir / "hard.tdf").string());
     for (int L = 0; L < 60; ++L) {
-      for (int C = 0; C < 12; ++C) File << Random() % 7 << "; ";
+      for (int C = 0; C < 24; ++C) File << Random() % 7 << "; ";
       File << static_cast<char>('a' + Random() % 3) << "\n";
     }
   }
