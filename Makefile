@@ -9,6 +9,9 @@ DEBUG_INFO ?= 1
 # EXCLUDE=REGEX leaves out the tests whose names match (ctest -E), for example in a slow build.
 EXCLUDE ?=
 JOBS ?= 2
+# Where make install puts the programs, the help document, the man pages, the bash completion,
+# the desktop entry and the icon (bin/, share/...).
+PREFIX ?= /usr/local
 SECONDS ?= 60
 
 SANITIZE_BUILD ?= build-asan
@@ -34,7 +37,7 @@ endif
 
 FUZZERS = learn mask kernel series dataset text csv arff
 
-.PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check clean
+.PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check install clean
 
 all: build
 
@@ -50,6 +53,10 @@ build: configure
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(EXCLUDE),-E '$(EXCLUDE)')
+
+# The programs and what comes with them, under PREFIX (cmake --install BUILD --prefix PREFIX).
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Only the programs: the window (with its help document) and the command line.
 programs: configure

@@ -15,9 +15,10 @@ namespace Main {
 class TForm1;
 struct TAction;
 
-// The ribbon: one tab "Main" with the groups File, Calculate and Help.
+// The ribbon: one tab "Main" with the groups File, Calculate and Help, and after them the
+// workbench's own groups, which leave the first three where they are.
 inline constexpr std::string_view RibbonPageCaption = "Main";
-enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp };
+enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp, rpEvaluate, rpModel, rpView };
 struct TRibbonGroupInfo {
   const char* Name;
   const char* Caption;
@@ -46,8 +47,8 @@ struct TActionInfo {
   // The action is a switch: its ribbon item shows whether it is on.
   bool Checkable = false;
 };
-// Every action of TForm1 once, in the order of the ribbon: File, Calculate, Help, then the
-// actions on no group.
+// Every action of TForm1 once, in the order of the ribbon: File, Calculate, Help, Evaluate, then
+// the actions on no group.
 const std::vector<TActionInfo>& ActionTable();
 // The action of that name; throws std::out_of_range for an unknown name.
 const TActionInfo& FindAction(std::string_view Name);

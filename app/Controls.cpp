@@ -66,4 +66,24 @@ void TMemo::Changed() {
   if (OnChange) OnChange();
 }
 
+std::vector<TRuleColumn> RuleColumns(bool Robust) {
+  if (Robust)
+    return {{"#", "The rule's number, as the explanations count them"},
+            {"Rank", "Robust rules have no rank: they are tried in the order learned"},
+            {"Matched", "Learning lines the rule's conditions match"},
+            {"Right", "Of the matched lines, those whose answer is the rule's"},
+            {"Confidence",
+             "Word answers: the estimated share of right answers on new lines. Numbers: the mean "
+             "difference between the matched lines' answers and the rule's"},
+            {"Rule", "The rule in words"}};
+  return {
+      {"#", "The rule's number, as the explanations count them"},
+      {"Rank", "How strongly the learning lines support the rule; higher ranks are tried first"},
+      {"Matched", "Learning lines the rule's conditions match"},
+      {"Answered first",
+       "Of the matched lines, those this rule answers because no rule before it matches them"},
+      {"Confidence", "Exact rules have none"},
+      {"Rule", "The rule in words"}};
+}
+
 }  // namespace Main

@@ -102,7 +102,11 @@ class TMemo : public TControl {
   bool FEndsWithLineBreak = true;
 };
 
-// One rule as the Rules panel lists it, in answering order.
+// One rule as the Rules panel lists it, in answering order. Full counts the learning lines the
+// rule's conditions match. Correct counts, for an exact rule, the lines it answers first (no
+// rule before it matches them); for a robust rule, the matched lines whose answer is the
+// rule's. Confidence is a robust rule's estimated share of right answers (word answers) or
+// its mean error (numbers).
 struct TRuleRow {
   int Number = 0;    // from 1
   std::string Rank;  // empty for the default rule, which comes last whatever its rank
@@ -110,13 +114,23 @@ struct TRuleRow {
   std::string Correct;
   std::string Text;
   bool Answered = false;  // one of the rules that made the answer shown
+  std::string Confidence;
   bool operator==(const TRuleRow&) const = default;
 };
 
-// A list of rules; More counts the rules of a very long list that are left out of Rows.
+// A list of rules; More counts the rules of a very long list that are left out of Rows. Robust:
+// the rules are robust ones, whose counts mean what TRuleRow says of them.
 struct TRuleList : TControl {
   std::vector<TRuleRow> Rows;
   int More = 0;
+  bool Robust = false;
 };
+
+// The Rules panel's columns: caption and what the column counts, for exact and robust rules.
+struct TRuleColumn {
+  std::string Caption;
+  std::string Hint;
+};
+std::vector<TRuleColumn> RuleColumns(bool Robust);
 
 }  // namespace Main

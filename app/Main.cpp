@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "app/About.h"
@@ -10,6 +12,8 @@
 #include "app/MainData.h"
 #include "app/Series.h"
 #include "core/DataSet.h"
+#include "core/Model.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -29,6 +33,12 @@ bool IsMaskLine(const std::string& Line) { return !Line.empty() && Line[0] == 'M
 
 bool Contains(const std::string& Text, std::string_view Part) {
   return Text.find(Part) != std::string::npos;
+}
+
+std::string FixedText(double Value, int Digits) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%.*f", Digits, Value);
+  return Text;
 }
 
 }  // namespace
@@ -67,12 +77,18 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   rgMove.ItemIndex = 0;
   btSaveMove.Caption = "Save move";
   cbRules.Caption = "Rules";
-  cbRules.Checked = true;
+  // The window starts with the learning text across it; the box shows the panel beside it.
+  cbRules.Checked = false;
+  pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
+  pnlData.Visible = false;
+  imRulesPicture.Visible = false;
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
 
-  OpenDialog1.Filter = OpenFileFilter;
+  OpenDialog1.Filter = OpenFileFilter();
+  ModelDialog1.Filter = ModelFileFilter;
+  ModelDialog1.DefaultExt = "json";
   SaveDialog1.Filter = FileFilter;
   SaveDialog1.FilterIndex = FilterCsv;
   SaveDialog1.DefaultExt = DefaultExt;
@@ -108,6 +124,22 @@ bool TForm1::IsTooBigWarning() const {
   return mmQuorvine.Count() == 1 && mmQuorvine.Get(0) == TooBigWarning;
 }
 
+void TForm1::ClearLearnedView() {
+  lvRules.Rows.clear();
+  lvRules.More = 0;
+  lbAnswer.Caption.clear();
+  lbAnswer.Hint.clear();
+  lbTypeAnswer.Caption.clear();
+  lbSearch.Caption.clear();
+  lbMergedLines.Caption.clear();
+  lbMergedLines.Hint.clear();
+  lbMergedLines.Visible = false;
+  FLastExplanation = {};
+  imRulesPicture.Rule = -1;
+  imRulesPicture.Points.clear();
+  imRulesPicture.Lines.clear();
+}
+
 void TForm1::acNewExecute() {
   FFile.clear();
   FFileIsTable = false;
@@ -115,9 +147,55 @@ void TForm1::acNewExecute() {
   edMask.Text.clear();
   mmQuorvine.Clear();
   UpdateTitle();
+  // The rules and answer of the text just emptied would answer nothing on screen.
+  ClearLearnedView();
 }
 
-void TForm1::mmQuorvineChange() { acSave.Enabled = true; }
+void TForm1::mmQuorvineChange() {
+  acSave.Enabled = true;
+  FillDataView();
+}
+
+void TForm1::FillDataView() {
+  if (!pnlData.Visible) return;
+  // The opened table's own units while the learning text is still the table's.
+  const bool Table = InTableUnits() && mmQuorvine.Lines() == FTableLines;
+  const bool TooBig = IsTooBigWarning() && !FTooBigData.empty();
+  std::vector<std::string> Lines = TooBig ? FTooBigData : mmQuorvine.Lines();
+  if (TooBig && !Lines.empty() && IsMaskLine(Lines[0])) Lines.erase(Lines.begin());
+  const bool Visible = tbData.Visible;
+  static_cast<TDataTable&>(tbData) =
+      BuildDataTable(Lines, edMask.Text, Table ? FTable.get() : nullptr);
+  tbData.Visible = Visible;
+}
+
+void TForm1::FillPicture() {
+  if (!imRulesPicture.Visible) return;
+  FillRulesPicture(*FQuor, imRulesPicture);
+}
+
+void TForm1::acDataViewExecute() {
+  acDataView.Checked = !acDataView.Checked;
+  pnlData.Visible = acDataView.Checked;
+  FillDataView();
+}
+
+void TForm1::acRulesPictureExecute() {
+  acRulesPicture.Checked = !acRulesPicture.Checked;
+  imRulesPicture.Visible = acRulesPicture.Checked;
+  FillPicture();
+}
+
+void TForm1::cbPictureAxesChange(int XColumn, int YColumn) {
+  imRulesPicture.XColumn = XColumn;
+  imRulesPicture.YColumn = YColumn;
+  FillPicture();
+}
+
+void TForm1::lvRulesSelect(int Row) {
+  imRulesPicture.Rule = Row;
+  FillPicture();
+}
 
 void TForm1::acOpenExecute() {
   OpenDialog1.FilterIndex = FilterCsv;
@@ -125,16 +203,17 @@ void TForm1::acOpenExecute() {
   FFile = OpenDialog1.FileName;
   UpdateTitle();
   edMask.Text.clear();
+  // Nothing learned from the previous file stays on screen while this one is read and learned,
+  // nor after it fails to read.
+  ClearLearnedView();
 
   FTable.reset();
   FFileIsTable = false;
 
   TWaitCursor Wait(FPort.Screen);
   const TTextFile Loaded = FPort.Files.LoadFromFile(FFile);
-  const Import::TFormat Format = OpenDialog1.FilterIndex == FilterArff ? Import::tfArff
-                                 : OpenDialog1.FilterIndex == FilterCsvTable
-                                     ? Import::tfCsv
-                                     : Import::DetectFormat(Loaded.Lines);
+  const Import::TFormat Format = Import::FormatOfOpenFilter(OpenDialog1.FilterIndex - FilterCsv)
+                                     .value_or(Import::DetectFormat(Loaded.Lines));
   if (Format != Import::tfLearning) {
     OpenTable(Loaded, Format);
     return;
@@ -145,6 +224,7 @@ void TForm1::acOpenExecute() {
     // the same way.
     FEncoding = Loaded.Encoding;
     FDataEndsWithLineBreak = Loaded.EndsWithLineBreak;
+    FLineBreak = Loaded.LineBreak;
     if (TextLength(FData[0]) > MaxShownLineLength) {
       FTooBigData = FData;
       mmQuorvine.Assign({std::string(TooBigWarning)});
@@ -167,8 +247,9 @@ void TForm1::acOpenExecute() {
     acCalculateExecute();
   }
 
-  if (Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]") && !acChessBoard.Checked)
-    acChessBoardExecute();
+  // The board shows a file of moves and goes away for any other file.
+  const bool Board = Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]");
+  if (Board != acChessBoard.Checked) acChessBoardExecute();
 }
 
 void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
@@ -178,11 +259,15 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   FEncoding = TEncoding::Ansi;
   FDataEndsWithLineBreak = true;
   FTooBigData.clear();
-  FData = Table.LearningText();
-  mmQuorvine.Assign(Table.Lines, true);
+  std::vector<std::string> Lines = Table.LearningLines();
+  FTableLines = Lines;
+  mmQuorvine.Assign(Lines, true);
+  Lines.insert(Lines.begin(), Table.Mask);
+  FData = std::move(Lines);
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
+  if (acChessBoard.Checked) acChessBoardExecute();
   acCalculateExecute();
 }
 
@@ -207,23 +292,8 @@ void TForm1::acSaveExecute() {
     Chosen = true;
   }
   if (!FFile.empty() && !FFileIsTable) {
-    // While the learning text only says the data is too big to show, the data that Open
-    // loaded is written, never the warning. It is kept apart from FData, which the
-    // competition run replaces by a data set. Otherwise Open moved a file's mask line into the
-    // mask edit; it goes back in front of the learning text, so that opening and saving a
-    // file gives back the same file.
-    TTextFile Out;
-    Out.Encoding = FEncoding;
-    if (IsTooBigWarning() && !FTooBigData.empty()) {
-      Out.Lines = FTooBigData;
-      Out.EndsWithLineBreak = FDataEndsWithLineBreak;
-    } else {
-      if (IsMaskLine(edMask.Text)) Out.Lines.push_back(edMask.Text);
-      Out.Lines.insert(Out.Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
-      Out.EndsWithLineBreak = mmQuorvine.EndsWithLineBreak();
-    }
     try {
-      FPort.Files.SaveToFile(FFile, Out);
+      WriteLearningFile();
     } catch (...) {
       // A name just chosen that cannot be written is forgotten, so the next Save asks again
       // instead of failing on the same name for good.
@@ -236,6 +306,44 @@ void TForm1::acSaveExecute() {
   }
   acSave.Enabled = false;
   UpdateTitle();
+}
+
+void TForm1::acSaveAsExecute() {
+  SaveDialog1.FileName = FFile;
+  if (!FPort.Dialogs.ExecuteSave(SaveDialog1)) return;
+  const std::string Previous = FFile;
+  const bool PreviousIsTable = FFileIsTable;
+  FFile = SaveDialog1.FileName;
+  FFileIsTable = false;
+  try {
+    WriteLearningFile();
+  } catch (...) {
+    FFile = Previous;
+    FFileIsTable = PreviousIsTable;
+    throw;
+  }
+  acSave.Enabled = false;
+  UpdateTitle();
+}
+
+void TForm1::WriteLearningFile() {
+  // While the learning text only says the data is too big to show, the data that Open loaded
+  // is written, never the warning. It is kept apart from FData, which the competition run
+  // replaces by a data set. Otherwise Open moved a file's mask line into the mask edit; it goes
+  // back in front of the learning text, so that opening and saving a file gives back the same
+  // file, its line ends included.
+  TTextFile Out;
+  Out.Encoding = FEncoding;
+  Out.LineBreak = FLineBreak;
+  if (IsTooBigWarning() && !FTooBigData.empty()) {
+    Out.Lines = FTooBigData;
+    Out.EndsWithLineBreak = FDataEndsWithLineBreak;
+  } else {
+    if (IsMaskLine(edMask.Text)) Out.Lines.push_back(edMask.Text);
+    Out.Lines.insert(Out.Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
+    Out.EndsWithLineBreak = mmQuorvine.EndsWithLineBreak();
+  }
+  FPort.Files.SaveToFile(FFile, Out);
 }
 
 void TForm1::LoadDataFile(const std::string& AFile) {
@@ -252,15 +360,7 @@ TForm1::TLearningKey TForm1::LearningKey(bool TooBig) const {
   Key.Data = FData;
   Key.Mask = edMask.Text;
   Key.TooBig = TooBig;
-  Key.MinNumOfCasesCorrect = Factors::MinNumOfCasesCorrect;
-  Key.Delimiter = Factors::Delimiter;
-  Key.MissingChar = Factors::MissingChar;
-  Key.DecimalSeparator = Factors::DecimalSeparator;
-  Key.Probability = FQuor->Probability();
-  Key.NormalizeCount = FQuor->NormalizeCount();
-  Key.MaxQualityInCluster = FQuor->MaxQualityInCluster();
-  Key.LearnMode = FQuor->LearnMode();
-  Key.WorkBudget = FQuor->WorkBudget();
+  Key.Settings = TLearnSettings::Of(*FQuor);
   return Key;
 }
 
@@ -269,8 +369,8 @@ bool TForm1::NeedsLearning() const {
   TLearningKey Key = LearningKey(TooBig);
   if (!TooBig) Key.Data = mmQuorvine.Lines();
   // Calculate sets MinNumOfCasesCorrect and the learning mode before it compares.
-  Key.MinNumOfCasesCorrect = 1;
-  Key.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  Key.Settings.MinNumOfCasesCorrect = 1;
+  Key.Settings.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
   return !FLearnedKey || !(*FLearnedKey == Key);
 }
 
@@ -280,24 +380,33 @@ void TForm1::FillRules() {
   lvRules.Rows.clear();
   lvRules.More = 0;
   lbAnswer.Hint.clear();
+  imRulesPicture.Rule = -1;
+  struct TPicture {
+    TForm1& Form;
+    ~TPicture() { Form.FillPicture(); }
+  } Picture{*this};
   // Robust rules have no rank; the answer when none matches comes last as "otherwise".
-  const Factors::TRobustLearner& Robust = FQuor->Robust();
-  if (Robust.Learned()) {
-    const int Count = static_cast<int>(Robust.Rules().size());
+  const Robust::TRuleSet& Robust = FQuor->Robust();
+  lvRules.Robust = Robust.Learned;
+  if (Robust.Learned) {
+    const bool Numbers = Robust.NumericAnswer;
+    const int Count = static_cast<int>(Robust.Rules.size());
     const int Listed = std::min(Count, MaxRows);
     for (int I = 0; I < Listed; ++I) {
-      const Factors::TRobustRule& Rule = Robust.Rules()[I];
+      const Robust::TRule& Rule = Robust.Rules[I];
       TRuleRow Row;
       Row.Number = I + 1;
-      Row.Full = std::to_string(Rule.Full);
-      Row.Correct = std::to_string(Rule.Correct);
+      Row.Full = Robust::NumberText(Rule.Covered);
+      Row.Correct = Robust::NumberText(Rule.Correct);
+      Row.Confidence = Numbers ? FixedText(Rule.Confidence, 2)
+                               : std::to_string(std::lround(100.0 * Rule.Confidence)) + " %";
       Row.Text = FQuor->RobustRuleText(Rule);
       lvRules.Rows.push_back(std::move(Row));
     }
-    if (Robust.Fallback() != Factors::cMissing) {
+    {
       TRuleRow Row;
       Row.Number = Listed + 1;
-      Row.Text = "otherwise " + FQuor->AnswerText(Robust.Fallback());
+      Row.Text = "otherwise " + FQuor->RobustAnswerText(Robust.Fallback);
       lvRules.Rows.push_back(std::move(Row));
     }
     lvRules.More = Count - Listed;
@@ -329,7 +438,10 @@ std::string TForm1::Answer(const std::string& Question) {
   FLastExplanation = {};
   lbAnswer.Hint.clear();
   for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
-  FLastExplanation = FQuor->Explain(Question);
+  // Rules learned from a table's own values read the question as a row of the table.
+  FLastExplanation = FTable && FQuor->RobustOnOwnData()
+                         ? FQuor->ExplainRow(QuestionRow(*FTable, FQuor->Robust().Schema, Question))
+                         : FQuor->Explain(Question);
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
@@ -337,7 +449,7 @@ std::string TForm1::Answer(const std::string& Question) {
   // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
     const int Rows = static_cast<int>(lvRules.Rows.size());
-    const int RuleRows = Rows - (FQuor->Robust().Fallback() != Factors::cMissing ? 1 : 0);
+    const int RuleRows = Rows - (FQuor->Robust().Learned ? 1 : 0);
     const int Rule = FLastExplanation.RobustRule;
     const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
     if (Row >= 0) lvRules.Rows[Row].Answered = true;
@@ -364,7 +476,7 @@ void TForm1::acCalculateExecute() {
     TLearningKey Key = LearningKey(TooBig);
     if (!FLearnedKey || !(*FLearnedKey == Key)) {
       FLearnedKey.reset();
-      LearnWithProgress([&] {
+      LearnWithProgress(*FQuor, [&] {
         FQuor->Clear();
         FQuor->ProcessMask(edMask.Text);
         // Data too big to show still holds the mask line that Open put into the mask edit; it
@@ -378,6 +490,14 @@ void TForm1::acCalculateExecute() {
       FLearnedCategories = FQuor->CategoryCounts();
       FLearnedKey = std::move(Key);
       FillRules();
+    }
+    if (FSwitchToRobust) {
+      // The user chose robust learning while the exact search ran: learn so at once.
+      FSwitchToRobust = false;
+      acRobust.Checked = true;
+      FLearnedKey.reset();
+      acCalculateExecute();
+      return;
     }
     switch (FQuor->GetType()) {
       case Factors::ftUnknown:
@@ -397,8 +517,8 @@ void TForm1::acCalculateExecute() {
     }
   }
   // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
-  // table is asked and answered in its own units.
-  if (InTableUnits())
+  // table is asked and answered in its own units; rules learned from its own values read them.
+  if (InTableUnits() && !FQuor->RobustOnOwnData())
     lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
   else
     lbAnswer.Caption = Answer(edQuestion.Text);
@@ -452,18 +572,153 @@ void TForm1::acOpenCompetitionExecute() {
         [this](const std::string& ImportantVector) {
           lbImportantVEctor.Caption = std::string(ImportantVectorPrefix) + ImportantVector;
         },
-        [this](Factors::TQuor& Quor) { LearnWithProgress([&Quor] { Quor.Learn(); }); });
+        [this](Factors::TQuor& Quor) { LearnWithProgress(Quor, [&Quor] { Quor.Learn(); }); });
     FillRules();
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
-  FPort.Dialogs.ShowCompetitionSummary(MakeCompetitionReport(
-      OpenDialog1.FileName, Summary,
-      FQuor->Robust().Learned() ? static_cast<int>(FQuor->Robust().Rules().size())
-                                : FQuor->Rules().Count()));
+  FPort.Dialogs.ShowCompetitionSummary(
+      MakeCompetitionReport(OpenDialog1.FileName, Summary,
+                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
+                                                    : FQuor->Rules().Count()));
 }
 
-void TForm1::LearnWithProgress(const std::function<void()>& Work) {
-  lbSearch.Caption.clear();
+TEvalTable TForm1::WindowEvalTable() const {
+  // The robust learner reads the table's own values; the exact one its learning lines.
+  if (InTableUnits()) return EvalTableFromImport(*FTable, FFile, acRobust.Checked);
+  std::vector<std::string> Lines;
+  if (IsTooBigWarning() && !FTooBigData.empty()) {
+    Lines = FTooBigData;
+  } else {
+    // As Save writes it: the mask line in front of the learning text.
+    if (IsMaskLine(edMask.Text)) Lines.push_back(edMask.Text);
+    Lines.insert(Lines.end(), mmQuorvine.Lines().begin(), mmQuorvine.Lines().end());
+  }
+  return LearningTableFromLines(Lines, FFile.empty() ? "the learning text" : FFile, u';');
+}
+
+TEvalTable TForm1::ReadTestTable(const TEvalTable& Learning, const std::string& AFile) {
+  // A CSV or ARFF test file is converted as Open converts it, then put into the learning
+  // table's units; a learning file or data set is read as the command line reads it.
+  const TTextFile Loaded = FPort.Files.LoadFromFile(AFile);
+  const Import::TFormat Format = Import::DetectFormat(Loaded.Lines);
+  if (Format != Import::tfLearning)
+    return TestTableInUnitsOf(
+        Learning, EvalTableFromImport(Import::ImportTable(Loaded.Lines, Format, AFile, {}), AFile,
+                                      Learning.OwnValues));
+  return TestTableInUnitsOf(Learning, ReadEvalTable(FPort.Files, AFile, u';'));
+}
+
+void TForm1::acEvaluateExecute() {
+  if (!FPort.Dialogs.ExecuteEvaluate(EvaluateDialog1)) return;
+  const TEvaluateSettings Settings = EvaluateDialog1;
+  TEvaluationReport Report;
+  {
+    TWaitCursor Wait(FPort.Screen);
+    const TEvalTable Table = WindowEvalTable();
+    TEvalTable Test;
+    TEvalOptions Options;
+    Options.Method = Settings.Method;
+    Options.Folds = Settings.Folds;
+    Options.HoldOutShare = Settings.HoldOutShare;
+    Options.Seed = Settings.Seed;
+    if (Settings.Method == TEvalOptions::emTestTable) {
+      Test = ReadTestTable(Table, Settings.TestFile);
+      Options.TestTable = &Test;
+    }
+    const bool Robust = acRobust.Checked;
+    // The command line's evaluate learns so by default: at least one line answered right per
+    // candidate, the engine's own settings otherwise.
+    Options.Learn = [&](Factors::TQuor& Quor) {
+      Factors::MinNumOfCasesCorrect = 1;
+      Quor.SetLearnMode(Robust ? Factors::lmRobust : Factors::lmExact);
+      LearnWithProgress(
+          Quor, [&Quor] { Quor.Learn(); }, false);
+    };
+    Options.OnRun = [&](int Run, int Runs) {
+      FProgressTitle =
+          "Evaluation: learning run " + std::to_string(Run + 1) + " of " + std::to_string(Runs);
+    };
+    struct TEvaluating {
+      TForm1& Form;
+      explicit TEvaluating(TForm1& AForm) : Form(AForm) {
+        Form.FEvaluating = true;
+        Form.FEvaluationStopped.store(false);
+      }
+      TEvaluating(const TEvaluating&) = delete;
+      TEvaluating& operator=(const TEvaluating&) = delete;
+      ~TEvaluating() {
+        Form.FEvaluating = false;
+        Form.FEvaluationStopped.store(false);
+        Form.FProgressTitle.clear();
+      }
+    } Evaluating(*this);
+    const TEvaluation Evaluation = Evaluate(Table, Options);
+    Report = MakeEvaluationReport(Table, Evaluation, Table.Source, Settings.Seed, Robust);
+  }
+  FPort.Dialogs.ShowEvaluation(Report);
+}
+
+void TForm1::acSaveModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  TModelSettings Settings;
+  static_cast<TLearnSettings&>(Settings) = TLearnSettings::Of(*FQuor);
+  Settings.SearchStopped = FQuor->SearchStopped();
+  Settings.MergedLines = FQuor->MergedLines();
+  if (InTableUnits()) {
+    // The table's units without its rows, which the engine's learning lines stand for.
+    Settings.Table = *FTable;
+    Settings.Table->DropValues();
+    Settings.TableRows = static_cast<int>(FTable->Rows());
+  }
+  // Offered beside the learning file, named after it.
+  std::string Stem = FFile;
+  const size_t Dot = Stem.find_last_of('.'), Slash = Stem.find_last_of('/');
+  if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) Stem.erase(Dot);
+  ModelDialog1.FileName = Stem.empty() ? std::string() : Stem + ".model.json";
+  if (!FPort.Dialogs.ExecuteSave(ModelDialog1)) return;
+  SaveModel(FPort.Files, ModelDialog1.FileName, ModelText(*FQuor, Settings, BuiltVersionText()));
+}
+
+void TForm1::acOpenModelExecute() {
+  if (!FPort.Dialogs.ExecuteOpen(ModelDialog1)) return;
+  const std::string File = ModelDialog1.FileName;
+  std::string Text;
+  for (const std::string& Line : FPort.Files.LoadFromFile(File).Lines) Text += Line + "\n";
+  ClearLearnedView();
+  FLearnedKey.reset();
+  TModelSettings Model;
+  try {
+    Model = ReadModel(Text, *FQuor);
+  } catch (const std::exception& E) {
+    throw std::runtime_error(File + ": " + E.what());
+  }
+  // The model's reader settings hold from now on, as a learning file's do after Open.
+  Model.Apply(*FQuor);
+  Factors::MinNumOfCasesCorrect = 1;
+  acRobust.Checked = Model.LearnMode == Factors::lmRobust;
+  FFile.clear();
+  FFileIsTable = false;
+  FTooBigData.clear();
+  UpdateTitle();
+  FTable = Model.Table ? std::make_unique<Import::TTable>(*Model.Table) : nullptr;
+  FTableLines.clear();
+  edMask.Text = FTable ? FTable->Mask : std::string();
+  mmQuorvine.Clear();
+  FData.clear();
+  if (acChessBoard.Checked && !(Contains(edMask.Text, "[x]") && Contains(edMask.Text, "[y]")))
+    acChessBoardExecute();
+  // The engine now holds the learning for what the window shows: Calculate answers from it.
+  FLearnedKey = LearningKey(false);
+  FLearnedCategories = FQuor->CategoryCounts();
+  FillRules();
+  lbTypeAnswer.Caption = TypeName(FQuor->GetType());
+  lbSearch.Caption = "model: " + File;
+}
+
+void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>& Work,
+                               bool Notes) {
+  if (Notes) lbSearch.Caption.clear();
+  const std::string Title = FProgressTitle;
   // The engine reports on the thread that learns; the dialog reads on its own.
   std::mutex Lock;
   Factors::TSearchProgress Last;
@@ -471,7 +726,6 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   // A stop asked for before the pass has begun holds for it: the engine forgets stop requests
   // made before its pass, so each report passes this one on.
   std::atomic<bool> StopAsked{false};
-  Factors::TQuor& Quor = *FQuor;
   Quor.SetOnSearchProgress([&](const Factors::TSearchProgress& P) {
     {
       const std::lock_guard<std::mutex> Guard(Lock);
@@ -486,20 +740,111 @@ void TForm1::LearnWithProgress(const std::function<void()>& Work) {
   } Forget{Quor};
   auto State = [&] {
     const std::lock_guard<std::mutex> Guard(Lock);
-    return LearningProgressState(Started, Last);
+    TProgressState Shown = LearningProgressState(Started, Last);
+    if (!Title.empty()) Shown.Text = Title + "\n" + Shown.Text;
+    return Shown;
   };
   auto Stop = [&] {
     StopAsked.store(true);
     Quor.RequestStop();
+    if (FEvaluating) FEvaluationStopped.store(true);
   };
+  struct TLearningScope {
+    TForm1& Form;
+    TLearningScope(TForm1& AForm, std::function<void()> AStop) : Form(AForm) {
+      Form.FLearning = true;
+      Form.FStopLearning = std::move(AStop);
+    }
+    TLearningScope(const TLearningScope&) = delete;
+    TLearningScope& operator=(const TLearningScope&) = delete;
+    ~TLearningScope() {
+      Form.FLearning = false;
+      Form.FStopLearning = nullptr;
+    }
+  } Scope(*this, Stop);
+  if (FCloseRequested || FEvaluationStopped.load()) Stop();
+  // The switch to robust learning is offered for Calculate's exact search: the pass stops and
+  // Calculate learns again robustly.
+  std::function<void()> Switch;
+  if (Notes && Quor.LearnMode() == Factors::lmExact)
+    Switch = [this, Stop] {
+      FSwitchToRobust = true;
+      Stop();
+    };
   if (FPort.Progress != nullptr)
-    FPort.Progress->Run(Work, State, Stop);
+    FPort.Progress->Run(Work, State, Stop, Switch);
   else
     Work();
+  if (!Notes) return;
   if (Quor.SearchStopped()) lbSearch.Caption = SearchStoppedText(Quor.SearchProgress());
   // Said quietly, where the user looks after learning: no message box.
-  lbMergedLines.Caption = Factors::MergedLinesText(Quor.MergedLines());
-  lbMergedLines.Visible = Quor.MergedLines() > 0;
+  // The note is short enough for its place; its tip says it in full.
+  // A table adds what its reading found: repeated rows, cells that were no numbers, rounding.
+  const int Merged = Quor.MergedLines();
+  const bool Table = InTableUnits();
+  const std::vector<std::string> Read = Table ? FTable->Notes() : std::vector<std::string>();
+  lbMergedLines.Caption = MergedLinesNote(Merged, Table ? FTable->RepeatedRows : 0, Read.size());
+  lbMergedLines.Hint = Factors::MergedLinesText(Merged);
+  for (const std::string& Note : Read)
+    lbMergedLines.Hint += (lbMergedLines.Hint.empty() ? "" : "\n") + Note;
+  lbMergedLines.Visible = !lbMergedLines.Caption.empty();
+}
+
+void TForm1::LearnKernelWithProgress() {
+  lbSearch.Caption.clear();
+  Kernel::TqvQuorvine& Engine = *FqvQuorvine;
+  std::mutex Lock;
+  Kernel::TKernelProgress Last;
+  bool Started = false;
+  // As for the rule search: the engine forgets a stop asked for before its pass began.
+  std::atomic<bool> StopAsked{false};
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    {
+      const std::lock_guard<std::mutex> Guard(Lock);
+      Last = P;
+      Started = true;
+    }
+    if (StopAsked.load()) Engine.RequestStop();
+  });
+  struct TForget {
+    Kernel::TqvQuorvine& Engine;
+    ~TForget() { Engine.SetOnProgress(nullptr); }
+  } Forget{Engine};
+  auto State = [&] {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    return KernelProgressState(Started, Last);
+  };
+  auto Stop = [&] {
+    StopAsked.store(true);
+    Engine.RequestStop();
+  };
+  // The window's close during learning stops it, as for Calculate.
+  struct TLearningScope {
+    TForm1& Form;
+    ~TLearningScope() {
+      Form.FLearning = false;
+      Form.FStopLearning = nullptr;
+    }
+  } Scope{*this};
+  FLearning = true;
+  FStopLearning = Stop;
+  if (FCloseRequested) Stop();
+  if (FPort.Progress != nullptr)
+    FPort.Progress->Run([&Engine] { Engine.Learn(); }, State, Stop, nullptr);
+  else
+    Engine.Learn();
+  // Said quietly, where the user looks after learning, as after a stopped Calculate.
+  const std::string Stopped = Kernel::StopText(Engine.Progress(), Engine.WorkBudget());
+  const std::string Cut = Kernel::CutText(Engine.Progress());
+  lbSearch.Caption = Stopped.empty() || Cut.empty() ? Stopped + Cut : Stopped + "; " + Cut;
+}
+
+bool TForm1::FormCloseQuery() {
+  if (!FLearning) return true;
+  // The pass ends soon with what it has; the window then closes instead of answering on.
+  FCloseRequested = true;
+  if (FStopLearning) FStopLearning();
+  return false;
 }
 
 void TForm1::cbRulesClick() {
@@ -662,7 +1007,7 @@ void TForm1::acCalculateKernelExecute() {
   if (IsTooBigWarning()) return;
   FData = mmQuorvine.Lines();
   FqvQuorvine->SetValuesFromFStringList(FData);
-  FqvQuorvine->Learn();
+  LearnKernelWithProgress();
   const std::vector<std::int32_t> Question =
       ReadKernelQuestion(edQuestion.Text, FqvQuorvine->GetSpace());
   const std::int32_t Answer = FqvQuorvine->Calculate(Question);

@@ -9,6 +9,7 @@
 // A command throws to end itself; the front end runs the outermost command through
 // RunCommand, which shows the error's message. Commands call one another directly.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +18,10 @@
 #include <vector>
 
 #include "app/Controls.h"
+#include "app/Evaluate.h"
 #include "app/Port.h"
+#include "app/Workbench.h"
+#include "core/Learning.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 #include "kernel/Kernel.h"
@@ -62,7 +66,11 @@ class TForm1 {
   void acOpenExecute();
   // Writes the learning text (the loaded data while the text is the too-big warning) to the
   // current file, asking for a name when there is none or when the file is an imported table.
+  // The file gets the line ends and encoding of the file Open read (CR LF for a new one).
   void acSaveExecute();
+  // Asks for a name, always, and saves there; the name becomes the current file. Cancel
+  // changes nothing.
+  void acSaveAsExecute();
   void mmQuorvineChange();
   // Fills FData with the data set of AFile and the engine's column list with its column types.
   void LoadDataFile(const std::string& AFile);
@@ -80,6 +88,19 @@ class TForm1 {
   void acSeriesMult2Execute();
 
   void acOpenCompetitionExecute();
+  // Evaluate: asks for cross-validation (folds, seed), a hold-out share or a test file, then
+  // learns and answers the lines of the learning text (or the rows of the opened table) as the
+  // command line's evaluate does, each learning run under the progress dialog, and shows the
+  // summary. Stop ends the whole evaluation soon: the runs left learn no further and the
+  // summary says the rules were partial. Learning follows the Robust learning switch.
+  void acEvaluateExecute();
+  // Save Model: writes what the engine learned from the learning text (learning it first when
+  // it holds none of the text as it stands) as a model file in the command line's format.
+  void acSaveModelExecute();
+  // Open Model: puts a model file's learning into the engine. The learning text empties, the
+  // mask line takes the model's table mask, and Calculate answers from the model until the
+  // learning text, the mask or a setting changes; the file is named beside the answer type.
+  void acOpenModelExecute();
   // Switches robust learning on or off for the next Calculate and competition run (off at
   // start). With it on, the answer's hint names the rule that gave the answer.
   void acRobustExecute();
@@ -93,6 +114,24 @@ class TForm1 {
 
   // Shows or hides the Rules panel beside the learning text.
   void cbRulesClick();
+
+  // Shows or hides the data view beside the learning text: its lines as a table, kept up to
+  // date with every change of the text.
+  void acDataViewExecute();
+  // Shows or hides the picture of the rules: the learned lines on two numeric columns.
+  void acRulesPictureExecute();
+  // The axes of the picture, as indices into imRulesPicture.Columns.
+  void cbPictureAxesChange(int XColumn, int YColumn);
+  // A row chosen in the Rules panel (-1: none): the picture marks the lines its rule matches
+  // and draws its thresholds.
+  void lvRulesSelect(int Row);
+
+  // The title bar's close. While a learning pass runs it asks the pass to stop and returns
+  // false: the window closes once the pass has ended (CloseRequested). Otherwise true.
+  bool FormCloseQuery();
+  bool CloseRequested() const { return FCloseRequested; }
+  // True while a learning pass runs under the progress dialog.
+  bool Learning() const { return FLearning; }
 
   void acAboutExecute();
   void acHelpExecute();
@@ -113,6 +152,8 @@ class TForm1 {
   const Factors::TExplanation& LastExplanation() const { return FLastExplanation; }
   // The encoding that Save writes: that of the file whose lines Open last showed.
   TEncoding FileEncoding() const { return FEncoding; }
+  // The line break that Save writes: that of the file Open last showed, else CR LF.
+  const std::string& FileLineBreak() const { return FLineBreak; }
   // The table Open last imported, none after a learning file or New.
   const Import::TTable* Table() const { return FTable.get(); }
 
@@ -144,6 +185,11 @@ class TForm1 {
   TPanel pnlRules;
   TRuleList lvRules;
   TCheckBox cbRules;
+  // The data view beside the learning text, and the picture of the rules in a window of its
+  // own; both hidden at start.
+  TPanel pnlData;
+  TDataTable tbData;
+  TRulesPicture imRulesPicture;
   TRadioGroup rgChessMen;
   TRadioGroup rgMove;
   TButton btSaveMove;
@@ -164,22 +210,45 @@ class TForm1 {
   TAction acOpenCompetition;
   TAction acCalculateKernel;
   TAction acRobust;
+  TAction acSaveAs;
+  TAction acEvaluate;
+  TAction acSaveModel;
+  TAction acOpenModel;
+  TAction acDataView;
+  TAction acRulesPicture;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
+  // The evaluation dialog's choices, kept between uses.
+  TEvaluateSettings EvaluateDialog1;
+  TFileDialog ModelDialog1;
 
  private:
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
+  // Empties what the last learning showed (the rules, the answer and its reasons, the type and
+  // the notes beside it), so nothing of a previous file stays on screen.
+  void ClearLearnedView();
+  // Writes the learning text to FFile.
+  void WriteLearningFile();
   bool IsTooBigWarning() const;
   // Shows an imported table as learning text and calculates.
   void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
   // True while the question and answers are in the imported table's units: a table was opened
   // and its mask is still the mask in use.
   bool InTableUnits() const;
-  // Runs Work, which reads the lines into the engine and learns, under the port's progress
-  // dialog; its Stop button stops the rule search. Then lbSearch tells whether it was stopped.
-  void LearnWithProgress(const std::function<void()>& Work);
+  // Runs Work, which reads the lines into Quor and learns, under the port's progress dialog;
+  // its Stop button stops the rule search. Then, with Notes, lbSearch tells whether it was
+  // stopped and lbMergedLines whether lines were merged.
+  void LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>& Work,
+                         bool Notes = true);
+  // The learning text (or the opened table) as a table of examples to evaluate, and a test
+  // file read in its units.
+  TEvalTable WindowEvalTable() const;
+  TEvalTable ReadTestTable(const TEvalTable& Learning, const std::string& AFile);
+  // The Calculate Kernel command's learning, with the same dialog and Stop; lbSearch then says
+  // whether the search was stopped or searches were too wide to run.
+  void LearnKernelWithProgress();
   // The chessboard's marks in square (C, R), C and R from 0 at the top left.
   void DrawTriangle(int C, int R, const TBrush& Brush);
   void DrawStartMarker(int C, int R, int Piece);
@@ -191,23 +260,18 @@ class TForm1 {
     std::vector<std::string> Data;
     std::string Mask;
     bool TooBig = false;
-    std::int32_t MinNumOfCasesCorrect = 0;
-    char16_t Delimiter = 0;
-    char16_t MissingChar = 0;
-    char16_t DecimalSeparator = 0;
-    double Probability = 0.0;
-    std::int32_t NormalizeCount = 0;
-    double MaxQualityInCluster = 0.0;
-    Factors::TLearnMode LearnMode = Factors::lmExact;
-    std::int64_t WorkBudget = 0;
+    TLearnSettings Settings;
     bool operator==(const TLearningKey&) const = default;
   };
   TLearningKey LearningKey(bool TooBig) const;
   // Answers Question from the learned engine as a fresh learning pass would, marks the rules
   // that answered in the Rules panel and names them in the answer's hint.
   std::string Answer(const std::string& Question);
-  // Lists the engine's rules in the Rules panel, none marked.
+  // Lists the engine's rules in the Rules panel, none marked, and shows them in the picture.
   void FillRules();
+  // Fills the data view and the picture from the window's state while they are shown.
+  void FillDataView();
+  void FillPicture();
 
   TPort& FPort;
   TKernelMessages FKernelMessages;
@@ -228,11 +292,24 @@ class TForm1 {
   // flag serves when Save writes FTooBigData.
   TEncoding FEncoding = TEncoding::Ansi;
   bool FDataEndsWithLineBreak = true;
+  std::string FLineBreak = "\r\n";
+  bool FLearning = false;
+  bool FCloseRequested = false;
+  // While Evaluate runs: the progress dialog's first line, and whether Stop was pressed, which
+  // holds for the runs still to come.
+  std::string FProgressTitle;
+  bool FEvaluating = false;
+  // The progress dialog's switch to robust learning was clicked during Calculate's search.
+  bool FSwitchToRobust = false;
+  std::atomic<bool> FEvaluationStopped{false};
+  // Stops the running learning pass; empty while none runs.
+  std::function<void()> FStopLearning;
   // The lines of the last opened file whose first line was too long to show; empty otherwise.
   std::vector<std::string> FTooBigData;
   // The table behind the learning text, and whether FFile names a table, which Save must not
   // write over with learning text.
   std::unique_ptr<Import::TTable> FTable;
+  std::vector<std::string> FTableLines;  // the learning text Open made of it
   bool FFileIsTable = false;
 };
 

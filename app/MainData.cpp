@@ -53,6 +53,35 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
   State.Text = "Searching rules: " + Grouped(P.StartsDone) + " of " + Grouped(P.StartsTotal) +
                " start values explored\n" + Grouped(P.Candidates) + " candidates, " +
                Grouped(P.RulesFound) + " rules found";
+  // After some seconds, a search whose pace says it will not end within minutes: the rest of
+  // the start values at the pace of those done (none done yet counts as long).
+  if (P.Seconds >= LongSearchNoticeSeconds &&
+      (P.StartsDone == 0 ||
+       P.Seconds * (P.StartsTotal - P.StartsDone) / P.StartsDone > LongSearchRemainingSeconds))
+    State.Advice = std::string(LongSearchAdvice);
+  return State;
+}
+
+TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P) {
+  TProgressState State;
+  State.Started = Started;
+  if (!Started) {
+    State.Busy = true;
+    State.Text = "Preparing the learning data...";
+    return State;
+  }
+  // The first pass is one search per row, the second one per pair: each half of the bar.
+  if (P.SecondPass)
+    State.Done =
+        0.5 + (P.PairsTotal > 0 ? 0.5 * static_cast<double>(P.PairsDone) / P.PairsTotal : 0.0);
+  else
+    State.Done = P.RowsTotal > 0 ? 0.5 * static_cast<double>(P.RowsDone) / P.RowsTotal : 0.0;
+  State.Busy = State.Done < 0.01;
+  State.Text = "Searching kernel rules: ";
+  State.Text += P.SecondPass ? "second pass, " + Grouped(P.PairsDone) + " of " +
+                                   Grouped(P.PairsTotal) + " searches"
+                             : Grouped(P.RowsDone) + " of " + Grouped(P.RowsTotal) + " rows";
+  State.Text += "\n" + Grouped(P.Candidates) + " candidates tested";
   return State;
 }
 
@@ -78,6 +107,22 @@ std::vector<TPoint> PieceOutline(int Piece) {
     default:
       return {};
   }
+}
+
+std::string MergedLinesNote(int Count) {
+  if (Count <= 0) return "";
+  return std::to_string(Count) + (Count == 1 ? " line merged" : " lines merged");
+}
+
+std::string MergedLinesNote(int Count, size_t RepeatedRows, size_t TableNotes) {
+  std::string Note = MergedLinesNote(Count);
+  const auto Add = [&Note](const std::string& Part) { Note += (Note.empty() ? "" : ", ") + Part; };
+  if (RepeatedRows > 0)
+    Add(std::to_string(RepeatedRows) + (RepeatedRows == 1 ? " row repeated" : " rows repeated"));
+  // The repeated rows are one of the table's notes; the others are told in the tip.
+  const size_t Others = TableNotes - (RepeatedRows > 0 && TableNotes > 0 ? 1 : 0);
+  if (Others > 0) Add(std::to_string(Others) + (Others == 1 ? " note" : " notes") + " on reading");
+  return Note;
 }
 
 std::string ElapsedText(double Seconds) {

@@ -12,6 +12,8 @@
 
 #include "app/Port.h"
 #include "engine/SearchProgress.h"
+#include "import/Formats.h"
+#include "kernel/Kernel.h"
 
 namespace Main {
 
@@ -34,13 +36,21 @@ inline constexpr std::string_view FileFilter = "All|*.*|tdf|*.tdf|data|*.data|cs
 inline constexpr int FilterAll = 1;
 inline constexpr int FilterData = 3;
 inline constexpr int FilterCsv = 4;
-// The Open dialog offers the same choices and two import filters after them; choosing one reads
-// the file as that format whatever its content. The first four leave the format to the content.
-inline constexpr std::string_view OpenFileFilter =
-    "All|*.*|tdf|*.tdf|data|*.data|csv|*.csv|arff|*.arff|CSV table|*.csv;*.txt;*.tsv";
-inline constexpr int FilterArff = 5;
-inline constexpr int FilterCsvTable = 6;
+// The Open dialog offers the same choices and after them one for each table format of
+// import/'s table of formats (OpenFileFilter, OpenFilterIndex); choosing one reads the file as
+// that format whatever its content. The first four leave the format to the content.
 inline constexpr std::string_view DefaultExt = "csv";
+// Save Model and Open Model offer these.
+inline constexpr std::string_view ModelFileFilter = "Model|*.json|All|*.*";
+
+// The Open dialog's choices: those of FileFilter, then one for each table format.
+inline std::string OpenFileFilter() {
+  return std::string(FileFilter) + Import::OpenDialogFilters();
+}
+// The Open dialog's index (1-based) of the choice that reads a file as Format.
+inline int OpenFilterIndex(Import::TFormat Format) {
+  return FilterCsv + Import::OpenFilterPlace(Format);
+}
 
 inline constexpr std::string_view MaskHint = "Mask or Series";
 inline constexpr std::string_view HelpFileName = "Torvanelle.pdf";
@@ -48,9 +58,23 @@ inline constexpr std::string_view ValueIsUnknown = "value is unknown";
 inline constexpr std::string_view ImportantVectorPrefix = "Important Vector: ";
 
 // The progress dialog's text while a learning pass runs, and lbSearch's after a stopped one:
-// "search stopped: 5 of 725 start values explored".
+// "search stopped: 5 of 725 start values explored". An exact search that has run
+// LongSearchNoticeSeconds and whose pace leaves more than LongSearchRemainingSeconds to go
+// carries LongSearchAdvice, beside which the dialog offers the switch to robust learning.
+inline constexpr double LongSearchNoticeSeconds = 3.0;
+inline constexpr double LongSearchRemainingSeconds = 120.0;
+inline constexpr std::string_view LongSearchAdvice =
+    "The exact search on this table may take hours; Robust learning answers in seconds.";
 TProgressState LearningProgressState(bool Started, const Factors::TSearchProgress& P);
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
+// The same for the Calculate Kernel command: the dialog's text while the kernel learns.
+TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P);
+// The short note beside the answer type after learning dropped lines ("1 line merged", "3 lines
+// merged"); empty for none. Its tip is Factors::MergedLinesText.
+std::string MergedLinesNote(int Count);
+// The same with a table's repeated rows and the count of its reading notes (TTable::Notes, the
+// repeated rows among them): "1 line merged, 3 rows repeated, 1 note on reading".
+std::string MergedLinesNote(int Count, size_t RepeatedRows, size_t TableNotes);
 // The time a progress dialog has been running: "Elapsed: 0:07", "Elapsed: 1:02:03".
 std::string ElapsedText(double Seconds);
 
@@ -80,9 +104,11 @@ inline constexpr std::string_view SeriesMult2 = "2; 4; 8; 16; 32";
 
 // Stored shortcut values: Ctrl+letter is 16384 plus the letter's key code; F1 is 112.
 inline constexpr std::uint16_t scCtrl = 16384;
+inline constexpr std::uint16_t scShift = 8192;
 inline constexpr std::uint16_t VK_RETURN = 13;
 inline constexpr std::uint16_t VK_F1 = 112;
 inline constexpr std::uint16_t VK_F5 = 116;
 inline constexpr std::uint16_t VK_F6 = 117;
+inline constexpr std::uint16_t VK_F7 = 118;
 
 }  // namespace Main

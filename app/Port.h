@@ -21,6 +21,8 @@ class TAboutBox;
 namespace Main {
 
 struct TCompetitionReport;
+struct TEvaluateSettings;
+struct TEvaluationReport;
 
 // A colour as 0xRRGGBB.
 using TColor = std::uint32_t;
@@ -86,6 +88,11 @@ class IDialogs {
   virtual void ShowAboutBox(About::TAboutBox& AboutBox) = 0;
   // The summary of a competition run with its confusion matrix; nothing where no window is.
   virtual void ShowCompetitionSummary(const TCompetitionReport& /*Report*/) {}
+  // The evaluation dialog: shows Settings and, on OK, stores the user's choices in it and
+  // returns true; false for Cancel (and where no window is).
+  virtual bool ExecuteEvaluate(TEvaluateSettings& /*Settings*/) { return false; }
+  // The summary of an evaluation over the window, which can save its report; returns at once.
+  virtual void ShowEvaluation(const TEvaluationReport& /*Report*/) {}
 };
 
 // The drawing surface of the chessboard image. Every shape takes the pen and brush to use, so
@@ -145,11 +152,14 @@ class IShell {
 // What a progress dialog shows: whether the work has begun its main part, the share done
 // (0 to 1) and some lines of text. Busy: the share would stand at 0 % for long, so a moving
 // busy indicator shows instead, with the counts of the text.
+// Advice, when not empty, says the work may take very long, and the dialog offers its way out
+// (IProgress::Run's Switch).
 struct TProgressState {
   bool Started = false;
   double Done = 0.0;
   std::string Text;
   bool Busy = false;
+  std::string Advice;
 };
 
 // Long work (a learning pass) with a way to stop it.
@@ -159,9 +169,11 @@ class IProgress {
   // Runs Work and returns when it has ended, rethrowing what it threw. The window must neither
   // freeze nor take commands meanwhile: once Work has run about half a second, a modal dialog
   // shows State() and a Stop button that calls Stop (Work then ends soon with what it has).
-  // Work may run on another thread; State and Stop are safe to call from any thread.
+  // Work may run on another thread; State and Stop are safe to call from any thread. Switch, when
+  // given, is the one-click way out that the dialog offers beside a state's Advice ("switch to
+  // robust learning"): it asks for the switch and stops the work.
   virtual void Run(const std::function<void()>& Work, const std::function<TProgressState()>& State,
-                   const std::function<void()>& Stop) = 0;
+                   const std::function<void()>& Stop, const std::function<void()>& Switch) = 0;
 };
 
 // The help document's two ways onto the screen: the system's viewer when it has one for the

@@ -117,17 +117,21 @@ unsigned long long Digest(const TQuor& Quor) {
     H ^= static_cast<unsigned long long>(V);
     H *= 1099511628211ull;
   };
-  for (const TRobustRule& R : Quor.Robust().Rules()) {
-    for (const TRobustCondition& C : R.Conditions) {
-      Add(C.Position);
+  auto AddNumber = [&](double X) { Add(std::llround(X * 1e6)); };
+  for (const Robust::TRule& R : Quor.Robust().Rules) {
+    for (const Robust::TCondition& C : R.Conditions) {
+      Add(C.Term.Kind);
+      Add(C.Term.A);
+      Add(C.Term.B);
       Add(C.Operation);
-      Add(C.Value);
+      AddNumber(C.Value);
+      Add(C.Column);
     }
-    Add(R.Answer);
-    Add(R.Full);
-    Add(R.Correct);
+    AddNumber(R.Answer.Value);
+    AddNumber(R.Covered);
+    AddNumber(R.Correct);
   }
-  Add(Quor.Robust().Fallback());
+  AddNumber(Quor.Robust().Fallback.Value);
   return H;
 }
 
@@ -143,9 +147,9 @@ TRun LearnAndAsk(const TTable& Learn, const TTable& Ask, int Threads) {
     const auto Start = TClock::now();
     Quor.Learn();
     R.Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
-    R.Work = Quor.Robust().Work();
-    R.BudgetSpent = Quor.Robust().BudgetSpent();
-    R.Rules = static_cast<int>(Quor.Robust().Rules().size());
+    R.Work = Quor.Robust().Work;
+    R.BudgetSpent = Quor.Robust().BudgetSpent;
+    R.Rules = static_cast<int>(Quor.Robust().Rules.size());
     R.Digest = Digest(Quor);
     for (const std::string& Line : Ask.Lines) {
       const size_t Cut = Line.rfind(';');

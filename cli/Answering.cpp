@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/TableOptions.h"
+#include "core/TableRobust.h"
 #include "engine/Factors.h"
 #include "import/Import.h"
 
@@ -39,16 +40,17 @@ void ReportLearned(std::ostream& Out, const Factors::TQuor& Quor, const TAnswerO
   if (Table) {
     Result["format"] = Import::FormatName(Table->Format);
     Result["mask"] = Table->Mask;
+    Result["repeated_rows"] = Table->RepeatedRows;
   }
   Result["answers"] = Json::array();
-  if (Quor.Robust().Learned()) Result["reasons"] = Json::array();
+  if (Quor.Robust().Learned) Result["reasons"] = Json::array();
 
   if (Options.AsJson) return;
   if (Table) Out << TableSummary(*Table, Rows) << "\n";
   Out << "Type: " << TypeText(Quor.GetType()) << "\n";
   if (!Options.ShowRules) return;
-  if (Quor.Robust().Learned())
-    PrintRobustRules(Out, Quor);
+  if (Quor.Robust().Learned)
+    PrintRobustRules(Out, Quor, Rows);
   else
     PrintRules(Out, Quor);
 }
@@ -60,7 +62,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
   bool Answered = true;
   if (Questions.empty() && !Options.AsJson) Out << "No question: give one with -q.\n";
   Result["answers"] = Json::array();
-  if (Quor.Robust().Learned()) Result["reasons"] = Json::array();
+  if (Quor.Robust().Learned) Result["reasons"] = Json::array();
   Result["results"] = Json::array();
   if (Options.Explain) Result["explanations"] = Json::array();
   const Factors::TCategoryCounts Learned = Quor.CategoryCounts();
@@ -71,12 +73,16 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
   };
   for (const std::string& Question : Questions) {
     const TRestore Restore{Quor, Learned};
-    const std::string Input = "question \"" + Question + "\"";
+    const std::string Input = "question \"" + Factors::Excerpt(Question) + "\"";
     Factors::TExplanation Explanation;
     try {
       // A table's questions and answers are in the table's units.
-      Explanation = Quor.Explain(Table ? Table->QuestionToLearning(Question) : Question);
-      if (Table) Explanation.Text = Table->AnswerToUser(Explanation.Text);
+      if (Table && Quor.RobustOnOwnData()) {
+        Explanation = Quor.ExplainRow(Main::QuestionRow(*Table, Quor.Robust().Schema, Question));
+      } else {
+        Explanation = Quor.Explain(Table ? Table->QuestionToLearning(Question) : Question);
+        if (Table) Explanation.Text = Table->AnswerToUser(Explanation.Text);
+      }
     } catch (const Factors::EListError& E) {
       throw EInputError(Input, E, WhyListError ? WhyListError(Question) : "");
     } catch (const std::exception& E) {
@@ -86,15 +92,15 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
     const std::string& Reason = Explanation.Reason;
     if (Text == Factors::cDimensionMismatchText) Answered = false;
     if (!Quor.AnswerExplanation().empty())
-      Err << "quorvine-cli " << Command << ": question \"" << Printable(Question)
+      Err << "quorvine-cli " << Command << ": question \"" << Printable(Factors::Excerpt(Question))
           << "\": " << Quor.AnswerExplanation() << "\n";
     Result["answers"].push_back(Text);
     Result["results"].push_back(AnswerJson(Question, Explanation));
-    if (Quor.Robust().Learned()) Result["reasons"].push_back(Reason);
+    if (Quor.Robust().Learned) Result["reasons"].push_back(Reason);
     if (Options.Explain)
       Result["explanations"].push_back(ExplanationJson(Quor, Question, Explanation));
     if (Options.AsJson) continue;
-    Out << "Question: " << Question << "\n";
+    Out << "Question: " << Factors::Excerpt(Question, Factors::cEchoLength) << "\n";
     Out << "Answer:" << (Text.empty() || Text[0] != ' ' ? " " : "") << Text << "\n";
     // Robust rules say which rule answered in one line.
     if (!Reason.empty())

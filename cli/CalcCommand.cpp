@@ -20,9 +20,12 @@
 #include "cli/Answering.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/Model.h"
+#include "core/SafeFile.h"
 #include "core/System.h"
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/Factors.h"
 #include "engine/Text.h"
@@ -68,7 +71,8 @@ conditions it failed.
 "elements", "rank", "full", "correct", "same_answer_column", "is_default", "text",
 "conditions" - {"position", "column", "op": "=", "value"}, {"op": "is missing"} or {"op":
 "in", "low", "high"} - and "answer"), "important" (text), "important_vector" (booleans),
-"merged_lines", "answers" (the texts), "results" ({"question", "text", "values"} per question),
+"merged_lines", for a table "format", "mask" and "repeated_rows" (rows that repeat an earlier
+row value for value), "answers" (the texts), "results" ({"question", "text", "values"} per question),
 "explanations" with --explain ({"question", "text", "matched": [{"rule" (index in "rules"),
 "text", "answer", "counted", "first"}], "answered_by", "closest": {"rule", "text",
 "failed"}}), and "error" when the run failed; when the rule search was stopped also
@@ -123,7 +127,8 @@ class TCalcCommand : public ICommand {
     FAnswer.AddQuestions(Sub, "Print the learned rules, the koefs and the lines");
     Sub.add_option("--save-model", FModelFile,
                    "Write the learned rules and what answering needs to MODEL (JSON), for "
-                   "'quorvine-cli answer --model MODEL'");
+                   "'quorvine-cli answer --model MODEL'")
+        ->check(NonEmptyFileName());
     FAnswer.AddExplain(Sub);
     FLearning.Add(Sub,
                   "Stop the rule search after SECONDS and go on with the rules found so far; "
@@ -134,16 +139,16 @@ class TCalcCommand : public ICommand {
                        "The one character between values (of a CSV table: detected when omitted)");
     FDelimiterOption->capture_default_str()->check(DelimiterCheck());
     FTableOptions.Add(Sub);
-    Sub.footer(std::string(FormatHelp) + TableHelp);
+    Sub.footer(std::string(FormatHelp) + TableHelp());
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
     TSettingsGuard Settings;
     Factors::Delimiter = Factors::ToUtf16(FDelimiter)[0];
-    Factors::MinNumOfCasesCorrect = FLearning.MinCases;
+    Factors::MinNumOfCasesCorrect = FLearning.Settings.MinNumOfCasesCorrect;
     return RunAnswering(Out, Err, FAnswer.AsJson, "calc", [&](Json& Result) {
       Learn(Out, Err, Result);
-      if (!FModelFile.empty()) SaveModelFile();
+      if (!FModelFile.empty()) SaveModelFile(Out);
       return AnswerQuestions(
           FQuor, FAnswer.Questions.empty() ? FDefaultQuestions : FAnswer.Questions, FAnswer, Out,
           Err, "calc", Result, FTable ? &*FTable : nullptr,
@@ -177,14 +182,12 @@ class TCalcCommand : public ICommand {
         // --delimiter was the table's; the learning lines made of it are separated by ";".
         Factors::Delimiter = u';';
         FTable = std::move(Input.Table);
-        Lines = FTable->Lines;
+        // The robust learner reads the table's own values; the exact one its learning lines.
+        if (!FLearning.Mode.Robust()) Lines = FTable->LearningLines();
         Mask = FTable->Mask;
         FDefaultQuestions.assign(1, FTable->LastRowQuestion());
-        for (const Import::TColumn& Column : FTable->Columns)
-          if (Column.Rounded)
-            Err << "quorvine-cli calc: " << FFile << ": column " << Column.Name << " has more than "
-                << Import::MaxDecimals << " decimals; its values are rounded to "
-                << Import::MaxDecimals << "\n";
+        for (const std::string& Note : FTable->Notes(!FLearning.Mode.Robust()))
+          Err << "quorvine-cli calc: " << FFile << ": " << Note << "\n";
       } else {
         TLearningFile& File = Input.File;
         Lines = std::move(File.Data);
@@ -197,6 +200,8 @@ class TCalcCommand : public ICommand {
       }
     }
     if (FMaskOption->count() > 0) Mask = FMask;
+    // A model file that cannot be written is refused before the learning runs.
+    if (!FModelFile.empty() && !IsStandardStream(FModelFile)) Main::CheckWritableTarget(FModelFile);
 
     try {
       FQuor.SetIsCheckErrors(FAnswer.CheckErrors);
@@ -205,6 +210,7 @@ class TCalcCommand : public ICommand {
       FQuor.ProcessMask(Mask);
       const int MaskColumns = FQuor.Factors().Count();
       FQuor.SetValuesFromStringList(Lines);
+      if (FTable && FLearning.Mode.Robust()) FQuor.SetRobustData(Main::TableData(*FTable));
       // A mask of another width fails later with a bare list-index error, or refuses every
       // question as of the wrong width.
       if (MaskColumns > 0 && FQuor.GetSpace() > 0 && MaskColumns != FQuor.GetSpace())
@@ -220,12 +226,12 @@ class TCalcCommand : public ICommand {
 
     // Thousands of rules make a JSON copy of hundreds of megabytes: only when it is printed.
     if (FAnswer.AsJson) AddLearnedJson(FQuor, Result);
-    if (FAnswer.AsJson && FQuor.Robust().Learned()) AddRobustJson(FQuor, Result);
+    if (FAnswer.AsJson && FQuor.Robust().Learned) AddRobustJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
     if (FQuor.MergedLines() > 0)
       Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";
-    ReportLearned(Out, FQuor, FAnswer, FTable ? &*FTable : nullptr,
-                  FTable ? FTable->Lines.size() : 0, FQuor.MergedLines(), Result);
+    ReportLearned(Out, FQuor, FAnswer, FTable ? &*FTable : nullptr, FTable ? FTable->Rows() : 0,
+                  FQuor.MergedLines(), Result);
   }
 
   // What in the input makes answering Question fail with the list-index error: a learning line
@@ -242,8 +248,8 @@ class TCalcCommand : public ICommand {
         continue;
       }
       if (Line->Count() > 0 && Line->Last() == Factors::cMissing)
-        return "learning line " + std::to_string(I + FFirstLine) + " \"" + Printable(Text) +
-               "\" has no answer: its last value is missing";
+        return "learning line " + std::to_string(I + FFirstLine) + " \"" +
+               Printable(Factors::Excerpt(Text)) + "\" has no answer: its last value is missing";
     }
     std::unique_ptr<Factors::TLine> Asked;
     try {
@@ -258,29 +264,19 @@ class TCalcCommand : public ICommand {
     return "";
   }
 
-  void SaveModelFile() {
+  void SaveModelFile(std::ostream& Out) {
     Main::TModelSettings Settings;
-    Settings.Delimiter = Factors::Delimiter;
-    Settings.MissingChar = Factors::MissingChar;
-    Settings.MinNumOfCasesCorrect = Factors::MinNumOfCasesCorrect;
-    Settings.Probability = FQuor.Probability();
-    Settings.NormalizeCount = FQuor.NormalizeCount();
-    Settings.MaxQualityInCluster = FQuor.MaxQualityInCluster();
+    static_cast<Main::TLearnSettings&>(Settings) = Main::TLearnSettings::Of(FQuor);
     Settings.Normalize = FLearning.Normalize;
-    Settings.CheckErrors = FAnswer.CheckErrors;
     Settings.SearchStopped = FQuor.SearchStopped();
     Settings.MergedLines = FQuor.MergedLines();
-    Settings.LearnMode = FQuor.LearnMode();
-    Settings.WorkBudget = FQuor.WorkBudget();
     if (FTable) {
       // The table's units without its lines, which the engine's learning lines stand for.
       Settings.Table = *FTable;
-      Settings.Table->Lines.clear();
-      Settings.Table->SourceLines.clear();
-      Settings.Table->UserLines.clear();
-      Settings.TableRows = static_cast<int>(FTable->Lines.size());
+      Settings.Table->DropValues();
+      Settings.TableRows = static_cast<int>(FTable->Rows());
     }
-    Main::TDiskFiles Files;
+    TStandardFiles Files(Out);
     Main::SaveModel(Files, FModelFile, Main::ModelText(FQuor, Settings, Main::BuiltVersionText()));
   }
 
@@ -320,7 +316,7 @@ std::string BuildQuestion(const std::string& Line, char16_t Delimiter) {
 TLearningFile ReadLearningFile(const std::string& Path, char16_t Delimiter) {
   // The window's reader, with its messages: "Cannot open file "x". No such file or directory".
   TLearningFile File;
-  File.Lines = Main::TDiskFiles().LoadFromFile(Path).Lines;
+  File.Lines = LoadTextFile(Path).Lines;
   File.Data = File.Lines;
   if (!File.Lines.empty() && !File.Lines[0].empty() && File.Lines[0][0] == 'M') {
     File.Mask = File.Lines[0];

@@ -2,9 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <iostream>
 #include <ostream>
 
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
+#include "cli/TableOptions.h"
+#include "core/Model.h"
+#include "core/SafeFile.h"
 
 namespace Cli {
 
@@ -29,19 +34,39 @@ Files (each subcommand's --help has the details):
     DATAFILE may also be a CSV or ARFF table (see Tables below).
   import FILE: a CSV or ARFF table, written out as the learning text that calc learns from.
       quorvine-cli import iris.csv -o iris.tdf
+  export --model MODEL --to sql|python|c: a model as 'calc --save-model' writes it.
   evaluate DATA: a learning file as for calc, a CSV or ARFF table, or a data set as for
     competition; its lines are learned and answered fold by fold (10-fold cross-validation by
     default).
 
-Tables: calc, competition, evaluate and import also read CSV and ARFF tables. The format of a
-file follows from its content, never from its extension alone: a file that begins (after blank
-lines and "%" comment lines) with @relation or @attribute is ARFF; a file whose first ten
-non-blank lines hold no ";" and whose first non-blank line holds a comma or a tab is a CSV
-table; everything else is a learning text (for competition: a data set). --format
-csv|arff|learning overrides the rule; see 'calc --help'.
+Tables: calc, competition, evaluate and import also read CSV and ARFF tables.
+)";
+
+// After the detection rule.
+constexpr const char* OverviewEnd =
+    R"(For competition a learning text is a data set. --format overrides the rule; see
+'calc --help'.
+
+"-" as a FILE reads standard input ("cat iris.csv | quorvine-cli calc -"); as the name of a file
+a command writes (-o, --save-model, --predictions, --output) it writes standard output.
 
 Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
 )";
+
+// The first argument when it is no option and names no subcommand; empty otherwise.
+std::string UnknownSubcommand(const std::vector<std::string>& Args) {
+  if (Args.empty() || Args[0].empty() || Args[0][0] == '-') return "";
+  for (const auto& Entry : Commands())
+    if (Args[0] == Entry.Name) return "";
+  return Args[0];
+}
+
+std::string SubcommandNames() {
+  std::string Names;
+  for (const auto& Entry : Commands())
+    Names += (Names.empty() ? "" : ", ") + std::string(Entry.Name);
+  return Names;
+}
 
 }  // namespace
 
@@ -62,15 +87,30 @@ const std::vector<TCommandEntry>& Commands() {
        "Cross-validate what is learned from a table: accuracy, confusion matrix, per-answer "
        "figures",
        MakeEvaluateCommand},
+      {"export", "Write a model's rules as SQL, Python or C that answers as answer does",
+       MakeExportCommand},
   };
   return Table;
 }
 
 int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  return RunCli(Args, std::cin, Out, Err);
+}
+
+int RunCli(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+           std::ostream& Err) {
+  if (const std::string Unknown = UnknownSubcommand(Args); !Unknown.empty()) {
+    Err << "quorvine-cli: unknown subcommand '" << Printable(Unknown) << "'; the subcommands are "
+        << SubcommandNames() << "\n";
+    Err << "Run 'quorvine-cli --help' for usage.\n";
+    return ExitUsage;
+  }
   CLI::App App{"quorvine-cli: learns rules from tables of examples and answers questions.",
                "quorvine-cli"};
   App.require_subcommand(1);
-  App.footer(Overview);
+  App.footer(std::string(Overview) + DetectionHelp() + OverviewEnd);
+  App.set_version_flag("--version", Main::VersionText("quorvine-cli"),
+                       "Print the program's version and the model format it writes");
   std::vector<std::pair<CLI::App*, std::unique_ptr<ICommand>>> Subs;
   for (const auto& Entry : Commands()) {
     CLI::App* Sub = App.add_subcommand(Entry.Name, Entry.Help);
@@ -84,6 +124,9 @@ int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
     App.parse(Reversed);
   } catch (const CLI::CallForHelp& E) {
     Out << App.help();
+    return ExitOk;
+  } catch (const CLI::CallForVersion& E) {
+    Out << E.what() << "\n";
     return ExitOk;
   } catch (const CLI::CallForAllHelp& E) {
     Out << App.help("", CLI::AppFormatMode::All);
@@ -108,8 +151,11 @@ int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream
     return ExitUsage;
   }
 
+  const TStandardInputScope StandardInput(In);
   for (auto& [Sub, Command] : Subs) {
     if (!Sub->parsed()) continue;
+    // Whatever the command reads, it never writes over.
+    const Main::TCommandInputs Inputs;
     try {
       return Command->Run(Out, Err);
     } catch (const std::exception& E) {

@@ -44,10 +44,14 @@ std::unique_ptr<ICommand> MakeCompetitionCommand();
 std::unique_ptr<ICommand> MakeImportCommand();
 std::unique_ptr<ICommand> MakeAnswerCommand();
 std::unique_ptr<ICommand> MakeEvaluateCommand();
+std::unique_ptr<ICommand> MakeExportCommand();
 
 // The subcommands, in the order --help lists them.
 const std::vector<TCommandEntry>& Commands();
 
+// "-" as a file name reads In (std::cin for the overload without it).
 int RunCli(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+int RunCli(const std::vector<std::string>& Args, std::istream& In, std::ostream& Out,
+           std::ostream& Err);
 
 }  // namespace Cli

@@ -15,8 +15,10 @@
 
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
+#include "core/SafeFile.h"
 #include "core/System.h"
 #include "engine/Errors.h"
 #include "engine/Text.h"
@@ -59,11 +61,11 @@ equal the solution value (one answer, the same number or the same word in any ca
 "lines", "learned", "held_back", "rules", "correct", "dont_know", "several", "share_correct"
 (null when nothing was held back), "seconds", "important", "types_from_data" (true when there was no column-type file),
 "merged_lines" (learning lines dropped because their key equals that of a different line;
-stderr says so too), and "error" when the run failed.
+stderr says so too), for a table "repeated_rows" (rows that repeat an earlier row value for
+value), and "error" when the run failed.
 
 Tables: DATAFILE may also be a CSV table or an ARFF file, told from a data set by its content
-as calc tells a table from a learning text (see calc --help): a file that begins with @relation
-or @attribute is ARFF, a file whose first lines hold commas or tabs and no ";" is CSV;
+as calc tells a table from a learning text (see calc --help; what is no table is a data set);
 --format csv|arff forces a table, --format learning a data set. --delimiter, --header,
 --no-header and --class read the table as calc reads it. Its rows and column types come from
 the table (decimals scaled as calc scales them); the rows are held back, learned and answered as
@@ -92,8 +94,9 @@ Examples:
 // Files on disk, with the results file of the run written under another name.
 class TRedirectedFiles : public Main::IFiles {
  public:
-  TRedirectedFiles(std::string ResultsFile, std::string Output)
-      : FResultsFile(std::move(ResultsFile)), FOutput(std::move(Output)) {}
+  // "-" as Output is Out.
+  TRedirectedFiles(std::string ResultsFile, std::string Output, std::ostream& Out)
+      : FDisk(Out), FResultsFile(std::move(ResultsFile)), FOutput(std::move(Output)) {}
   Main::TTextFile LoadFromFile(const std::string& FileName) override {
     return FDisk.LoadFromFile(FileName);
   }
@@ -105,7 +108,7 @@ class TRedirectedFiles : public Main::IFiles {
   }
 
  private:
-  Main::TDiskFiles FDisk;
+  TStandardFiles FDisk;
   std::string FResultsFile;
   std::string FOutput;
 };
@@ -155,8 +158,8 @@ TVerdict Judge(const std::string& ResultLine) {
 }
 
 int RulesLearned(const Factors::TQuor& Quor) {
-  return Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                 : Quor.Rules().Count();
+  return Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size())
+                               : Quor.Rules().Count();
 }
 
 // A finished run: its summary, seed and time, and how the held-back lines were answered.
@@ -197,7 +200,8 @@ class TCompetitionCommand : public ICommand {
     FSeedOption =
         Sub.add_option("--seed", FSeed, "Seed of the hold-out draws, for a repeatable split");
     Sub.add_option("--output", FOutput,
-                   "The results file; the data file's name followed by Results.csv when omitted");
+                   "The results file; the data file's name followed by Results.csv when omitted")
+        ->check(NonEmptyFileName());
     Sub.add_flag("--json", FJson, "Print the summary as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
     Sub.add_option("--time-limit", FTimeLimit,
@@ -218,6 +222,7 @@ class TCompetitionCommand : public ICommand {
     // The data-set loader sets the delimiter to a space for the rest of the process; a command
     // gives it back.
     TSettingsGuard Settings;
+    FOut = &Out;
     FProgress = !FQuiet && isatty(STDERR_FILENO) == 1;
     const auto Start = std::chrono::steady_clock::now();
     TOutcome Outcome;
@@ -279,7 +284,7 @@ class TCompetitionCommand : public ICommand {
     RefuseOutputOverInput(Table.has_value());
     if (!Table) Validate();
     Stage(Err, "learning");
-    TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput);
+    TRedirectedFiles Files(Main::ResultsFileName(FDataFile), FOutput, *FOut);
     Main::TClockRandom Random;
     Random.SetSeed(Seed);
     const auto OnLearned = [&](const std::string&) { Stage(Err, "answering"); };
@@ -311,6 +316,7 @@ class TCompetitionCommand : public ICommand {
     if (Table) {
       Result["format"] = Import::FormatName(Table->Format);
       Result["mask"] = Table->Mask;
+      Result["repeated_rows"] = Table->RepeatedRows;
     }
   }
 
@@ -326,9 +332,9 @@ class TCompetitionCommand : public ICommand {
     Out << "Results file: " << ResultsFile << "\n";
     Out << "Seed: " << O.Seed << "\n";
     if (Table)
-      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Lines.size()
-          << " rows, " << Table->Columns.size() << " columns, answer column "
-          << Table->Columns.back().Name << "\n";
+      Out << "Table: " << Import::FormatName(Table->Format) << ", " << Table->Rows() << " rows, "
+          << Table->Columns.size() << " columns, answer column " << Table->Columns.back().Name
+          << "\n";
     if (!O.Summary.TypesNote.empty()) Out << O.Summary.TypesNote << "\n";
     Out << "Lines: " << O.Summary.LinesLoaded << " (learned " << O.Summary.LinesLearned
         << ", held back " << O.HeldBack << ")\n";
@@ -361,17 +367,19 @@ class TCompetitionCommand : public ICommand {
     TInput Input =
         ReadInput(FDataFile, FTableOptions,
                   FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt, u';');
-    for (const Import::TColumn& Column : Input.Table->Columns)
-      if (Column.Rounded)
-        Err << "quorvine-cli competition: " << FDataFile << ": column " << Column.Name
-            << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
-            << Import::MaxDecimals << "\n";
+    for (const std::string& Note : Input.Table->Notes())
+      Err << "quorvine-cli competition: " << FDataFile << ": " << Note << "\n";
     return std::move(Input.Table);
   }
 
   // The results file replaces whatever has its name: never one of the data set's own files, nor
   // the table.
   void RefuseOutputOverInput(bool IsTable) const {
+    if (IsStandardStream(FDataFile) && FOutput.empty())
+      throw EDataSetError(
+          "-: the results of standard input need a name: give one with --output (\"-\" for "
+          "standard output)");
+    if (IsStandardStream(FOutput)) return;
     const std::string Output = FOutput.empty() ? Main::ResultsFileName(FDataFile) : FOutput;
     Main::TDiskFiles Files;
     std::vector<std::string> Inputs = {FDataFile};
@@ -393,6 +401,8 @@ class TCompetitionCommand : public ICommand {
         throw EDataSetError(Output + ": the results file would replace the input file " + Input +
                             "; name another file with --output");
     }
+    // A folder, a pipe, a device or a write-protected file is refused before the run too.
+    Main::CheckWritableTarget(Output);
   }
 
   // Reads the data set with the window's loader and reader before the run, so that a bad file
@@ -439,6 +449,7 @@ class TCompetitionCommand : public ICommand {
   std::uint32_t FSeed = 0;
   CLI::Option* FSeedOption = nullptr;
   std::string FOutput;
+  std::ostream* FOut = nullptr;
   bool FJson = false;
   bool FQuiet = false;
   bool FProgress = false;

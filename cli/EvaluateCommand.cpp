@@ -3,12 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,9 +15,12 @@
 
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/ScoreReport.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
 #include "core/Evaluation.h"
+#include "core/SafeFile.h"
 #include "core/System.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -59,18 +58,19 @@ mean squared error over the lines with one answer, the learning time and whether
 stopped. --json prints one object with the keys "data_file", "kind", "lines", "columns",
 "answer_type", "types_from_data", "header" (the skipped first line, or null), "format", "mask"
 (of a table, else null), "method", "folds", "holdout", "test_file", "stratified", "seed",
-"mode", "budget", "merged_lines", "runs" (each "learning_lines", "test_lines", "correct",
+"mode", "budget", "merged_lines", "repeated_rows" (of a table, else null), "runs" (each "learning_lines", "test_lines", "correct",
 "accuracy", "rules", "seconds", "partial", "merged_lines", "budget_spent"),
-"learning_seconds", "partial", "correct", "wrong", "dont_know", "refused", "several",
-"several_with_true", "accuracy", "share_dont_know", "share_several", "confusion" ("classes",
-"columns", "rows"; null when left out), "per_class" (each "class", "lines", "given", "hits",
-"precision", "recall", "f1"), "macro_f1", "answered", "mae", "rmse", "predictions_file", and
-"error" when the run failed. --predictions FILE writes one CSV line per answered example: a
+"learning_seconds", "partial", "stopped" (by Ctrl-C), "runs_planned", "correct", "wrong",
+"dont_know", "refused", "several", "several_with_true", "accuracy", "share_dont_know",
+"share_several", "confusion" ("classes", "columns", "rows"; null when left out), "per_class"
+(each "class", "lines", "given", "hits", "precision", "recall", "f1"), "macro_f1", "answered",
+"mae", "rmse", "predictions_file", and "error" when the run failed. --predictions FILE writes one CSV line per answered example: a
 header, then the file line, the true answer, the given answer and 1 or 0 for correct.
 
 Learning options are those of calc (--normalize, --min-cases, --probability, --time-limit,
---mode, --budget); --time-limit applies to each learning run, and Ctrl-C stops the running
-search (the run then goes on with the rules found so far). --mode robust learns each run within
+--mode, --budget); --time-limit applies to each learning run. Ctrl-C ends the evaluation: the
+running search stops, no further run starts, and the report covers the runs done so far, marked
+partial ("Stopped: after 3 of 10 learning runs"); a second Ctrl-C ends the program at once. --mode robust learns each run within
 --budget units of work and gives every line one answer. Lines whose key equals that of a
 different line read before are learned as that line: stderr says how many of the table's lines
 are dropped so, and the JSON has "merged_lines" (each run's too).
@@ -84,68 +84,20 @@ Examples:
   quorvine-cli evaluate train.tdf --test test.tdf --predictions answers.csv
 )";
 
-std::string Fixed(double Value, int Digits) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, "%.*f", Digits, Value);
-  return Text;
-}
-
-std::string Percent(double Share) { return Fixed(100.0 * Share, 1) + " %"; }
-
 Json Optional(const std::optional<double>& Value) { return Value ? Json(*Value) : Json(nullptr); }
 
-// Display width of a UTF-8 text: one per character.
-size_t Width(const std::string& Text) {
-  size_t N = 0;
-  for (unsigned char C : Text) N += (C & 0xC0) != 0x80;
-  return N;
-}
-
-std::string PadLeft(const std::string& Text, size_t W) {
-  const size_t N = Width(Text);
-  return (N < W ? std::string(W - N, ' ') : std::string()) + Text;
-}
-
-std::string PadRight(const std::string& Text, size_t W) {
-  const size_t N = Width(Text);
-  return Text + (N < W ? std::string(W - N, ' ') : std::string());
-}
-
-std::string CsvField(const std::string& Text) {
-  if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
-  std::string Quoted = "\"";
-  for (char C : Text) {
-    if (C == '"') Quoted += '"';
-    Quoted += C;
-  }
-  return Quoted + "\"";
+// The predictions as CSV.
+std::string PredictionsCsv(const std::vector<Main::TPrediction>& Predictions) {
+  std::string Csv = "line,true_answer,given_answer,correct\r\n";
+  for (const Main::TPrediction& P : Predictions)
+    Csv += std::to_string(P.Line) + "," + CsvField(P.Truth) + "," + CsvField(Main::GivenText(P)) +
+           "," + (Main::IsCorrect(P) ? "1" : "0") + "\r\n";
+  return Csv;
 }
 
 // Writes the predictions as CSV; the file is replaced as a whole.
 void WritePredictions(const std::string& Path, const std::vector<Main::TPrediction>& Predictions) {
-  const std::string Temporary = Path + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream Out(Temporary, std::ios::binary | std::ios::trunc);
-    if (!Out)
-      throw std::runtime_error(Path +
-                               ": cannot write the predictions file: " + std::strerror(errno));
-    Out << "line,true_answer,given_answer,correct\r\n";
-    for (const Main::TPrediction& P : Predictions)
-      Out << P.Line << "," << CsvField(P.Truth) << "," << CsvField(Main::GivenText(P)) << ","
-          << (Main::IsCorrect(P) ? 1 : 0) << "\r\n";
-    Out.flush();
-    if (!Out) {
-      std::error_code Ignored;
-      std::filesystem::remove(Temporary, Ignored);
-      throw std::runtime_error(Path + ": cannot write the predictions file");
-    }
-  }
-  std::error_code Ec;
-  std::filesystem::rename(Temporary, Path, Ec);
-  if (Ec) {
-    std::filesystem::remove(Temporary, Ec);
-    throw std::runtime_error(Path + ": cannot write the predictions file");
-  }
+  Main::WriteFileSafely(Path, PredictionsCsv(Predictions));
 }
 
 // "0.3", "30%" or "30 %": a share of the lines.
@@ -200,10 +152,11 @@ class TEvaluateCommand : public ICommand {
         "omitted)");
     FDelimiterOption->capture_default_str()->check(DelimiterCheck());
     FTableOptions.Add(Sub);
-    Sub.add_option("--predictions", FPredictions, "Write each answer to this CSV file");
+    Sub.add_option("--predictions", FPredictions, "Write each answer to this CSV file")
+        ->check(NonEmptyFileName());
     Sub.add_flag("--json", FJson, "Print the report as one JSON object");
     Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
-    Sub.footer(std::string(FormatHelp) + TableHelp);
+    Sub.footer(std::string(FormatHelp) + TableHelp());
     FHoldOutOption = HoldOut;
     FTestOption = Test;
   }
@@ -235,12 +188,10 @@ class TEvaluateCommand : public ICommand {
     TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
     Main::TEvalTable Table;
     if (Input.Table) {
-      for (const Import::TColumn& Column : Input.Table->Columns)
-        if (Column.Rounded)
-          Err << "quorvine-cli evaluate: " << File << ": column " << Column.Name
-              << " has more than " << Import::MaxDecimals << " decimals; its values are rounded to "
-              << Import::MaxDecimals << "\n";
-      Table = Main::EvalTableFromImport(std::move(*Input.Table), File);
+      for (const std::string& Note : Input.Table->Notes(!FLearning.Mode.Robust()))
+        Err << "quorvine-cli evaluate: " << File << ": " << Note << "\n";
+      // The robust learner reads the table's own values; the exact one its learning lines.
+      Table = Main::EvalTableFromImport(std::move(*Input.Table), File, FLearning.Mode.Robust());
     } else {
       Main::TDiskFiles Files;
       Table = Main::ReadEvalTable(Files, File, Factors::ToUtf16(FDelimiter)[0]);
@@ -267,6 +218,9 @@ class TEvaluateCommand : public ICommand {
       Options.Method = Main::TEvalOptions::emHoldOut;
       ParseShare(FHoldOut, Options.HoldOutShare);
     }
+    // A predictions file that cannot be written is refused before the learning runs.
+    if (!FPredictions.empty() && !IsStandardStream(FPredictions))
+      Main::CheckWritableTarget(FPredictions);
     Options.Learn = [&](Factors::TQuor& Quor) {
       FLearning.Apply(Quor);
       if (FLearning.Normalize) Quor.NormalizeData();
@@ -277,8 +231,21 @@ class TEvaluateCommand : public ICommand {
         Err << "quorvine-cli evaluate: learning run " << Run + 1 << " of " << Runs << "\n"
             << std::flush;
     };
-    const Main::TEvaluation E = Main::Evaluate(Table, Options);
-    if (!FPredictions.empty()) WritePredictions(FPredictions, E.Predictions);
+    // One Ctrl-C ends the whole evaluation (the running search stops, no further run starts)
+    // and the runs done so far are reported; a second one ends the program at once.
+    Options.StopRequested = InterruptRequested;
+    const Main::TEvaluation E = [&] {
+      const TInterruptScope Interrupts;
+      return Main::Evaluate(Table, Options);
+    }();
+    if (E.Stopped)
+      Err << "quorvine-cli evaluate: stopped after " << E.Runs.size() << " of " << E.RunsPlanned
+          << " learning runs; the report covers the " << E.Predictions.size()
+          << " lines they answered\n";
+    if (IsStandardStream(FPredictions))
+      Out << PredictionsCsv(E.Predictions);
+    else if (!FPredictions.empty())
+      WritePredictions(FPredictions, E.Predictions);
     if (E.MergedLines > 0)
       Err << "quorvine-cli evaluate: " << FData << ": " << Factors::MergedLinesText(E.MergedLines)
           << "\n";
@@ -296,14 +263,6 @@ class TEvaluateCommand : public ICommand {
       return;
     }
     PrintReport(Out, Table, E, ConfusionColumns(E.Score));
-  }
-
-  // The columns of the confusion matrix: the answers, "several" and "I don't know".
-  static std::vector<std::string> ConfusionColumns(const Main::TScore& S) {
-    std::vector<std::string> Columns = S.Classes;
-    Columns.push_back("several");
-    Columns.push_back(Factors::cUnknownAnswerText);
-    return Columns;
   }
 
   // The report's first part: the table, the method and each learning run.
@@ -330,6 +289,7 @@ class TEvaluateCommand : public ICommand {
     Result["mode"] = FLearning.Mode.Mode;
     Result["budget"] = FLearning.Mode.Robust() ? Json(FLearning.Mode.Budget) : Json(nullptr);
     Result["merged_lines"] = E.MergedLines;
+    Result["repeated_rows"] = Table.Imported ? Json(Table.Imported->RepeatedRows) : Json(nullptr);
     Result["runs"] = Json::array();
     for (const Main::TRunFigures& R : E.Runs)
       Result["runs"].push_back(
@@ -350,6 +310,8 @@ class TEvaluateCommand : public ICommand {
     const Main::TScore& S = E.Score;
     Result["learning_seconds"] = E.LearningSeconds;
     Result["partial"] = E.Partial;
+    Result["stopped"] = E.Stopped;
+    Result["runs_planned"] = E.RunsPlanned;
     Result["lines_answered"] = S.Lines;
     Result["correct"] = S.Correct;
     Result["wrong"] = S.Wrong;
@@ -420,68 +382,12 @@ class TEvaluateCommand : public ICommand {
     Out << "Learning: " << (FLearning.Mode.Robust() ? "robust, " : "") << E.Runs.size()
         << (E.Runs.size() == 1 ? " run, " : " runs, ") << Fixed(E.LearningSeconds, 3) << " s";
     if (Stopped > 0) Out << ", search stopped in " << Stopped << " (partial rules)";
-    Out << "\n\n";
-  }
-
-  // The shares of correct, wrong, "I don't know" and several answers; for numbers the errors.
-  static void PrintScores(std::ostream& Out, const Main::TScore& S) {
-    const auto Line = [&](const std::string& Name, int Count, const std::string& Extra) {
-      Out << PadRight(Name, 17)
-          << PadLeft(Percent(S.Lines > 0 ? static_cast<double>(Count) / S.Lines : 0.0), 8) << "  ("
-          << Count << Extra << ")\n";
-    };
-    Line("Accuracy:", S.Correct, " of " + std::to_string(S.Lines));
-    Line("Wrong:", S.Wrong, "");
-    Line("I don't know:", S.DontKnow,
-         S.Refused > 0 ? "; " + std::to_string(S.Refused) + " refused as of the wrong width" : "");
-    Line("Several answers:", S.Several,
-         "; the true answer among them " + std::to_string(S.SeveralWithTruth));
-    if (S.Numerical) {
-      if (S.MeanAbsoluteError)
-        Out << "Mean absolute error: " << Fixed(*S.MeanAbsoluteError, 3)
-            << "; root mean squared error: " << Fixed(*S.RootMeanSquaredError, 3) << " (over "
-            << S.Answered << " lines with one answer)\n";
-      else
-        Out << "Mean absolute error: none (no line has one answer)\n";
-    }
-  }
-
-  // The confusion matrix and the figures per answer, or why they are left out.
-  static void PrintConfusion(std::ostream& Out, const Main::TScore& S,
-                             const std::vector<std::string>& Columns) {
-    if (S.ClassesLeftOut) {
-      Out << "\nConfusion matrix and per-answer figures left out: more than "
-          << Main::TScore::MaxClasses << " different answers\n";
-    } else {
-      Out << "\nConfusion matrix (rows: true answer, columns: given answer):\n";
-      size_t First = 0;
-      for (const std::string& C : S.Classes) First = std::max(First, Width(C));
-      std::vector<size_t> W;
-      Out << std::string(First, ' ');
-      for (const std::string& C : Columns) {
-        W.push_back(std::max<size_t>(Width(C), 3));
-        Out << "  " << PadLeft(C, W.back());
-      }
-      Out << "\n";
-      for (size_t R = 0; R < S.Classes.size(); ++R) {
-        Out << PadRight(S.Classes[R], First);
-        for (size_t C = 0; C < Columns.size(); ++C)
-          Out << "  " << PadLeft(std::to_string(S.Confusion[R][C]), W[C]);
-        Out << "\n";
-      }
-
-      Out << "\n"
-          << PadRight("Per answer:", std::max<size_t>(First, 11))
-          << "  precision  recall     F1  lines\n";
-      const auto Figure = [](const std::optional<double>& V) {
-        return V ? Fixed(*V, 3) : std::string("-");
-      };
-      for (const Main::TClassFigures& C : S.PerClass)
-        Out << PadRight(C.Name, std::max<size_t>(First, 11)) << "  "
-            << PadLeft(Figure(C.Precision), 9) << "  " << PadLeft(Figure(C.Recall), 6) << "  "
-            << PadLeft(Figure(C.F1), 5) << "  " << PadLeft(std::to_string(C.Support), 5) << "\n";
-      if (S.MacroF1) Out << "Macro F1: " << Fixed(*S.MacroF1, 3) << "\n";
-    }
+    Out << "\n";
+    if (E.Stopped)
+      Out << "Stopped: after " << E.Runs.size() << " of " << E.RunsPlanned
+          << " learning runs (Ctrl-C); partial figures over the " << E.Predictions.size() << " of "
+          << Table.Examples.size() << " lines answered\n";
+    Out << "\n";
   }
 
   std::string FData;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/Cli.h"
+#include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/Files.h"
 #include "core/System.h"
@@ -36,11 +37,12 @@ class TImportCommand : public ICommand {
  public:
   void Setup(CLI::App& Sub) override {
     Sub.add_option("FILE", FFile, "The CSV or ARFF table")->required();
-    Sub.add_option("-o,--output", FOutput, "Write the learning text to OUT (.tdf, say)");
+    Sub.add_option("-o,--output", FOutput, "Write the learning text to OUT (.tdf, say)")
+        ->check(NonEmptyFileName());
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter, "CSV: the one character between values");
     FTableOptions.Add(Sub);
-    Sub.footer(std::string(TableHelp) + FormatHelp);
+    Sub.footer(TableHelp() + FormatHelp);
   }
 
   int Run(std::ostream& Out, std::ostream& Err) override {
@@ -52,19 +54,17 @@ class TImportCommand : public ICommand {
                                ": the file reads as a learning text already; nothing to import "
                                "(--format csv or arff reads it as a table)");
     const Import::TTable& Table = *Input.Table;
-    for (const Import::TColumn& Column : Table.Columns)
-      if (Column.Rounded)
-        Err << "quorvine-cli import: " << FFile << ": column " << Column.Name << " has more than "
-            << Import::MaxDecimals << " decimals; its values are rounded to " << Import::MaxDecimals
-            << "\n";
+    for (const std::string& Note : Table.Notes())
+      Err << "quorvine-cli import: " << FFile << ": " << Note << "\n";
     const std::vector<std::string> Text = Table.LearningText();
-    if (FOutput.empty()) {
+    if (FOutput.empty() || IsStandardStream(FOutput)) {
       for (const std::string& Line : Text) Out << Line << "\n";
       return ExitOk;
     }
     Main::TDiskFiles Files;
+    // Refuses the table itself, under any name, as every write does.
     Files.SaveToFile(FOutput, Main::TTextFile{Text, Main::TEncoding::Ansi, true});
-    Out << FOutput << ": " << Table.Lines.size() << " learning lines, " << Table.Columns.size()
+    Out << FOutput << ": " << Table.Rows() << " learning lines, " << Table.Columns.size()
         << " columns, answer column " << Table.Columns.back().Name << "\n";
     return ExitOk;
   }

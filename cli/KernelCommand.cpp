@@ -13,12 +13,15 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "app/KernelQuestion.h"
 #include "cli/CalcCommand.h"
 #include "cli/Cli.h"
 #include "cli/Output.h"
+#include "cli/StandardFiles.h"
 #include "core/System.h"
+#include "engine/Text.h"
 #include "kernel/Kernel.h"
 
 namespace Cli {
@@ -49,6 +52,13 @@ engine ("Error: Learning problem", "Error: contradictory statement exists in ini
 row, koef cells included), "koefs", "rows" (the learning rows), "unique" (the accepted
 candidate rules), "rules" (the rules in the order they are tried; -10000 is any value),
 "messages", "answers", and "error" when the run failed.
+
+Stopping: each learning row starts a search over up to 2^f candidate rules (f free cells), so a
+wide matrix can search for hours. The search stops when its work budget (--budget) is spent,
+at --time-limit SECONDS or at Ctrl-C, and learning goes on with the rules found so far; stderr
+says so, and the JSON object gets "partial" and "search". A search over 31 or more free cells
+tries no candidate (its row is tested as a rule itself), and stderr says how many there were.
+On a terminal the progress shows on stderr (--quiet leaves it out).
 
 Exit status: 0 success, 1 unreadable file or bad data (the message names the input), 2 bad
 usage.
@@ -85,12 +95,12 @@ class EKernelInputError : public std::runtime_error {
 
 // The window's reader, with its messages: "Cannot open file "x". No such file or directory".
 std::vector<std::string> ReadMatrixFile(const std::string& Path) {
-  return Main::TDiskFiles().LoadFromFile(Path).Lines;
+  return LoadTextFile(Path).Lines;
 }
 
 // "'x' is not a valid integer value" with the whole text, made printable.
 std::string ConvertMessage(const Kernel::EConvertError& E) {
-  return "'" + Printable(E.Text()) + "' is not a valid integer value";
+  return "'" + Printable(Factors::Excerpt(E.Text())) + "' is not a valid integer value";
 }
 
 // Reads a question as the Calculate Kernel command does (Main::KernelQuestionValues and
@@ -103,20 +113,21 @@ std::vector<std::int32_t> ReadQuestion(const std::string& Question, int Space, i
   int K = 0;
   for (const std::string& Text : Texts) {
     if (K >= Space)
-      throw EKernelInputError("question '" + Printable(Question) + "': it has " +
+      throw EKernelInputError("question '" + Printable(Factors::Excerpt(Question)) + "': it has " +
                               std::to_string(Texts.size()) + " values before its last '" +
                               Kernel::Delimiter + "', but a row has only " + std::to_string(Space) +
                               " cells");
     try {
       Values[K] = Main::ReadKernelValue(Text);
     } catch (const Kernel::EConvertError& E) {
-      throw EKernelInputError("question '" + Printable(Question) + "': " + ConvertMessage(E));
+      throw EKernelInputError("question '" + Printable(Factors::Excerpt(Question)) +
+                              "': " + ConvertMessage(E));
     }
     ++K;
   }
   if (K < Columns)
-    throw EKernelInputError("question '" + Printable(Question) + "': it has " + std::to_string(K) +
-                            " values before its last '" + Kernel::Delimiter +
+    throw EKernelInputError("question '" + Printable(Factors::Excerpt(Question)) + "': it has " +
+                            std::to_string(K) + " values before its last '" + Kernel::Delimiter +
                             "', but the matrix has " + std::to_string(Columns) +
                             " columns before the class");
   return Values;
@@ -136,6 +147,18 @@ class TKernelCommand : public ICommand {
                    "least share of equal answers")
         ->capture_default_str()
         ->check(ProbabilityCheck("the probability"));
+    Sub.add_option("--time-limit", FTimeLimit,
+                   "Stop the search after SECONDS and go on with the rules found so far; 0 for "
+                   "no limit")
+        ->capture_default_str()
+        ->check(TimeLimitCheck());
+    Sub.add_option("--budget", FBudget,
+                   "Units of work learning may spend (one unit: a learning row tested against a "
+                   "candidate rule); the search then stops, the same on every machine; 0 for no "
+                   "limit")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    Sub.add_flag("--quiet", FQuiet, "Print no progress on stderr");
     Sub.footer(FormatHelp);
   }
 
@@ -151,7 +174,7 @@ class TKernelCommand : public ICommand {
     Result["messages"] = Json::array();
     Result["answers"] = Json::array();
     try {
-      Learn(Engine, Result);
+      Learn(Engine, Result, Err);
       for (const std::string& Question : FQuestions) {
         const std::int32_t Answer = Engine.Calculate(ReadQuestion(
             Question, Engine.GetSpace(), Engine.GetSpace() - Engine.KoefsNumber() - 1));
@@ -175,7 +198,7 @@ class TKernelCommand : public ICommand {
   }
 
  private:
-  void Learn(Kernel::TqvQuorvine& Engine, Json& Result) {
+  void Learn(Kernel::TqvQuorvine& Engine, Json& Result, std::ostream& Err) {
     const std::vector<std::string> Lines = ReadMatrixFile(FFile);
     // The window would keep its earlier matrix; here there is none to keep.
     if (Lines.size() < 2)
@@ -189,7 +212,10 @@ class TKernelCommand : public ICommand {
     } catch (const std::exception& E) {
       throw EKernelInputError(FFile + ": " + E.what());
     }
-    Engine.Learn();
+    Engine.SetWorkBudget(FBudget);
+    LearnKernelStoppably(Engine, FTimeLimit, Err,
+                         !FQuiet && &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
+    ReportSearch(Engine, Err, Result);
     Result["space"] = Engine.GetSpace();
     Result["koefs"] = Engine.KoefsNumber();
     Result["rows"] = Engine.HistoricalData();
@@ -197,10 +223,33 @@ class TKernelCommand : public ICommand {
     Result["rules"] = Engine.Rules();
   }
 
+  // A stopped or cut search on stderr and, in the JSON object, "partial" and "search".
+  static void ReportSearch(const Kernel::TqvQuorvine& Engine, std::ostream& Err, Json& Result) {
+    const Kernel::TKernelProgress& P = Engine.Progress();
+    const std::string Stopped = Kernel::StopText(P, Engine.WorkBudget());
+    const std::string Cut = Kernel::CutText(P);
+    if (!Stopped.empty()) Err << "quorvine-cli kernel: " << Stopped << "\n";
+    if (!Cut.empty()) Err << "quorvine-cli kernel: " << Cut << "\n";
+    if (Stopped.empty() && Cut.empty()) return;
+    static const char* const Reasons[] = {"", "request", "time limit", "budget"};
+    if (!Stopped.empty()) Result["partial"] = true;
+    Result["search"] = Json{{"stopped", Reasons[static_cast<int>(P.Stop)]},
+                            {"seconds", P.Seconds},
+                            {"rows_searched", P.RowsDone},
+                            {"rows", P.RowsTotal},
+                            {"second_pass_searches", P.PairsDone},
+                            {"candidates", P.Candidates},
+                            {"work", P.Work},
+                            {"searches_cut", P.SearchesCut}};
+  }
+
   std::string FFile;
   std::vector<std::string> FQuestions;
   bool FJson = false;
   double FProbability = 1.0;
+  double FTimeLimit = 0.0;
+  std::int64_t FBudget = Kernel::cDefaultKernelWorkBudget;
+  bool FQuiet = false;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "core/SafeFile.h"
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -25,38 +26,23 @@ namespace Cli {
 
 namespace {
 
-// Ctrl-C while learning: the first stops the rule search, which the command then goes on
-// without; a second one ends the program as usual.
+// Ctrl-C: the first asks the running work to stop, a second ends the program at once.
 std::atomic<bool> Interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
 extern "C" void OnInterrupt(int) {
   if (Interrupted.exchange(true)) {
+    // A save in progress leaves no half-written file behind.
+    Main::RemoveTemporaryFiles();
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
   }
 }
 
-// Ctrl-C stops the search while it lives; the previous handling comes back afterwards.
-class TInterruptGuard {
- public:
-  TInterruptGuard() {
-    Interrupted = false;
-    struct sigaction Action {};
-    Action.sa_handler = OnInterrupt;
-    sigemptyset(&Action.sa_mask);
-    FInstalled = sigaction(SIGINT, &Action, &FPrevious) == 0;
-  }
-  TInterruptGuard(const TInterruptGuard&) = delete;
-  TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-  ~TInterruptGuard() {
-    if (FInstalled) sigaction(SIGINT, &FPrevious, nullptr);
-  }
-
- private:
-  struct sigaction FPrevious {};
-  bool FInstalled = false;
-};
+// The scopes alive; only the outermost one installs and restores the handler.
+int InterruptScopes = 0;
+struct sigaction PreviousInterrupt {};
+bool InterruptInstalled = false;
 
 std::string Seconds(double Value) {
   std::ostringstream S;
@@ -66,8 +52,25 @@ std::string Seconds(double Value) {
 
 }  // namespace
 
+TInterruptScope::TInterruptScope() {
+  if (InterruptScopes++ > 0) return;
+  Interrupted = false;
+  struct sigaction Action {};
+  Action.sa_handler = OnInterrupt;
+  sigemptyset(&Action.sa_mask);
+  InterruptInstalled = sigaction(SIGINT, &Action, &PreviousInterrupt) == 0;
+}
+
+TInterruptScope::~TInterruptScope() {
+  if (--InterruptScopes > 0) return;
+  if (InterruptInstalled) sigaction(SIGINT, &PreviousInterrupt, nullptr);
+  InterruptInstalled = false;
+}
+
+bool InterruptRequested() { return Interrupted; }
+
 void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, bool Progress) {
-  TInterruptGuard Guard;
+  const TInterruptScope Scope;
   double Shown = -1.0;
   const double OldLimit = Quor.SearchTimeLimit();
   Quor.SetSearchTimeLimit(TimeLimit);
@@ -94,16 +97,48 @@ void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, b
   Quor.Learn();
 }
 
+void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::ostream& Err,
+                          bool Progress) {
+  const TInterruptScope Scope;
+  double Shown = -1.0;
+  const double OldLimit = Engine.TimeLimit();
+  Engine.SetTimeLimit(TimeLimit);
+  Engine.SetOnProgress([&](const Kernel::TKernelProgress& P) {
+    if (Interrupted) Engine.RequestStop();
+    if (!Progress || P.Seconds - Shown < 0.25) return;
+    Shown = P.Seconds;
+    Err << "\rsearching kernel rules: ";
+    if (P.SecondPass)
+      Err << "second pass, " << P.PairsDone << " of " << P.PairsTotal << " searches";
+    else
+      Err << P.RowsDone << " of " << P.RowsTotal << " rows";
+    Err << ", " << P.Candidates << " candidates, " << Seconds(P.Seconds) << " s\033[K"
+        << std::flush;
+  });
+  struct TDone {
+    Kernel::TqvQuorvine& Engine;
+    std::ostream& Err;
+    const double& Shown;
+    double OldLimit;
+    ~TDone() {
+      Engine.SetOnProgress(nullptr);
+      Engine.SetTimeLimit(OldLimit);
+      if (Shown >= 0) Err << "\r\033[K" << std::flush;
+    }
+  } Done{Engine, Err, Shown, OldLimit};
+  Engine.Learn();
+}
+
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
                          Json& Result) {
   const Factors::TSearchProgress& Search = Quor.SearchProgress();
-  if (Quor.Robust().Learned()) {
+  if (Quor.Robust().Learned) {
     // The budget ends robust learning the same way on every machine; a stop does not.
     if (Quor.SearchStopped()) {
       Result["partial"] = true;
       Err << "quorvine-cli " << Command << ": learning stopped after " << Seconds(Search.Seconds)
-          << " s with " << Quor.Robust().Rules().size() << " rules\n";
-    } else if (Quor.Robust().BudgetSpent()) {
+          << " s with " << Quor.Robust().Rules.size() << " rules\n";
+    } else if (Quor.Robust().BudgetSpent) {
       Err << "quorvine-cli " << Command << ": the work budget (" << Quor.WorkBudget()
           << " units) was spent; learning finished with the rules found so far\n";
     }
@@ -253,11 +288,12 @@ void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
 }
 
 void TLearnModeOptions::Add(CLI::App& Sub) {
-  Sub.add_option("--mode", Mode,
-                 "exact: search every chain of values (the window's learning); robust: rules that "
-                 "tolerate noise, learned within --budget, one answer for every question")
+  std::string Help;
+  for (const Main::TLearnModeInfo& Info : Main::LearnModes())
+    Help += (Help.empty() ? "" : "; ") + std::string(Info.Name) + ": " + std::string(Info.Help);
+  Sub.add_option("--mode", Mode, Help)
       ->capture_default_str()
-      ->check(CLI::IsMember({"exact", "robust"}));
+      ->check(CLI::IsMember(Main::LearnModeNames()));
   Sub.add_option("--budget", Budget,
                  "Units of work robust learning may spend (one unit: a line looked at once); "
                  "the same rules on every machine")
@@ -265,20 +301,26 @@ void TLearnModeOptions::Add(CLI::App& Sub) {
       ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
 }
 
+void TLearnModeOptions::Into(Main::TLearnSettings& Settings) const {
+  Settings.LearnMode = Main::LearnModeOf(Mode).value_or(Factors::lmExact);
+  Settings.WorkBudget = Budget;
+}
+
 void TLearnModeOptions::Apply(Factors::TQuor& Quor) const {
-  Quor.SetLearnMode(Robust() ? Factors::lmRobust : Factors::lmExact);
-  Quor.SetWorkBudget(Budget);
+  Main::TLearnSettings Settings = Main::TLearnSettings::Of(Quor);
+  Into(Settings);
+  Settings.ApplyToEngine(Quor);
 }
 
 void TLearningOptions::Add(CLI::App& Sub, const std::string& TimeLimitHelp) {
   Sub.add_flag("--normalize", Normalize,
                "Map numerical columns but the answer onto classes before learning, as the "
                "batch run does");
-  Sub.add_option("--min-cases", MinCases,
+  Sub.add_option("--min-cases", Settings.MinNumOfCasesCorrect,
                  "Least correct lines of a greedy-search candidate (MinNumOfCasesCorrect)")
       ->capture_default_str()
       ->check(AtLeastCheck("the least number of correct lines", 1));
-  Sub.add_option("--probability", Probability,
+  Sub.add_option("--probability", Settings.Probability,
                  "Least quality of a greedy-search rule; exactly 1 is the logic mode, which "
                  "uses no greedy search")
       ->capture_default_str()
@@ -290,51 +332,61 @@ void TLearningOptions::Add(CLI::App& Sub, const std::string& TimeLimitHelp) {
 }
 
 void TLearningOptions::Apply(Factors::TQuor& Quor) const {
-  Factors::MinNumOfCasesCorrect = MinCases;
-  Quor.SetProbability(Probability);
-  Mode.Apply(Quor);
+  Main::TLearnSettings Current = Main::TLearnSettings::Of(Quor);
+  Current.MinNumOfCasesCorrect = Settings.MinNumOfCasesCorrect;
+  Current.Probability = Settings.Probability;
+  Mode.Into(Current);
+  Current.Apply(Quor);
+}
+
+// A weighted count: a whole number as an integer.
+Json CountJson(double Count) {
+  if (Count == std::floor(Count) && std::fabs(Count) < 9e15)
+    return Json(static_cast<std::int64_t>(Count));
+  return Json(Count);
 }
 
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
-  const Factors::TRobustLearner& Robust = Quor.Robust();
+  const Robust::TRuleSet& Robust = Quor.Robust();
   Result["mode"] = "robust";
   Result["budget"] = Quor.WorkBudget();
-  Result["work"] = Robust.Work();
-  Result["budget_spent"] = Robust.BudgetSpent();
-  Result["fallback"] = Robust.Fallback() == Factors::cMissing
-                           ? Json(nullptr)
-                           : Json(Quor.AnswerText(Robust.Fallback()));
+  Result["work"] = Robust.Work;
+  Result["budget_spent"] = Robust.BudgetSpent;
+  Result["fallback"] =
+      Robust.Learned ? Json(Quor.RobustAnswerText(Robust.Fallback)) : Json(nullptr);
   Json Rules = Json::array();
-  for (const Factors::TRobustRule& Rule : Robust.Rules())
+  for (const Robust::TRule& Rule : Robust.Rules)
     Rules.push_back(Json{{"text", Quor.RobustRuleText(Rule)},
-                         {"answer", Quor.AnswerText(Rule.Answer)},
-                         {"full", Rule.Full},
-                         {"correct", Rule.Correct},
-                         {"quality", Rule.Quality}});
+                         {"answer", Quor.RobustAnswerText(Rule.Answer)},
+                         {"full", CountJson(Rule.Covered)},
+                         {"correct", CountJson(Rule.Correct)},
+                         {"quality", Rule.Confidence}});
   Result["robust_rules"] = std::move(Rules);
 }
 
-void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor) {
-  const Factors::TRobustLearner& Robust = Quor.Robust();
-  Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
-  Out << "Rules: " << Robust.Rules().size() << " (robust, " << Robust.Work() << " units of work"
-      << (Robust.BudgetSpent() ? ", budget spent" : "") << ")\n";
+void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor, std::size_t Rows) {
+  const Robust::TRuleSet& Robust = Quor.Robust();
+  Out << "Learning lines: "
+      << (Quor.RobustOnOwnData() ? Rows : static_cast<std::size_t>(Quor.InitialData().Count()))
+      << "\n";
+  Out << "Rules: " << Robust.Rules.size() << " (robust, " << Robust.Work << " units of work"
+      << (Robust.BudgetSpent ? ", budget spent" : "") << ")\n";
   int Number = 0;
-  for (const Factors::TRobustRule& Rule : Robust.Rules()) {
+  for (const Robust::TRule& Rule : Robust.Rules) {
     Out << "  " << ++Number << ". " << Quor.RobustRuleText(Rule);
     std::ostringstream Figures;
+    const std::string Covered = Robust::NumberText(Rule.Covered);
     Figures << std::fixed << std::setprecision(2);
-    if (Robust.NumericAnswer())
-      Figures << " (" << Rule.Full << " lines, mean difference " << Rule.Quality << ")";
+    if (Robust.NumericAnswer)
+      Figures << " (" << Covered << " lines, mean difference " << Rule.Confidence << ")";
     else
-      Figures << " (" << Rule.Correct << " of " << Rule.Full << " lines, quality " << Rule.Quality
-              << ")";
+      Figures << " (" << Robust::NumberText(Rule.Correct) << " of " << Covered << " lines, quality "
+              << Rule.Confidence << ")";
     Out << Figures.str() << "\n";
   }
-  if (Robust.Fallback() != Factors::cMissing)
-    Out << "  otherwise " << Quor.AnswerText(Robust.Fallback())
-        << (Robust.NumericAnswer() ? " (the median answer)" : " (the most frequent answer)")
-        << "\n";
+  if (Robust.Learned)
+    Out << "  otherwise " << Quor.RobustAnswerText(Robust.Fallback)
+        << (Robust.NumericAnswer ? " (the median answer)" : " (the most frequent answer)") << "\n";
   Out << "Important vector: " << Quor.GetImportantVector() << "\n";
 }
 

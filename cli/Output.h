@@ -4,6 +4,7 @@
 // answer type, the learned rules in words and as JSON, and the guard of the process-wide reader
 // settings that a run changes.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
@@ -11,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Learning.h"
 #include "engine/Quor.h"
 #include "engine/Settings.h"
+#include "kernel/Kernel.h"
 
 namespace CLI {
 class Validator;
@@ -54,39 +57,66 @@ void PrintExplanation(std::ostream& Out, const Factors::TQuor& Quor,
 // important vector, one per line.
 void PrintRules(std::ostream& Out, const Factors::TQuor& Quor);
 
+// Ctrl-C while a scope lives: the first press asks the running work to stop
+// (InterruptRequested turns true, and LearnStoppably stops its search); a second ends the
+// program at once, removing the temporary file of a save in progress. Scopes nest: an inner one
+// (LearnStoppably's within evaluate's) keeps what the outer one was told, and the outermost
+// gives back the previous handling when it ends. For the main thread only.
+class TInterruptScope {
+ public:
+  TInterruptScope();
+  TInterruptScope(const TInterruptScope&) = delete;
+  TInterruptScope& operator=(const TInterruptScope&) = delete;
+  ~TInterruptScope();
+};
+// True after a first Ctrl-C within the outermost scope alive.
+bool InterruptRequested();
+
 // Learns Quor; Ctrl-C (the first one: a second ends the program) or TimeLimit seconds (0: no
 // limit) stop its rule search, and learning goes on with the rules found so far. With Progress
 // a line on Err shows the search's figures while it runs and goes away at its end.
 void LearnStoppably(Factors::TQuor& Quor, double TimeLimit, std::ostream& Err, bool Progress);
+
+// The same for the kernel engine: Ctrl-C (the first one) or TimeLimit seconds stop its searches,
+// and learning goes on with the rules found so far.
+void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::ostream& Err,
+                          bool Progress);
 
 // After a stopped search: "quorvine-cli COMMAND: search stopped after 10.0 s: 5 of 725 start
 // values explored" on Err, and "partial" and "search" in Result. Nothing after a full search.
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
                          Json& Result);
 
-// The learning mode options of the commands that learn: --mode exact|robust and --budget N.
+// The learning mode options of the commands that learn: --mode (a name of the table of
+// learning modes) and --budget N.
 struct TLearnModeOptions {
   std::string Mode = "exact";
   std::int64_t Budget = Factors::cDefaultWorkBudget;
 
   void Add(CLI::App& Sub);
+  // Puts the mode and the budget into Settings.
+  void Into(Main::TLearnSettings& Settings) const;
   void Apply(Factors::TQuor& Quor) const;
   bool Robust() const { return Mode == "robust"; }
 };
 
 // The learning options of calc and evaluate, declared once: --normalize, --min-cases,
-// --probability, --time-limit, --mode and --budget, with the checks of their values.
+// --probability, --time-limit, --mode and --budget, with the checks of their values. The
+// options bind to the fields of Settings that they own.
 struct TLearningOptions {
   bool Normalize = false;
-  int MinCases = 1;
-  double Probability = 1.0;
   double TimeLimit = 0.0;  // seconds, 0: no limit
+  Main::TLearnSettings Settings = [] {
+    Main::TLearnSettings S;
+    S.MinNumOfCasesCorrect = 1;
+    return S;
+  }();
   TLearnModeOptions Mode;
 
   // TimeLimitHelp says what the time limit stops (calc: the rule search; evaluate: each run's).
   void Add(CLI::App& Sub, const std::string& TimeLimitHelp);
   // Sets MinNumOfCasesCorrect, a process-wide reader setting (keep a TSettingsGuard while it
-  // holds), and the engine's probability and learning mode.
+  // holds), and the engine's probability and learning mode; the other settings stay as they are.
   void Apply(Factors::TQuor& Quor) const;
 };
 
@@ -95,7 +125,8 @@ struct TLearningOptions {
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
 
 // The robust rules, one per line, and the fallback answer.
-void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor);
+// Rows: the table's rows, the learning lines of rules learned from a table's own values.
+void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor, std::size_t Rows);
 
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);

@@ -5,35 +5,80 @@
 
 namespace Cli {
 
-const char* const TableHelp = R"(
-Tables: FILE may also be a CSV table or an ARFF file. The format of a file follows from its
-content, never from its extension alone: a file that begins (after blank lines and "%" comment
-lines) with @relation or @attribute is ARFF; a file whose first ten non-blank lines hold no ";"
-and whose first non-blank line holds a comma or a tab is a CSV table; everything else is a
-learning text, read as always. --format csv|arff|learning overrides the rule.
-  CSV: comma, semicolon or tab between values (detected, or --delimiter), RFC 4180 quotes, a
+namespace {
+
+// Text filled into lines of at most Width characters.
+std::string Fill(const std::string& Text, size_t Width) {
+  std::string Result, Line;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find(' ', Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string Word = Text.substr(Start, End - Start);
+    if (!Line.empty() && Line.size() + 1 + Word.size() > Width) {
+      Result += Line + "\n";
+      Line.clear();
+    }
+    Line += (Line.empty() ? "" : " ") + Word;
+    Start = End + 1;
+  }
+  return Result + Line + "\n";
+}
+
+}  // namespace
+
+std::string DetectionHelp() { return Fill(Import::DetectionRuleText, HelpWidth); }
+
+std::string TableHelp() {
+  return "\n" +
+         Fill(std::string("Tables: FILE may also be a CSV table or an ARFF file. ") +
+                  Import::DetectionRuleText + " --format " + Import::FormatNames("|") +
+                  " overrides the rule.",
+              HelpWidth) +
+         R"(  CSV: comma, semicolon or tab between values (detected, or --delimiter), RFC 4180 quotes, a
 header row of names detected (a first row of names above rows with numbers in the same columns,
 or in a table of words a first row whose names never appear again below) or forced with
 --header / --no-header. An empty cell, "?" or "NA" is missing. UTF-8 with or without a
 byte-order mark, or UTF-16 with one; any line ends. ARFF: numeric, real, integer, string and
 {nominal} attributes, "?" for missing, "%" comments.
-  Columns of numbers become <n> (<b> when they hold exactly 0 and 1), other columns <c>. The
-answer is the last column, or the one --class names (it is moved last). A number column with
-decimals is held times the smallest power of ten that makes its values integers (at most 10^6;
-more decimals are rounded), and its name shows the scale: petalwidth×10. Questions are written
-in the table's units, values separated by ";" or by the table's delimiter ("5.1,3.5,1.4,0.2,?"),
-and answers of a scaled answer column are shown in the table's units. A table that cannot be
+  Columns of numbers become <n> (<b> when they hold exactly 0 and 1), other columns <c>. A
+column of numbers but for a few cells (at most one in 20) stays a column of numbers: those
+cells are read as missing values, and stderr names the column and the first of them
+("column sepallength: 1 of 150 values is not a number: row 11 '4.9x'"). Words keep their
+spelling: "ab" and "aB" are two answers (a learning text matches words in any case). Every row
+is a case; rows that repeat an earlier row are counted on stderr, apart from the learning lines
+dropped for another line's key. The answer is the last column, or the one --class names (it
+is moved last).
+  The robust mode reads the values as they are (real numbers of any sign and precision). The
+exact mode holds integers from -9996 to 2147483647: each number column is held times the
+largest power of ten (at most 10^6) at which all its values fit, rounded half away from zero
+where they have more decimals (stderr names the column and by how much), and its name shows
+the scale: petalwidth×10. A column that fits at no scale is refused by name; --mode robust
+reads it.
+  Questions are written in the table's units, values separated by ";" or by the table's
+delimiter ("5.1,3.5,1.4,0.2,?"), and answers are shown in the table's units. A word of a
+question matches the column's word as spelled, else in any case when only one word of the
+column matches so. A word in a number column, or a number in a column of words none of which
+is a number or that number, is refused with the reason (exit status 1). A table that cannot be
 read is refused with its file, line and column named.
 )";
+}
 
 void TTableOptions::Add(CLI::App& Sub) {
-  Sub.add_option("--format", FFormat,
-                 "Read FILE as csv, arff or learning text instead of deciding by its content")
-      ->check(CLI::IsMember({"csv", "arff", "learning"}, CLI::ignore_case));
+  Sub.add_option(
+         "--format", FFormat,
+         "Read FILE as one of " + Import::FormatNames("|") + " instead of deciding by its content")
+      ->check(CLI::IsMember(FormatChoices(), CLI::ignore_case));
   auto* Header = Sub.add_flag("--header", FHeader, "CSV: the first row holds the column names");
   auto* NoHeader = Sub.add_flag("--no-header", FNoHeader, "CSV: the first row is data");
   Header->excludes(NoHeader);
   Sub.add_option("--class", FClass, "Tables: the answer column by name (moved last)");
+}
+
+std::vector<std::string> FormatChoices() {
+  std::vector<std::string> Names;
+  for (const Import::TFormatEntry& Entry : Import::FormatTable()) Names.emplace_back(Entry.Name);
+  return Names;
 }
 
 std::optional<Import::TFormat> TTableOptions::Forced() const {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CalcCommand.h"
 #include "import/Import.h"
@@ -18,8 +19,15 @@ class Option;
 
 namespace Cli {
 
+// Help lines are filled to this width.
+inline constexpr size_t HelpWidth = 96;
+
 // The help's paragraph on tables: the detection rule, the options and the units.
-extern const char* const TableHelp;
+std::string TableHelp();
+// The detection rule alone, filled to the help's width.
+std::string DetectionHelp();
+// The names --format takes.
+std::vector<std::string> FormatChoices();
 
 class TTableOptions {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/TableRobust.h"
 #include "core/TextFile.h"
 #include "engine/Errors.h"
 #include "engine/Rules.h"
@@ -70,6 +71,52 @@ void LearnLines(Factors::TQuor& Quor, const std::vector<std::string>& Lines,
     Quor.Learn();
   Summary.ImportantVector = Quor.GetImportantVector();
   if (OnLearned) OnLearned(Summary.ImportantVector);
+}
+
+// The competition run of a table on its own values: the held-back rows are drawn as for its
+// learning lines, the rest learned as they are, and the held-back rows asked as rows.
+TCompetitionSummary RunOwnValuesCompetition(
+    Factors::TQuor& Quor, IFiles& Files, IRandom& Random, const Import::TTable& Table,
+    const std::string& AFile,
+    const std::function<void(const std::string& ImportantVector)>& OnLearned,
+    const std::function<void(Factors::TQuor& Quor)>& Learn) {
+  TCompetitionSummary Summary;
+  const size_t Rows = Table.Rows();
+  Summary.LinesLoaded = static_cast<int>(Rows);
+  std::vector<bool> Held(Rows, false);
+  std::vector<size_t> HeldRows;
+  for (size_t I = Rows; I-- > 0;)
+    if (Random.Random(10) == 5) {
+      Held[I] = true;
+      HeldRows.push_back(I);
+    }
+  std::vector<size_t> Learning;
+  for (size_t I = 0; I < Rows; ++I)
+    if (!Held[I]) Learning.push_back(I);
+  Summary.LinesLearned = static_cast<int>(Learning.size());
+  Quor.SetRobustData(TableData(Table, &Learning));
+  if (Learn)
+    Learn(Quor);
+  else
+    Quor.Learn();
+  Summary.ImportantVector = Quor.GetImportantVector();
+  if (OnLearned) OnLearned(Summary.ImportantVector);
+
+  Summary.AnswerType = Quor.GetType();
+  const Import::TColumn* Answer = Table.Columns.empty() ? nullptr : &Table.Columns.back();
+  for (size_t I : HeldRows) {
+    const Factors::TExplanation E = Quor.ExplainRow(TableRow(Table, I));
+    TPrediction Prediction;
+    Prediction.Line = I < Table.SourceLines.size() ? Table.SourceLines[I] : static_cast<int>(I) + 1;
+    Prediction.Truth = Answer ? Answer->UserValue(I) : std::string();
+    Prediction.Given = E.Answers;
+    Prediction.Refused = E.WidthMismatch;
+    Summary.Predictions.push_back(std::move(Prediction));
+    Summary.Results.push_back(Table.LineToUser(I) + " answer: " + E.Text);
+  }
+  Summary.ResultsFile = ResultsFileName(AFile);
+  Files.SaveToFile(Summary.ResultsFile, TTextFile{Summary.Results, TEncoding::Ansi, true});
+  return Summary;
 }
 
 }  // namespace
@@ -215,8 +262,12 @@ TCompetitionSummary RunTableCompetition(
   Factors::Delimiter = u';';
   Quor.Clear();
   Quor.ProcessMask(Table.Mask);
+  // The robust learner reads the table's own values.
+  if (Quor.LearnMode() == Factors::lmRobust)
+    return RunOwnValuesCompetition(Quor, Files, Random, Table, AFile, OnLearned, Learn);
   TCompetitionSummary Summary;
-  const int Rows = static_cast<int>(Table.Lines.size());
+  const std::vector<std::string> Lines = Table.LearningLines();
+  const int Rows = static_cast<int>(Lines.size());
   Summary.LinesLoaded = Rows;
   std::vector<bool> Held(Rows, false);
   std::vector<int> HeldRows;
@@ -228,7 +279,7 @@ TCompetitionSummary RunTableCompetition(
     }
   std::vector<std::string> Learning;
   for (int I = 0; I < Rows; ++I)
-    if (!Held[I]) Learning.push_back(Table.Lines[I]);
+    if (!Held[I]) Learning.push_back(Lines[I]);
   Summary.LinesLearned = static_cast<int>(Learning.size());
   LearnLines(Quor, Learning, Learn, OnLearned, Summary);
 
@@ -238,7 +289,7 @@ TCompetitionSummary RunTableCompetition(
     return Factors::TrimText(Table.AnswerToUser(Answer));
   };
   for (int I : HeldRows) {
-    const std::string& Line = Table.Lines[I];
+    const std::string& Line = Lines[I];
     const size_t Last = Line.rfind(';');
     const std::string Question =
         Last == std::string::npos ? std::string("?") : Line.substr(0, Last) + "; ?";
@@ -249,7 +300,7 @@ TCompetitionSummary RunTableCompetition(
     Prediction.Refused = !Quor.CalculateAnswers(Question, Prediction.Given);
     for (std::string& Given : Prediction.Given) Given = User(Given);
     Summary.Predictions.push_back(std::move(Prediction));
-    Summary.Results.push_back(Table.UserLines.at(I) +
+    Summary.Results.push_back(Table.LineToUser(I) +
                               " answer: " + Table.AnswerToUser(Quor.Calculate(Question)));
   }
   Summary.ResultsFile = ResultsFileName(AFile);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/DataSet.h"
+#include "core/TableRobust.h"
 #include "engine/Rules.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
@@ -151,16 +152,36 @@ void SetUpColumns(Factors::TQuor& Quor, const TEvalTable& Table) {
 }
 
 // Learns a fresh engine from the learning examples and answers the test examples.
+// The answers to a test example of a table's own values: its row in the learning table's words.
+// False when the engine refused the row's width.
+bool AnswerOwnValues(Factors::TQuor& Quor, const TEvalTable& Table, const TEvalTable& TestTable,
+                     const TExample& Example, std::vector<std::string>& Given) {
+  const std::vector<double> Row = &TestTable == &Table
+                                      ? TableRow(*Table.Imported, Example.Row)
+                                      : QuestionRow(*Table.Imported, Quor.Robust().Schema,
+                                                    TestTable.Imported->LineToUser(Example.Row));
+  const Factors::TExplanation E = Quor.ExplainRow(Row);
+  Given = E.Answers;
+  return !E.WidthMismatch;
+}
+
 void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>& Learning,
                     const TEvalTable& TestTable, const std::vector<const TExample*>& Tests, int Run,
                     const TEvalOptions& Options, TEvaluation& Result) {
   Factors::TQuor Quor;
   Quor.Clear();
   SetUpColumns(Quor, Table);
-  std::vector<std::string> Lines;
-  Lines.reserve(Learning.size());
-  for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
-  Quor.SetValuesFromStringList(Lines);
+  if (Table.OwnValues) {
+    std::vector<size_t> Rows;
+    Rows.reserve(Learning.size());
+    for (const TExample* Example : Learning) Rows.push_back(Example->Row);
+    Quor.SetRobustData(TableData(*Table.Imported, &Rows));
+  } else {
+    std::vector<std::string> Lines;
+    Lines.reserve(Learning.size());
+    for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
+    Quor.SetValuesFromStringList(Lines);
+  }
 
   TRunFigures Figures;
   Figures.MergedLines = Quor.MergedLines();
@@ -173,17 +194,22 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     Quor.Learn();
   Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Figures.Partial = Quor.SearchStopped();
-  Figures.BudgetSpent = Quor.Robust().Learned() && Quor.Robust().BudgetSpent();
-  Figures.Rules = Quor.Robust().Learned() ? static_cast<int>(Quor.Robust().Rules().size())
-                                          : Quor.Rules().Count();
+  Figures.BudgetSpent = Quor.Robust().Learned && Quor.Robust().BudgetSpent;
+  Figures.Rules =
+      Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size()) : Quor.Rules().Count();
 
   for (const TExample* Example : Tests) {
     TPrediction Prediction;
     Prediction.Line = Example->FileLine;
     Prediction.Run = Run;
-    Prediction.Truth = TestTable.UserAnswer(Example->Answer);
-    Prediction.Refused = !Quor.CalculateAnswers(TestTable.Question(*Example), Prediction.Given);
-    for (std::string& Given : Prediction.Given) Given = Table.UserAnswer(Given);
+    if (Table.OwnValues && Quor.RobustOnOwnData()) {
+      Prediction.Truth = Example->Answer;
+      Prediction.Refused = !AnswerOwnValues(Quor, Table, TestTable, *Example, Prediction.Given);
+    } else {
+      Prediction.Truth = TestTable.UserAnswer(Example->Answer);
+      Prediction.Refused = !Quor.CalculateAnswers(TestTable.Question(*Example), Prediction.Given);
+      for (std::string& Given : Prediction.Given) Given = Table.UserAnswer(Given);
+    }
     Figures.Correct += IsCorrect(Prediction);
     Result.Predictions.push_back(std::move(Prediction));
   }
@@ -223,12 +249,17 @@ Factors::TFactorType TEvalTable::AnswerType() const {
 }
 
 int TEvalTable::Columns() const {
+  if (OwnValues && Imported) return static_cast<int>(Imported->Columns.size());
   if (Examples.empty()) return 0;
   return CountValues(Examples[0].Values, Delimiter) + 1;
 }
 
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter) {
-  const std::vector<std::string> Lines = Files.LoadFromFile(AFile).Lines;
+  return LearningTableFromLines(Files.LoadFromFile(AFile).Lines, AFile, ADelimiter);
+}
+
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter) {
   TEvalTable Table;
   Table.Source = AFile;
   Table.Kind = "learning file";
@@ -344,18 +375,33 @@ TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADeli
   return Learning ? ReadLearningTable(Files, AFile, ADelimiter) : ReadDataSetTable(Files, AFile);
 }
 
-TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile) {
+TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile, bool OwnValues) {
   TEvalTable Table;
   Table.Source = AFile;
-  Table.Kind = Imported.Format == Import::tfArff ? "ARFF table" : "CSV table";
+  Table.Kind = Import::FormatEntryOf(Imported.Format).Kind;
   Table.Mask = Imported.Mask;
   Table.Delimiter = u';';
-  for (size_t I = 0; I < Imported.Lines.size(); ++I) {
+  if (OwnValues) {
+    for (size_t I = 0; I < Imported.Rows(); ++I) {
+      TExample Example;
+      Example.FileLine = Imported.SourceLines[I];
+      Example.Row = I;
+      Example.Answer = Imported.Columns.empty() ? "" : Imported.Columns.back().UserValue(I);
+      Table.Examples.push_back(std::move(Example));
+    }
+    if (Table.Examples.empty()) throw std::runtime_error(AFile + ": holds no example line");
+    Table.Imported = std::move(Imported);
+    Table.OwnValues = true;
+    return Table;
+  }
+  const std::vector<std::string> Lines = Imported.LearningLines();
+  for (size_t I = 0; I < Lines.size(); ++I) {
     TExample Example;
     Example.FileLine =
         I < Imported.SourceLines.size() ? Imported.SourceLines[I] : static_cast<int>(I) + 1;
-    if (!SplitAnswer(Imported.Lines[I], u';', Example.Values, Example.Answer))
-      Example.Answer = Factors::TrimText(Imported.Lines[I]);
+    Example.Row = I;
+    if (!SplitAnswer(Lines[I], u';', Example.Values, Example.Answer))
+      Example.Answer = Factors::TrimText(Lines[I]);
     Table.Examples.push_back(std::move(Example));
   }
   if (Table.Examples.empty()) throw std::runtime_error(AFile + ": holds no example line");
@@ -365,12 +411,14 @@ TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile
 
 TEvalTable TestTableInUnitsOf(const TEvalTable& Learning, TEvalTable Test) {
   if (!Learning.Imported || !Test.Imported) return Test;
+  // Rows asked by their values are read in the learning table's words when they are answered.
+  if (Learning.OwnValues && Test.OwnValues) return Test;
   // Each row in the user's units, answer included, scaled and spelled as the learning table's.
   for (size_t I = 0; I < Test.Examples.size(); ++I) {
     TExample& Example = Test.Examples[I];
     std::string Line;
     try {
-      Line = Learning.Imported->QuestionToLearning(Test.Imported->UserLines.at(I));
+      Line = Learning.Imported->QuestionToLearning(Test.Imported->LineToUser(I));
     } catch (const std::exception& E) {
       throw std::runtime_error(Test.Source + ": line " + std::to_string(Example.FileLine) + ": " +
                                E.what());
@@ -427,6 +475,15 @@ std::vector<bool> MakeHoldOut(const std::vector<std::string>& Answers, double Sh
 
 namespace {
 
+// True when the caller asks the evaluation to stop; marks it stopped.
+bool StopAsked(const TEvalOptions& Options, TEvaluation& Result) {
+  if (!Result.Stopped && Options.StopRequested && Options.StopRequested()) {
+    Result.Stopped = true;
+    Result.Partial = true;
+  }
+  return Result.Stopped;
+}
+
 // Each line answered once, by rules learned from the other folds.
 void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
               const std::vector<std::string>& Answers, TEvaluation& Result) {
@@ -441,7 +498,8 @@ void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
   Result.Method = std::to_string(Options.Folds) + "-fold cross-validation";
   const std::vector<int> Folds = MakeFolds(Answers, Options.Folds, Result.Stratified, Options.Seed);
   std::vector<const TExample*> Learning, Tests;
-  for (int Fold = 0; Fold < Options.Folds; ++Fold) {
+  Result.RunsPlanned = Options.Folds;
+  for (int Fold = 0; Fold < Options.Folds && !StopAsked(Options, Result); ++Fold) {
     if (Options.OnRun) Options.OnRun(Fold, Options.Folds);
     Learning.clear();
     Tests.clear();
@@ -471,8 +529,11 @@ void RunHoldOut(const TEvalTable& Table, const TEvalOptions& Options,
   for (int I = 0; I < N; ++I) (Test[I] ? Tests : Learning).push_back(&Table.Examples[I]);
   if (Learning.empty())
     throw std::invalid_argument(Table.Source + ": the hold-out leaves no line to learn from");
+  Result.RunsPlanned = 1;
+  if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+  StopAsked(Options, Result);
 }
 
 // The lines of a test table answered by rules learned from the whole table.
@@ -493,9 +554,12 @@ void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options, TEvaluat
   Tests.reserve(Test.Examples.size());
   for (const TExample& Example : Table.Examples) Learning.push_back(&Example);
   for (const TExample& Example : Test.Examples) Tests.push_back(&Example);
+  Result.RunsPlanned = 1;
+  if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   // The test table is read with the learning table's delimiter.
   LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+  StopAsked(Options, Result);
 }
 
 }  // namespace
@@ -510,7 +574,7 @@ TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
   Answers.reserve(Table.Examples.size());
   for (const TExample& Example : Table.Examples) Answers.push_back(Example.Answer);
 
-  {
+  if (!Table.OwnValues) {
     // What reading the whole table drops; each run reads a part of it.
     Factors::TQuor Quor;
     SetUpColumns(Quor, Table);

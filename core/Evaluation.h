@@ -26,7 +26,8 @@ namespace Main {
 struct TExample {
   std::string Values;
   std::string Answer;
-  int FileLine = 0;  // 1-based line of the file it came from
+  int FileLine = 0;     // 1-based line of the file it came from
+  std::size_t Row = 0;  // the row of the imported table it is
 };
 
 // A table of examples with what the engine needs to read it.
@@ -43,6 +44,9 @@ struct TEvalTable {
   // The CSV or ARFF table the examples were converted from: answers are compared and shown in
   // its units ("1.8", not the scaled "18"); none for a learning file or data set.
   std::optional<Import::TTable> Imported;
+  // The examples are the imported table's rows as they are, for robust learning on its own
+  // values (TableData): they have no learning lines, and their answers are in its units.
+  bool OwnValues = false;
 
   // An answer of the engine (or an example's answer) in the user's units.
   std::string UserAnswer(const std::string& Answer) const;
@@ -63,6 +67,9 @@ struct TEvalTable {
 // a column of numbers or none seen again in its column) is skipped as a header. Throws EFileError,
 // or std::runtime_error naming the file and line for a line without an answer or of another width.
 TEvalTable ReadLearningTable(IFiles& Files, const std::string& AFile, char16_t ADelimiter);
+// The same from the lines of a learning text; AFile names it in messages.
+TEvalTable LearningTableFromLines(const std::vector<std::string>& Lines, const std::string& AFile,
+                                  char16_t ADelimiter);
 
 // Reads a data set as the competition run does (NaN for a missing value, the solution file,
 // the column-type file or else types from the data), without changing the process-wide
@@ -76,7 +83,10 @@ TEvalTable ReadEvalTable(IFiles& Files, const std::string& AFile, char16_t ADeli
 
 // A CSV or ARFF table converted by import/: its learning lines are the examples (each with
 // the file line of its row), its mask types the columns, and answers are shown in its units.
-TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile);
+// With OwnValues, the examples are the table's rows for robust learning on its own values: no
+// learning lines are made, so no column needs to fit the exact learner's range.
+TEvalTable EvalTableFromImport(Import::TTable Imported, const std::string& AFile,
+                               bool OwnValues = false);
 
 // A test table of the same kind as Learning in Learning's units: the rows of an imported test
 // table are scaled and spelled as the learning table's (its own scales may differ). Tables that
@@ -111,6 +121,9 @@ struct TEvalOptions {
   std::function<void(Factors::TQuor& Quor)> Learn;
   // Called before each learning run with its 0-based number and the number of runs.
   std::function<void(int Run, int Runs)> OnRun;
+  // Asked before and after each learning run: true ends the evaluation there (Ctrl-C, the
+  // window's Stop), and the runs done so far are scored (TEvaluation::Stopped).
+  std::function<bool()> StopRequested;
 };
 
 struct TRunFigures {
@@ -132,7 +145,11 @@ struct TEvaluation {
   std::vector<TPrediction> Predictions;  // in the order of the table's examples
   TScore Score;
   double LearningSeconds = 0.0;
-  bool Partial = false;
+  bool Partial = false;  // a search was stopped, or the evaluation was (Stopped)
+  // The evaluation was stopped on request after Runs.size() of RunsPlanned runs; Predictions
+  // and Score hold the lines of those runs only.
+  bool Stopped = false;
+  int RunsPlanned = 0;
   // Lines of the whole table that reading drops as the key of a different line read before;
   // each learning run drops those of its own lines (TRunFigures::MergedLines).
   int MergedLines = 0;

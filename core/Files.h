@@ -18,11 +18,13 @@ namespace Main {
 enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // A text file as lines of UTF-8 (Ansi and Utf8 files: the file's own bytes). EndsWithLineBreak
-// tells whether a line break follows the last line.
+// tells whether a line break follows the last line. LineBreak is the file's first line break
+// ("\r\n", "\n" or "\r"; "\r\n" for a file without one), which a save writes back.
 struct TTextFile {
   std::vector<std::string> Lines;
   TEncoding Encoding = TEncoding::Ansi;
   bool EndsWithLineBreak = false;
+  std::string LineBreak = "\r\n";
 };
 
 // A file that cannot be read or written. The text names the file and the system's reason:
@@ -46,7 +48,7 @@ class IFiles {
   // Reads a file: the byte-order mark chooses the encoding; lines end with CR LF, LF or CR.
   // Throws EFileError.
   virtual TTextFile LoadFromFile(const std::string& FileName) = 0;
-  // Writes the lines, each but the last followed by CR LF (the last too when
+  // Writes the lines, each but the last followed by the file's LineBreak (the last too when
   // EndsWithLineBreak), in the file's encoding with its byte-order mark. Replaces the file as a
   // whole: a failed write leaves the old file as it was. Throws EFileError.
   virtual void SaveToFile(const std::string& FileName, const TTextFile& File) = 0;

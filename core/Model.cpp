@@ -1,7 +1,10 @@
 #include "core/Model.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/System.h"
@@ -19,9 +22,11 @@ const char* const OperationNames[] = {"none",   "difference", "abs_difference",
                                       "sum",    "product",    "quotient",
                                       "square", "successor",  "distance"};
 
-const char* const LearnModeNames[] = {"exact", "robust"};
 const char* const RobustOperationNames[] = {"=", "<>", "<=", ">"};
-const char* const TableFormatNames[] = {"learning", "csv", "arff"};
+const char* const TermKindNames[] = {"column", "difference", "abs_difference",
+                                     "sum",    "product",    "quotient"};
+const char* const FormulaKindNames[] = {"word", "constant", "term", "linear"};
+const char* const RuleOrderNames[] = {"best_confidence", "first_match"};
 const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
 
 // FNV-1a over the content: a model changed by hand no longer matches its checksum.
@@ -51,37 +56,67 @@ Json SettingsJson(const TModelSettings& S) {
          {"check_errors", S.CheckErrors},
          {"search_stopped", S.SearchStopped},
          {"merged_lines", S.MergedLines},
-         {"learn_mode", LearnModeNames[S.LearnMode == Factors::lmRobust ? 1 : 0]},
+         {"learn_mode", std::string(LearnModeName(S.LearnMode))},
          {"work_budget", S.WorkBudget}};
   for (const auto& Item : S.Extra.items())
     if (!J.contains(Item.key())) J[Item.key()] = Item.value();
   return J;
 }
 
-// Robust rules, their fallback answer and the figures of the pass that learned them; null
-// after exact learning.
-Json RobustJson(const Factors::TRobustLearner& Robust) {
-  if (!Robust.Learned()) return nullptr;
+// The robust rules in their own words: the schema they were learned on, the rules with their
+// terms, formulas and figures, and the figures of the pass that learned them; null after exact
+// learning. Numbers are kept exactly (JSON doubles read back as written).
+Json TermJson(const Robust::TTerm& T) {
+  return Json{
+      {"kind", TermKindNames[T.Kind <= Robust::tkQuotient ? T.Kind : 0]}, {"a", T.A}, {"b", T.B}};
+}
+
+Json FormulaJson(const Robust::TFormula& F) {
+  Json Parts = Json::array();
+  for (const Robust::TLinearPart& P : F.Parts)
+    Parts.push_back(Json{{"term", TermJson(P.Term)}, {"factor", P.Factor}});
+  return Json{{"kind", FormulaKindNames[F.Kind <= Robust::fkLinear ? F.Kind : 0]},
+              {"value", F.Value},
+              {"intercept", F.Intercept},
+              {"parts", std::move(Parts)}};
+}
+
+Json ColumnInfoJson(const Robust::TColumnInfo& C) {
+  return Json{{"name", C.Name},
+              {"kind", C.IsWord() ? "word" : "number"},
+              {"digits", C.Digits},
+              {"words", C.Words}};
+}
+
+Json RobustJson(const Robust::TRuleSet& Robust) {
+  if (!Robust.Learned) return nullptr;
+  Json Columns = Json::array();
+  for (const Robust::TColumnInfo& C : Robust.Schema.Columns) Columns.push_back(ColumnInfoJson(C));
   Json Rules = Json::array();
-  for (const Factors::TRobustRule& R : Robust.Rules()) {
+  for (const Robust::TRule& R : Robust.Rules) {
     Json Conditions = Json::array();
-    for (const Factors::TRobustCondition& C : R.Conditions)
+    for (const Robust::TCondition& C : R.Conditions)
       Conditions.push_back(
-          Json{{"position", C.Position},
-               {"op", RobustOperationNames[C.Operation <= Factors::roAbove ? C.Operation : 0]},
-               {"value", C.Value}});
+          Json{{"term", TermJson(C.Term)},
+               {"op", RobustOperationNames[C.Operation <= Robust::opAbove ? C.Operation : 0]},
+               {"value", C.Value},
+               {"column", C.Column}});
     Rules.push_back(Json{{"conditions", std::move(Conditions)},
-                         {"answer", R.Answer},
-                         {"full", R.Full},
+                         {"answer", FormulaJson(R.Answer)},
+                         {"covered", R.Covered},
                          {"correct", R.Correct},
-                         {"quality", R.Quality}});
+                         {"confidence", R.Confidence}});
   }
-  return Json{{"rules", std::move(Rules)},
-              {"fallback", Robust.Fallback()},
-              {"numeric_answer", Robust.NumericAnswer()},
-              {"work", Robust.Work()},
-              {"budget_spent", Robust.BudgetSpent()},
-              {"stopped", Robust.Stopped()}};
+  return Json{{"columns", std::move(Columns)},
+              {"answer_column", ColumnInfoJson(Robust.Schema.Answer)},
+              {"rules", std::move(Rules)},
+              {"order", RuleOrderNames[Robust.Order <= Robust::roFirstMatch ? Robust.Order : 0]},
+              {"fallback", FormulaJson(Robust.Fallback)},
+              {"fallback_confidence", Robust.FallbackConfidence},
+              {"numeric_answer", Robust.NumericAnswer},
+              {"work", Robust.Work},
+              {"budget_spent", Robust.BudgetSpent},
+              {"stopped", Robust.Stopped}};
 }
 
 Json EngineJson(const Factors::TQuor& Quor) {
@@ -134,7 +169,8 @@ Json EngineJson(const Factors::TQuor& Quor) {
               {"line_keys", std::move(LineKeys)},
               {"rules", std::move(Rules)},
               {"important_vector", Quor.ImportantVector().Elements()},
-              {"robust", RobustJson(Quor.Robust())}};
+              {"robust", RobustJson(Quor.Robust())},
+              {"robust_on_table_values", Quor.RobustOnOwnData()}};
 }
 
 // The table without its lines: what reading questions and showing answers in its units needs.
@@ -147,7 +183,7 @@ Json TableJson(const TModelSettings& S) {
                            {"type", ColumnTypeNames[C.Type <= Import::ctCategorical ? C.Type : 0]},
                            {"decimals", C.Decimals},
                            {"rounded", C.Rounded}});
-  return Json{{"format", TableFormatNames[T.Format <= Import::tfArff ? T.Format : 0]},
+  return Json{{"format", Import::FormatName(T.Format)},
               {"columns", std::move(Columns)},
               {"mask", T.Mask},
               {"delimiter", std::string(1, T.Delimiter)},
@@ -163,14 +199,68 @@ const Json& Field(const Json& Object, const char* Key, const std::string& Where)
   return Object.at(Key);
 }
 
+// A value of the model as it shows in a message: its JSON text, cut to a readable length.
+std::string Shown(const Json& Value) {
+  std::string Text = Value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (Text.size() > 40) Text = Text.substr(0, 40) + "\u2026";
+  return Text;
+}
+
+// An integer field of the model: a JSON integer within T's range. A number with a fraction or
+// an exponent, a Boolean, or an integer beyond the range would be converted silently (truncated,
+// wrapped, or worse), so any of them makes the model damaged; What names the field.
+template <typename T>
+T IntegerOf(const Json& Value, const std::string& What) {
+  using TLimits = std::numeric_limits<T>;
+  if (Value.is_number_unsigned()) {
+    if (Value.get<std::uint64_t>() <= static_cast<std::uint64_t>(TLimits::max()))
+      return static_cast<T>(Value.get<std::uint64_t>());
+  } else if (Value.is_number_integer()) {
+    const std::int64_t I = Value.get<std::int64_t>();
+    if (I >= static_cast<std::int64_t>(TLimits::min()) &&
+        I <= static_cast<std::int64_t>(TLimits::max()))
+      return static_cast<T>(I);
+  }
+  Refuse("the model is damaged: " + What + " must be an integer from " +
+         std::to_string(TLimits::min()) + " to " + std::to_string(TLimits::max()) + ", not " +
+         Shown(Value));
+}
+
+// A list of integer fields, each checked as IntegerOf does.
+template <typename T>
+std::vector<T> IntegersOf(const Json& Value, const std::string& What) {
+  if (!Value.is_array()) Refuse("the model is damaged: " + What + " is not a list of integers");
+  std::vector<T> Result;
+  Result.reserve(Value.size());
+  for (size_t I = 0; I < Value.size(); ++I)
+    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I) + " of " + What));
+  return Result;
+}
+
+template <typename T>
+struct TIsIntegerList : std::false_type {};
+template <typename T>
+struct TIsIntegerList<std::vector<T>>
+    : std::bool_constant<std::is_integral_v<T> && !std::is_same_v<T, bool>> {};
+
 template <typename T>
 T Get(const Json& Object, const char* Key, const std::string& Where) {
   const Json& Value = Field(Object, Key, Where);
-  try {
+  const std::string What = "\"" + std::string(Key) + "\" of " + Where;
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    return IntegerOf<T>(Value, What);
+  } else if constexpr (TIsIntegerList<T>::value) {
+    return IntegersOf<typename T::value_type>(Value, What);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    // A Boolean would pass for 0 or 1.
+    if (!Value.is_number()) Refuse("the model is damaged: " + What + " is not a number");
     return Value.get<T>();
-  } catch (const nlohmann::json::exception&) {
-    Refuse("the model is damaged: \"" + std::string(Key) + "\" of " + Where +
-           " has the wrong kind of value");
+  } else {
+    try {
+      return Value.get<T>();
+    } catch (const nlohmann::json::exception&) {
+      Refuse("the model is damaged: " + What + " has the wrong kind of value");
+    }
   }
 }
 
@@ -200,50 +290,106 @@ TModelSettings ReadSettings(const Json& J) {
   S.CheckErrors = Get<bool>(J, "check_errors", "the settings");
   S.SearchStopped = Get<bool>(J, "search_stopped", "the settings");
   S.MergedLines = Get<int>(J, "merged_lines", "the settings");
-  const int Mode =
-      IndexOfName(LearnModeNames, 2, Get<std::string>(J, "learn_mode", "the settings"));
-  if (Mode < 0) Refuse("the model is damaged: its learning mode is unknown");
-  S.LearnMode = Mode == 1 ? Factors::lmRobust : Factors::lmExact;
+  const std::optional<Factors::TLearnMode> Mode =
+      LearnModeOf(Get<std::string>(J, "learn_mode", "the settings"));
+  if (!Mode) Refuse("the model is damaged: its learning mode is unknown");
+  S.LearnMode = *Mode;
   S.WorkBudget = Get<std::int64_t>(J, "work_budget", "the settings");
   for (const auto& Item : J.items())
     if (!SettingsJson(TModelSettings{}).contains(Item.key())) S.Extra[Item.key()] = Item.value();
   return S;
 }
 
-void RestoreRobust(const Json& J, Factors::TQuor& Quor) {
-  const int Width = Quor.Factors().Count();
-  const Json& Rules = Field(J, "rules", "the robust rules");
-  if (!Rules.is_array()) Refuse("the model is damaged: the robust rules are not a list");
-  std::vector<Factors::TRobustRule> Restored;
-  for (size_t I = 0; I < Rules.size(); ++I) {
-    const std::string Where = "robust rule " + std::to_string(I);
-    Factors::TRobustRule R;
-    const Json& Conditions = Field(Rules[I], "conditions", Where);
-    if (!Conditions.is_array())
-      Refuse("the model is damaged: " + Where + " has no conditions list");
-    for (const Json& JC : Conditions) {
-      Factors::TRobustCondition C;
-      C.Position = Get<int>(JC, "position", Where);
-      if (C.Position < 0 || C.Position >= Width - 1)
-        Refuse("the model is damaged: " + Where + " tests a column that is missing");
-      const int Operation = IndexOfName(RobustOperationNames, 4, Get<std::string>(JC, "op", Where));
-      if (Operation < 0) Refuse("the model is damaged: " + Where + " has an unknown test");
-      C.Operation = static_cast<Factors::TRobustOperation>(Operation);
-      C.Value = Get<std::int32_t>(JC, "value", Where);
-      R.Conditions.push_back(C);
-    }
-    R.Answer = Get<std::int32_t>(Rules[I], "answer", Where);
-    R.Full = Get<int>(Rules[I], "full", Where);
-    R.Correct = Get<int>(Rules[I], "correct", Where);
-    R.Quality = Get<double>(Rules[I], "quality", Where);
-    Restored.push_back(std::move(R));
+Robust::TTerm ReadTerm(const Json& J, const std::string& Where) {
+  Robust::TTerm T;
+  const int Kind = IndexOfName(TermKindNames, 6, Get<std::string>(J, "kind", Where));
+  if (Kind < 0) Refuse("the model is damaged: " + Where + " has an unknown term");
+  T.Kind = static_cast<Robust::TTermKind>(Kind);
+  T.A = Get<int>(J, "a", Where);
+  T.B = Get<int>(J, "b", Where);
+  return T;
+}
+
+Robust::TFormula ReadFormula(const Json& J, const std::string& Where) {
+  Robust::TFormula F;
+  const int Kind = IndexOfName(FormulaKindNames, 4, Get<std::string>(J, "kind", Where));
+  if (Kind < 0) Refuse("the model is damaged: " + Where + " has an unknown answer");
+  F.Kind = static_cast<Robust::TFormulaKind>(Kind);
+  F.Value = Get<double>(J, "value", Where);
+  F.Intercept = Get<double>(J, "intercept", Where);
+  const Json& Parts = Field(J, "parts", Where);
+  if (!Parts.is_array()) Refuse("the model is damaged: " + Where + " has no list of parts");
+  for (const Json& P : Parts)
+    F.Parts.push_back({ReadTerm(Field(P, "term", Where), Where), Get<double>(P, "factor", Where)});
+  return F;
+}
+
+Robust::TColumnInfo ReadColumnInfo(const Json& J, const std::string& Where) {
+  Robust::TColumnInfo C;
+  C.Name = Get<std::string>(J, "name", Where);
+  const std::string Kind = Get<std::string>(J, "kind", Where);
+  if (Kind != "word" && Kind != "number")
+    Refuse("the model is damaged: " + Where + " is neither words nor numbers");
+  C.Kind = Kind == "word" ? Robust::ckWord : Robust::ckNumber;
+  C.Digits = Get<int>(J, "digits", Where);
+  C.Words = Get<std::vector<std::string>>(J, "words", Where);
+  return C;
+}
+
+Robust::TRule ReadRobustRule(const Json& J, const std::string& Where) {
+  Robust::TRule R;
+  const Json& Conditions = Field(J, "conditions", Where);
+  if (!Conditions.is_array()) Refuse("the model is damaged: " + Where + " has no conditions list");
+  for (const Json& JC : Conditions) {
+    Robust::TCondition C;
+    C.Term = ReadTerm(Field(JC, "term", Where), Where);
+    const int Operation = IndexOfName(RobustOperationNames, 4, Get<std::string>(JC, "op", Where));
+    if (Operation < 0) Refuse("the model is damaged: " + Where + " has an unknown test");
+    C.Operation = static_cast<Robust::TOperation>(Operation);
+    C.Value = Get<double>(JC, "value", Where);
+    C.Column = Get<int>(JC, "column", Where);
+    R.Conditions.push_back(C);
   }
-  Factors::TRobustLearner& Robust = Quor.Robust();
-  Robust.Assign(std::move(Restored), Get<std::int32_t>(J, "fallback", "the robust rules"),
-                Get<bool>(J, "numeric_answer", "the robust rules"));
-  Robust.AssignFigures(Get<std::int64_t>(J, "work", "the robust rules"),
-                       Get<bool>(J, "budget_spent", "the robust rules"),
-                       Get<bool>(J, "stopped", "the robust rules"));
+  R.Answer = ReadFormula(Field(J, "answer", Where), Where);
+  R.Covered = Get<double>(J, "covered", Where);
+  R.Correct = Get<double>(J, "correct", Where);
+  R.Confidence = Get<double>(J, "confidence", Where);
+  return R;
+}
+
+// OnTableValues: the rules were learned from a table's own values, not from learning lines.
+void RestoreRobust(const Json& J, Factors::TQuor& Quor, bool OnTableValues) {
+  const std::string Where = "the robust rules";
+  Robust::TRuleSet Set;
+  const Json& Columns = Field(J, "columns", Where);
+  const Json& Rules = Field(J, "rules", Where);
+  if (!Columns.is_array() || !Rules.is_array())
+    Refuse("the model is damaged: the robust rules are not a list");
+  for (size_t I = 0; I < Columns.size(); ++I)
+    Set.Schema.Columns.push_back(ReadColumnInfo(Columns[I], "robust column " + std::to_string(I)));
+  Set.Schema.Answer = ReadColumnInfo(Field(J, "answer_column", Where), "the robust answer column");
+  for (size_t I = 0; I < Rules.size(); ++I)
+    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I)));
+  const int Order = IndexOfName(RuleOrderNames, 2, Get<std::string>(J, "order", Where));
+  if (Order < 0) Refuse("the model is damaged: the robust rules have an unknown order");
+  Set.Order = static_cast<Robust::TRuleOrder>(Order);
+  Set.Fallback = ReadFormula(Field(J, "fallback", Where), Where);
+  Set.FallbackConfidence = Get<double>(J, "fallback_confidence", Where);
+  Set.NumericAnswer = Get<bool>(J, "numeric_answer", Where);
+  Set.Work = Get<std::int64_t>(J, "work", Where);
+  Set.BudgetSpent = Get<bool>(J, "budget_spent", Where);
+  Set.Stopped = Get<bool>(J, "stopped", Where);
+  Set.Learned = true;
+  const std::string Problem = Set.Problem();
+  if (!Problem.empty()) Refuse("the model is damaged: robust " + Problem);
+  try {
+    if (OnTableValues)
+      Quor.AssignRobustOnOwnData(std::move(Set));
+    else
+      Quor.AssignRobust(std::move(Set));
+  } catch (const Factors::EDataError&) {
+    Refuse("the model is damaged: the robust rules do not fit its learning lines");
+  }
 }
 
 // The formula of a derived position, computed from columns below Columns - 1 (the answer is the
@@ -301,12 +447,7 @@ int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
 class TElementReader {
  public:
   std::vector<std::int32_t> operator()(const Json& Value, const std::string& Where) {
-    std::vector<std::int32_t> E;
-    try {
-      E = Value.get<std::vector<std::int32_t>>();
-    } catch (const nlohmann::json::exception&) {
-      Refuse("the model is damaged: " + Where + " is not a list of integers");
-    }
+    std::vector<std::int32_t> E = IntegersOf<std::int32_t>(Value, Where);
     if (FSpace < 0) FSpace = static_cast<int>(E.size());
     if (E.empty() || static_cast<int>(E.size()) != FSpace)
       Refuse("the model is damaged: " + Where + " has " + std::to_string(E.size()) +
@@ -378,21 +519,25 @@ void RestoreEngine(const Json& J, Factors::TQuor& Quor) {
   RestoreRules(J, Quor, Elements);
 
   const auto Important = Get<std::vector<std::int32_t>>(J, "important_vector", "the engine");
-  if (!Important.empty() && static_cast<int>(Important.size()) != Elements.Space())
+  // Rules learned from a table's own values come without learning lines: the factors say the
+  // width.
+  const int Width = Elements.Space() >= 0 ? Elements.Space() : Quor.Factors().Count();
+  if (!Important.empty() && static_cast<int>(Important.size()) != Width)
     Refuse("the model is damaged: the important vector does not fit the factors");
   Quor.SetImportantVector(Important);
 
   const Json& Robust = Field(J, "robust", "the engine");
-  if (!Robust.is_null()) RestoreRobust(Robust, Quor);
+  const bool OnTableValues = Get<bool>(J, "robust_on_table_values", "the engine");
+  if (!Robust.is_null()) RestoreRobust(Robust, Quor, OnTableValues);
 }
 
 Import::TTable ReadTable(const Json& J) {
   if (!J.is_object()) Refuse("the model is damaged: its table is not an object");
   Import::TTable T;
-  const int Format = IndexOfName(TableFormatNames, 3, Get<std::string>(J, "format", "the table"));
-  if (Format != Import::tfCsv && Format != Import::tfArff)
+  const auto Format = Import::ParseFormat(Get<std::string>(J, "format", "the table"));
+  if (!Format || Import::FormatEntryOf(*Format).Read == nullptr)
     Refuse("the model is damaged: its table is neither CSV nor ARFF");
-  T.Format = static_cast<Import::TFormat>(Format);
+  T.Format = *Format;
   const Json& Columns = Field(J, "columns", "the table");
   if (!Columns.is_array() || Columns.empty())
     Refuse("the model is damaged: its table has no columns");
@@ -473,12 +618,7 @@ TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor) {
     Refuse("the model is damaged: its table has " + std::to_string(Result.Table->Columns.size()) +
            " columns and its learning lines " + std::to_string(Columns));
   }
-  Quor.SetLearnMode(Result.LearnMode);
-  Quor.SetWorkBudget(Result.WorkBudget);
-  Quor.SetProbability(Result.Probability);
-  Quor.SetNormalizeCount(Result.NormalizeCount);
-  Quor.SetMaxQualityInCluster(Result.MaxQualityInCluster);
-  Quor.SetIsCheckErrors(Result.CheckErrors);
+  Result.ApplyToEngine(Quor);
   return Result;
 }
 
@@ -486,6 +626,11 @@ std::string BuiltVersionText() {
   const TFileVersion V = BuiltVersion();
   return std::to_string(V.Major) + "." + std::to_string(V.Minor) + "." + std::to_string(V.Release) +
          "." + std::to_string(V.Build);
+}
+
+std::string VersionText(const std::string& Program) {
+  return Program + " " + BuiltVersionText() + " (model format " +
+         std::to_string(ModelFormatVersion) + ")";
 }
 
 void SaveModel(IFiles& Files, const std::string& FileName, const std::string& Text) {

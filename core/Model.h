@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/Files.h"
+#include "core/Learning.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 
@@ -24,26 +25,20 @@ namespace Main {
 
 // The version of the model format this program writes and reads. Raise it whenever the
 // meaning of a stored field changes. Version 2 added the learning mode, the robust rules and
-// the table.
-inline constexpr int ModelFormatVersion = 2;
+// the table; version 3 keeps robust rules as terms, formulas and weighted figures over the
+// schema they were learned on; version 4 says whether they were learned from a table's own
+// values (they then read questions in its units, with no learning lines).
+inline constexpr int ModelFormatVersion = 4;
 inline constexpr const char* ModelFormatName = "quorvine-model";
 
-// The settings a learning pass read, kept with its model. Answering reads questions with
-// Delimiter and MissingChar; the others say how the rules were learned. Settings of later
+// The settings a learning pass read, kept with its model, and what the pass did. Answering
+// reads questions with Delimiter and MissingChar; the others say how the rules were learned. The
+// decimal separator is not kept: every read of learning data sets it to ".". Settings of later
 // versions go to Extra, which a model keeps as it was read.
-struct TModelSettings {
-  char16_t Delimiter = u';';
-  char16_t MissingChar = u'N';
-  std::int32_t MinNumOfCasesCorrect = 1;
-  double Probability = 1.0;
-  std::int32_t NormalizeCount = 7;
-  double MaxQualityInCluster = 0.0;
+struct TModelSettings : TLearnSettings {
   bool Normalize = false;      // the learning lines were normalised before learning
-  bool CheckErrors = false;    // answers list important columns missing or out of range
   bool SearchStopped = false;  // the rule search was stopped: the rules are partial
   int MergedLines = 0;         // learning lines dropped for the key of a different line
-  Factors::TLearnMode LearnMode = Factors::lmExact;
-  std::int64_t WorkBudget = Factors::cDefaultWorkBudget;  // of robust learning
   // The CSV or ARFF table the learning lines came from: its format, columns (names, types,
   // scales), mask, delimiter and decimal mark, without its lines; and how many rows it had.
   std::optional<Import::TTable> Table;
@@ -62,14 +57,16 @@ std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings
                       const std::string& ProgramVersion);
 
 // Puts the learning of a model into Quor (cleared first) and returns its settings. The engine's
-// properties (Probability, NormalizeCount, MaxQualityInCluster, IsCheckErrors) are set from
-// them. Throws EModelError for a text that is no model, a model of another format version, a
-// model changed after it was saved, or one whose parts do not fit together; Quor is then
-// cleared.
+// own settings are set from them (TLearnSettings::ApplyToEngine); the process-wide reader
+// settings are left to the caller (TLearnSettings::Apply). Throws EModelError for a text that is no
+// model, a model of another format version, a model changed after it was saved, or one whose parts
+// do not fit together; Quor is then cleared.
 TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor);
 
 // The version of this program as a model records it: "2.0.9480.31000".
 std::string BuiltVersionText();
+// What --version prints for Program: "quorvine-cli 2.0.9480.31000 (model format 2)".
+std::string VersionText(const std::string& Program);
 
 // Writes a model file as a whole through the window's file saving, which replaces the file
 // only once the new one is complete. Throws EFileError.

@@ -13,12 +13,10 @@
 
 namespace Main {
 
-// Files on disk. SaveToFile writes a new file beside the old one (readable by its owner only
-// while it is written) and renames it over the old one, so a failed write leaves the old file
-// whole; the new file keeps the old one's permissions, owner and group where allowed. It
-// refuses a target that is a folder, not a regular file (a pipe, a terminal, a device) or
-// write-protected; a link is followed to the file it names. A file with several hard links
-// loses its other names, as a renamed file does.
+// Files on disk. LoadFromFile notes each file it reads as an input of the running command
+// (TCommandInputs); SaveToFile writes through WriteFileSafely (core/SafeFile.h), which replaces
+// the file as a whole and refuses folders, pipes, devices, write-protected files and the
+// command's own inputs.
 class TDiskFiles : public IFiles {
  public:
   TTextFile LoadFromFile(const std::string& FileName) override;

@@ -1,6 +1,8 @@
 #include "core/TextFile.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace Main {
 
@@ -146,6 +148,84 @@ std::vector<std::string> SplitLines(std::string_view Text, bool& EndsWithLineBre
   return Lines;
 }
 
+std::string TTextCheck::Feed(std::string_view Bytes) {
+  if (FUtf16 || Bytes.empty()) return "";
+  const size_t Start = FOffset;
+  FOffset += Bytes.size();
+  if (!FHeadChecked) {
+    const size_t Take = std::min(Bytes.size(), HeadSize - FHead.size());
+    FHead.append(Bytes.substr(0, Take));
+    if (Start == 0 && FHead.size() >= 2 &&
+        (FHead.compare(0, 2, BomUtf16LE) == 0 || FHead.compare(0, 2, BomUtf16BE) == 0)) {
+      FUtf16 = true;
+      return "";
+    }
+    if (FHead.size() == HeadSize) {
+      std::string Why = CheckHead();
+      if (!Why.empty()) return Why;
+    }
+  }
+  const size_t Nul = Bytes.find('\0');
+  return Nul == std::string_view::npos ? "" : NulReason(Start + Nul);
+}
+
+std::string TTextCheck::Finish() { return FUtf16 || FHeadChecked ? "" : CheckHead(); }
+
+std::string TTextCheck::NulReason(size_t Offset) const {
+  // Text of Latin letters in UTF-16 has a NUL in every other byte: those at odd offsets for
+  // little-endian, at even ones for big-endian.
+  size_t Even = 0, Odd = 0;
+  for (size_t I = 0; I < FHead.size(); ++I)
+    if (FHead[I] == '\0') ++(I % 2 == 0 ? Even : Odd);
+  const size_t Pairs = FHead.size() / 2;
+  const std::string At = "a NUL byte at offset " + std::to_string(Offset);
+  if (Pairs >= 2 &&
+      ((Odd * 2 >= Pairs && Even * 8 <= Odd) || (Even * 2 >= Pairs && Odd * 8 <= Even)))
+    return "It looks like UTF-16 text without a byte-order mark (" + At +
+           "); save it as UTF-8, or as UTF-16 with a byte-order mark";
+  return "It is not a text file (" + At + ")";
+}
+
+std::string TTextCheck::CheckHead() {
+  FHeadChecked = true;
+  const std::string_view Head(FHead);
+  const size_t Nul = Head.find('\0');
+  if (Nul != std::string_view::npos) return NulReason(Nul);
+  size_t Controls = 0, NotUtf8 = 0, FirstBad = std::string_view::npos;
+  const size_t Begin = Head.substr(0, 3) == BomUtf8 ? 3 : 0;
+  for (size_t I = Begin; I < Head.size();) {
+    const auto C = static_cast<unsigned char>(Head[I]);
+    char32_t Code = 0;
+    const size_t N = SequenceLength(Head, I, Code);
+    const bool Control =
+        (C < 0x20 && C != '\t' && C != '\n' && C != '\r' && C != '\f' && C != '\v' && C != 0x1B) ||
+        C == 0x7F;
+    // A sequence cut off by the end of the head is no fault of the file.
+    const bool Cut = N == 0 && I + 4 > Head.size() && Head.size() == HeadSize;
+    if ((Control || N == 0) && !Cut && FirstBad == std::string_view::npos) FirstBad = I;
+    Controls += Control;
+    NotUtf8 += N == 0 && !Cut;
+    I += N == 0 ? 1 : N;
+  }
+  const size_t Size = Head.size() - Begin;
+  if ((Controls > 0 && Controls * 10 >= Size) || (Size >= 64 && NotUtf8 * 10 >= Size * 3)) {
+    char Byte[8];
+    std::snprintf(Byte, sizeof Byte, "0x%02X", static_cast<unsigned char>(Head[FirstBad]));
+    return "It is not a text file (the byte at offset " + std::to_string(FirstBad) + ", " + Byte +
+           ", is no text, and " + std::to_string((Controls + NotUtf8) * 100 / Size) +
+           " % of the first " + std::to_string(Size) +
+           " bytes are control characters or not UTF-8)";
+  }
+  return "";
+}
+
+void CheckText(std::string_view Bytes, const std::string& FileName) {
+  TTextCheck Check;
+  std::string Why = Check.Feed(Bytes);
+  if (Why.empty()) Why = Check.Finish();
+  if (!Why.empty()) throw EFileError::Open(FileName, Why);
+}
+
 TTextFile DecodeText(std::string_view Bytes) {
   TTextFile File;
   std::string Text;
@@ -163,6 +243,9 @@ TTextFile DecodeText(std::string_view Bytes) {
     Text = Bytes;
   }
   File.Lines = SplitLines(Text, File.EndsWithLineBreak);
+  const size_t Break = Text.find_first_of("\r\n");
+  if (Break != std::string::npos)
+    File.LineBreak = Text.compare(Break, 2, "\r\n") == 0 ? "\r\n" : Text.substr(Break, 1);
   return File;
 }
 
@@ -170,7 +253,7 @@ std::string EncodeText(const TTextFile& File) {
   std::string Text;
   for (size_t I = 0; I < File.Lines.size(); ++I) {
     Text += File.Lines[I];
-    if (I + 1 < File.Lines.size() || File.EndsWithLineBreak) Text += "\r\n";
+    if (I + 1 < File.Lines.size() || File.EndsWithLineBreak) Text += File.LineBreak;
   }
   switch (File.Encoding) {
     case TEncoding::Ansi:

@@ -125,7 +125,8 @@ TExplanation TQuor::Explain(const std::string& S) {
   TExplanation E;
   FAnswerExplanation.clear();
   // Robust rules give their own reason; the exact rule list is empty then.
-  if (FRobust.Learned()) {
+  if (FRobust.Learned && FRobustOwnData) return ExplainRow(OwnDataRow(S));
+  if (FRobust.Learned) {
     E.Text = CalculateExplained(S, E.Reason, &E.RobustRule);
     if (E.Text == cDimensionMismatchText) {
       const std::unique_ptr<TLine> Question(StringToLine(S));
@@ -238,16 +239,21 @@ void TQuor::RestoreCategoryCounts(const TCategoryCounts& Counts) {
 }
 
 bool TQuor::CalculateAnswers(const std::string& S, std::vector<std::string>& AAnswers) {
+  if (FRobust.Learned && FRobustOwnData) {
+    const TExplanation E = ExplainRow(OwnDataRow(S));
+    AAnswers = E.Answers;
+    return !E.WidthMismatch;
+  }
   std::unique_ptr<TLine> Question(StringToLine(S));
   if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) return false;
   // The robust rules read the columns as they are (normalised when the batch run did) and
   // always give one answer.
-  if (FRobust.Learned()) {
+  if (FRobust.Learned) {
     for (int P = 0; P < FFactors.Count(); ++P)
       Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
-    const TRobustAnswer Answer = FRobust.Answer(*Question);
+    const std::int32_t Answer = RobustValue(FRobust.Answer(RobustRow(*Question)).Value);
     AAnswers.clear();
-    if (Answer.Value != cMissing) AAnswers.push_back(AnswerText(Answer.Value));
+    if (Answer != cMissing) AAnswers.push_back(AnswerText(Answer));
     return true;
   }
   CalculateKoefs(*Question, false);
@@ -259,7 +265,9 @@ bool TQuor::CalculateAnswers(const std::string& S, std::vector<std::string>& AAn
 
 std::int32_t TQuor::CalculateLine(TLine& ALine) {
   // The robust rules read the columns as they are: no koefs.
-  if (FRobust.Learned()) return FRobust.Answer(ALine).Value;
+  // Rules over given data read no learning lines.
+  if (FRobust.Learned && FRobustOwnData) return cMissing;
+  if (FRobust.Learned) return RobustValue(FRobust.Answer(RobustRow(ALine)).Value);
   CalculateKoefs(ALine, false);
   return GetAnswer(ALine)->Value();
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/Text.h"
+
 namespace Factors {
 
 // The list-index error. Its text is fixed: "List index out of bounds (5)".
@@ -15,16 +17,17 @@ class EListError : public std::out_of_range {
       : std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")") {}
 };
 
-// A text that is not a number: "'x' is not a valid integer value" and its floating-point twin.
+// A text that is not a number: "'x' is not a valid integer value" and its floating-point twin;
+// a long text is cut (Excerpt).
 class EConvertError : public std::invalid_argument {
  public:
   explicit EConvertError(const std::string& Message) : std::invalid_argument(Message) {}
 
   static EConvertError Integer(const std::string& Text) {
-    return EConvertError("'" + Text + "' is not a valid integer value");
+    return EConvertError("'" + Excerpt(Text) + "' is not a valid integer value");
   }
   static EConvertError Float(const std::string& Text) {
-    return EConvertError("'" + Text + "' is not a valid floating point value");
+    return EConvertError("'" + Excerpt(Text) + "' is not a valid floating point value");
   }
 };
 

@@ -17,12 +17,18 @@ std::int32_t TFactor::GetNormalizedValue(std::int32_t AValue) const {
 }
 
 int TFactor::GetCategoryIndex(const std::string& Text) {
+  if (const auto Spelled = FSpelledIndex.find(Text); Spelled != FSpelledIndex.end())
+    return Spelled->second;
   std::string Key = FoldCase(Text);
   auto It = FFoldedIndex.find(Key);
-  if (It != FFoldedIndex.end()) return It->second;
+  if (It != FFoldedIndex.end()) {
+    FSpelledIndex.emplace(Text, It->second);
+    return It->second;
+  }
   const int Index = static_cast<int>(FClusterStrings.size());
   FClusterStrings.push_back(Text);
   FFoldedIndex.emplace(std::move(Key), Index);
+  FSpelledIndex.emplace(Text, Index);
   return Index;
 }
 
@@ -30,6 +36,8 @@ void TFactor::TruncateCategories(int Count) {
   if (Count < 0 || Count >= static_cast<int>(FClusterStrings.size())) return;
   for (auto It = FFoldedIndex.begin(); It != FFoldedIndex.end();)
     It = It->second >= Count ? FFoldedIndex.erase(It) : std::next(It);
+  for (auto It = FSpelledIndex.begin(); It != FSpelledIndex.end();)
+    It = It->second >= Count ? FSpelledIndex.erase(It) : std::next(It);
   FClusterStrings.resize(Count);
 }
 

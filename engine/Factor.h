@@ -85,6 +85,8 @@ class TFactor {
   std::vector<std::int32_t> FValuesVertexes;
   // Folded word -> its index, beside the list whose order matters.
   std::unordered_map<std::string, int> FFoldedIndex;
+  // Each spelling seen -> its index: a repeated word is found without folding it again.
+  std::unordered_map<std::string, int> FSpelledIndex;
   TKoefOperation FKoefOperation = koNone;
   std::vector<int> FKoefColumns;
 };

@@ -57,7 +57,10 @@ void TQuor::Clear() {
   FValueCurrent = nullptr;
   FSearchStopped = false;
   FSearchProgress = TSearchProgress();
-  FRobust.Clear();
+  FRobust = Robust::TRuleSet();
+  FRobustCodes.clear();
+  FRobustData.reset();
+  FRobustOwnData = false;
   FMergedLines = 0;
   FAnswerExplanation.clear();
 }
@@ -68,13 +71,63 @@ std::string MergedLinesText(int Count) {
          " dropped: each has the key of a different line read before it";
 }
 
+namespace {
+
+bool IsAscii(std::string_view Text) {
+  return std::all_of(Text.begin(), Text.end(),
+                     [](char C) { return static_cast<unsigned char>(C) < 0x80; });
+}
+
+std::string_view TrimView(std::string_view Text) {
+  while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= 32) Text.remove_prefix(1);
+  while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= 32) Text.remove_suffix(1);
+  return Text;
+}
+
+}  // namespace
+
+void TQuor::AddValue(TLine& Line, std::string_view Piece, const std::string& Missing) {
+  // A value that is not plain ASCII goes through UTF-16 and back, as every value once did, so
+  // that a malformed byte reads as it always has.
+  const std::string Normalised = IsAscii(Piece) ? std::string() : ToUtf8(ToUtf16(Piece));
+  const std::string_view Value = TrimView(IsAscii(Piece) ? Piece : std::string_view(Normalised));
+  if (Value.empty() || Value == "?" || Value == Missing) {
+    Line.Add(cMissing);
+  } else if (std::all_of(Value.begin(), Value.end(),
+                         [](char C) { return C == '-' || (C >= '0' && C <= '9'); })) {
+    // IsIntegerString of a trimmed value.
+    Line.Add(ReadNumber(std::string(Value)));
+  } else if (FFactors.Count() > 0) {
+    TFactor* Factor = FFactors.Get(Line.Count() + FFactors.KoefsNumber());
+    Line.Add(Factor->GetCategoryIndex(std::string(Value)));
+  } else {
+    Line.Add(cUnknownCategory);
+  }
+}
+
 TLine* TQuor::StringToLine(const std::string& S) {
-  const std::u16string Text = ToUtf16(TrimText(S));
+  auto Line = std::make_unique<TLine>();
+  const std::string Missing = CharToUtf8(MissingChar);
+  const std::string_view Text = TrimView(S);
+  if (Delimiter < 0x80) {
+    // The pieces between delimiters; the last character always joins the last piece, even
+    // when it is the delimiter. An ASCII delimiter is never part of a longer UTF-8 character.
+    const char By = static_cast<char>(Delimiter);
+    size_t Start = 0;
+    while (Start < Text.size()) {
+      size_t End = Text.find(By, Start);
+      if (End == std::string_view::npos || End + 1 >= Text.size()) End = Text.size();
+      AddValue(*Line, Text.substr(Start, End - Start), Missing);
+      Start = End + 1;
+    }
+    return Line.release();
+  }
+  const std::u16string Wide = ToUtf16(Text);
   std::vector<std::u16string> Pieces;
   std::u16string Pending;
-  for (size_t I = 0; I < Text.size(); ++I) {
-    const char16_t C = Text[I];
-    if (I + 1 == Text.size()) {
+  for (size_t I = 0; I < Wide.size(); ++I) {
+    const char16_t C = Wide[I];
+    if (I + 1 == Wide.size()) {
       // The last character always joins the pending value, even when it is the delimiter.
       Pending += C;
       Pieces.push_back(Pending);
@@ -86,22 +139,7 @@ TLine* TQuor::StringToLine(const std::string& S) {
       Pending += C;
     }
   }
-
-  auto Line = std::make_unique<TLine>();
-  const std::string Missing = CharToUtf8(MissingChar);
-  for (const std::u16string& Piece : Pieces) {
-    const std::string Value = TrimText(ToUtf8(Piece));
-    if (Value.empty() || Value == "?" || Value == Missing) {
-      Line->Add(cMissing);
-    } else if (IsIntegerString(Value)) {
-      Line->Add(ReadNumber(Value));
-    } else if (FFactors.Count() > 0) {
-      TFactor* Factor = FFactors.Get(Line->Count() + FFactors.KoefsNumber());
-      Line->Add(Factor->GetCategoryIndex(Value));
-    } else {
-      Line->Add(cUnknownCategory);
-    }
-  }
+  for (const std::u16string& Piece : Pieces) AddValue(*Line, ToUtf8(Piece), Missing);
   return Line.release();
 }
 
@@ -133,14 +171,18 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
   if (AStringList.empty()) return false;
   DecimalSeparator = u'.';
   const size_t Start = ProcessHeader(AStringList[0]) ? 1 : 0;
+  FInitialData.FList.reserve(FInitialData.FList.size() + AStringList.size());
+  FInitialData.FHashList.reserve(FInitialData.FHashList.size() + AStringList.size());
+  FInitialData.FKeyCount.reserve(FInitialData.FKeyCount.size() + AStringList.size());
   for (size_t I = Start; I < AStringList.size(); ++I) {
     const std::string Text = TrimText(AStringList[I]);
     if (Text.empty()) continue;
     std::unique_ptr<TLine> Line(StringToLine(Text));
     if (FInitialData.Count() > 0 && Line->Count() != FInitialData.Get(0)->Count()) {
       // A ragged line would fail later in learning with a bare list-index error; name it.
-      throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Text + "\" has " +
-                       std::to_string(Line->Count()) + " values, but the first line has " +
+      throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Excerpt(Text) +
+                       "\" has " + std::to_string(Line->Count()) +
+                       " values, but the first line has " +
                        std::to_string(FInitialData.Get(0)->Count()));
     }
     TLine* Raw = Line.get();

@@ -10,15 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/Factor.h"
-#include "engine/RobustLearn.h"
 #include "engine/Rules.h"
 #include "engine/SearchProgress.h"
 #include "engine/Values.h"
+#include "engine/robust/RobustLearn.h"
 
 namespace Factors {
 
@@ -75,9 +76,11 @@ inline constexpr const char* cWarningColumnsText =
     "  Осторожно: отсутствуют важные данные. Это колонки: ";
 
 // How Learn learns: the exact search of every chain of values (the start), or the robust
-// learner of engine/RobustLearn.h, which finishes within a work budget, tolerates noise and
+// learner of engine/robust/, which finishes within a work budget, tolerates noise and
 // answers every question with one answer.
 enum TLearnMode : std::uint8_t { lmExact, lmRobust };
+
+using Robust::cDefaultWorkBudget;
 
 // "3 learning lines were dropped: each has the key of a different line read before it"; the
 // count of TQuor::MergedLines, for the front ends. Empty for 0.
@@ -197,7 +200,7 @@ class TQuor {
   TFactorType GetType() const;
   int GetSpace() const;
   bool IsLogic() const { return FProbability == 1.0; }
-  bool Learned() const { return FRules.Count() > 0 || FRobust.Learned(); }
+  bool Learned() const { return FRules.Count() > 0 || FRobust.Learned; }
   TFactors& Factors() { return FFactors; }
   const TFactors& Factors() const { return FFactors; }
   TRules& Rules() { return FRules; }
@@ -236,9 +239,42 @@ class TQuor {
   // are spent it finishes with the rules found so far. The exact search does not read it.
   std::int64_t WorkBudget() const { return FWorkBudget; }
   void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
-  const TRobustLearner& Robust() const { return FRobust; }
-  // For robust rules restored from a saved model (TRobustLearner::Assign).
-  TRobustLearner& Robust() { return FRobust; }
+  // The robust rules over the learning lines as the robust learner reads them: a column is
+  // numeric, or a word column whose dictionary is the column's distinct values in ascending
+  // order, spelled by the column's category words (a number where it has none); value codes
+  // (below -9996) are missing values.
+  const Robust::TRuleSet& Robust() const { return FRobust; }
+  // Takes robust rules learned before (a saved model, read after its learning lines) in place
+  // of learning: afterwards Calculate answers as after the Learn that made them. Throws
+  // EDataError when their columns do not fit the learning lines.
+  void AssignRobust(Robust::TRuleSet ARules);
+  // Data that robust learning reads in place of the learning lines: a CSV or ARFF table's own
+  // values (real numbers, words as the file spells them, repeated rows as weights), whose
+  // Problem() must be empty. The next robust Learn takes them (and lets them go); its rules are
+  // over their schema, so rules, reasons and answers are in the table's names, words and units,
+  // and questions are rows of that schema (ExplainRow) or texts of its values separated by
+  // Delimiter. Clear drops data not yet learned.
+  void SetRobustData(Robust::TData AData);
+  // True when the robust rules are over data given with SetRobustData (or restored as such):
+  // they read questions as rows of their own schema, not as learning lines.
+  bool RobustOnOwnData() const { return FRobustOwnData; }
+  // Takes rules learned from given data before (a saved model): afterwards Explain and ExplainRow
+  // answer as after the Learn that made them. Throws EDataError for rules whose Problem() is
+  // not empty.
+  void AssignRobustOnOwnData(Robust::TRuleSet ARules);
+  // The answer of the robust rules to a row of their schema (one value per input column: a
+  // number, a word's index, NaN for a missing value, Robust::cUnseenWord for a word the column
+  // never held), as Explain gives it. REQUIRES: RobustOnOwnData().
+  TExplanation ExplainRow(const std::vector<double>& ARow);
+  // A question text as a row of the robust rules' own schema: values separated by Delimiter,
+  // "?", an empty value or MissingChar missing, numbers with a decimal point, words as spelled
+  // or else in any case. Throws EDataError for a value that is no number in a numeric column.
+  std::vector<double> OwnDataRow(const std::string& S) const;
+  // A line as a row of the robust rules (its answer, when it has one, is not read).
+  std::vector<double> RobustRow(const TRule& ALine) const;
+  // The answer of the robust rules for a row, as a line's value: the answer column's value code
+  // or the number (rounded to an integer).
+  std::int32_t RobustValue(double AAnswer) const;
   // After a robust learning pass: the answer text of a question as Calculate gives it, and in
   // AReason which rule gave it ("rule 2: if petalwidth <= 17 then Iris-versicolor") or that
   // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate
@@ -247,7 +283,9 @@ class TQuor {
   std::string CalculateExplained(const std::string& S, std::string& AReason, int* ARule = nullptr);
   // A robust rule in words, conditions with the columns' names and words:
   // "if petallength <= 24 then Iris-setosa".
-  std::string RobustRuleText(const TRobustRule& ARule) const;
+  std::string RobustRuleText(const Robust::TRule& ARule) const;
+  // A robust answer in words: the answer column's word, the number or the formula.
+  std::string RobustAnswerText(const Robust::TFormula& AAnswer) const;
   // The answer value in words: the answer column's word, else the number.
   std::string AnswerText(std::int32_t Value) const;
 
@@ -304,6 +342,11 @@ class TQuor {
   void BuildImportantVector();
   // The learning pass of the robust mode, called by Learn.
   void LearnRobust();
+  // Which robust rule answered ("rule 2 of 3: if ... (4 of 5 learning lines, quality 0.71)"),
+  // or that none matched; ARule, when given, gets the rule's index.
+  std::string RobustReason(const Robust::TResult& Answer, int* ARule) const;
+  // The robust learner's data of the learning lines; fills FRobustCodes.
+  Robust::TData RobustData();
   // The rules that ALine matches, in list order; AFirstRule gets the index of the first
   // (cMissing when none). The caller owns the answer.
   std::unique_ptr<TAnswer> MatchRules(TRule& ALine, std::int32_t& AFirstRule);
@@ -316,6 +359,8 @@ class TQuor {
   void FindClosestRule(const TLine& Question, TExplanation& E) const;
 
  private:
+  // Appends the value of one piece of a line (between delimiters) to Line.
+  void AddValue(TLine& Line, std::string_view Piece, const std::string& Missing);
   // True when the first line is a header to be skipped; may create factors from it.
   bool ProcessHeader(const std::string& S);
   // The type of the factor at a line position; ftUnknown where there is none.
@@ -354,7 +399,12 @@ class TQuor {
   int FSearchThreads = 0;
   TLearnMode FLearnMode = lmExact;
   std::int64_t FWorkBudget = cDefaultWorkBudget;
-  TRobustLearner FRobust;
+  Robust::TRuleSet FRobust;
+  // Per line position of a word column: its values in dictionary order (empty: numeric).
+  std::vector<std::vector<std::int32_t>> FRobustCodes;
+  // Given with SetRobustData and not yet learned; the rules are over given data.
+  std::optional<Robust::TData> FRobustData;
+  bool FRobustOwnData = false;
   bool FSearchStopped = false;
   TSearchProgress FSearchProgress;
   // Reused by CheckRule: the condition positions of the rule it judges, and the same as

@@ -2,6 +2,7 @@
 // the default rule and the important vector.
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,9 +30,30 @@ using TConditions = std::vector<std::pair<int, std::int32_t>>;
 std::vector<int> FirstMatches(const TSearchIndex& Index, int Count,
                               const std::function<bool(int, TConditions&)>& Conditions) {
   std::vector<int> Counts(Count, 0);
-  std::vector<char> Taken(Index.LineCount(), 0);
   int Left = Index.LineCount();
   TConditions Wanted;
+  const int Words = Index.Words();
+  if (Words > 0) {
+    // The same with the index's bit sets of lines.
+    std::vector<std::uint64_t> Taken(Words, 0), Class(Words), Scratch;
+    for (int K = 0; K < Count && Left > 0; ++K) {
+      Wanted.clear();
+      if (!Conditions(K, Wanted)) continue;
+      std::copy_n(Index.AllLines(), Words, Class.begin());
+      for (const auto& [P, V] : Wanted) {
+        const std::uint64_t* Lines = Index.ValueLines(P, V, Scratch);
+        for (int W = 0; W < Words; ++W) Class[W] &= Lines[W];
+      }
+      for (int W = 0; W < Words; ++W) {
+        const std::uint64_t New = Class[W] & ~Taken[W];
+        Taken[W] |= New;
+        Counts[K] += std::popcount(New);
+      }
+      Left -= Counts[K];
+    }
+    return Counts;
+  }
+  std::vector<char> Taken(Index.LineCount(), 0);
   std::vector<int> Lines;
   for (int K = 0; K < Count && Left > 0; ++K) {
     Wanted.clear();
@@ -79,7 +101,9 @@ void CheckKoefLimits(std::int64_t PerLine, int Lines, const TLearnLimits& Limits
 }  // namespace
 
 bool TQuor::Learn() {
-  FRobust.Clear();
+  FRobust = Robust::TRuleSet();
+  FRobustCodes.clear();
+  FRobustOwnData = false;
   if (FLearnMode == lmRobust) {
     LearnRobust();
     return false;

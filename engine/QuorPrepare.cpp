@@ -157,28 +157,31 @@ void TQuor::CalculateKoefs(TRule& ALine, bool ACreateFactors) {
 }
 
 std::int64_t TQuor::KoefsPerLine() const {
-  // CalculateKoefs without the values: the same loops, counting.
+  // What CalculateKoefs makes, counted without its loop over pairs: a line of 200,000 numbers
+  // has 2 * 10^10 pairs, and the count must refuse it at once. Two numerical columns of one
+  // dimension (the empty one included) give two differences; with a numerical answer every
+  // pair gives four more values and every column two.
   const TFactorType T = GetType();
   if (T == ftCategorical) return 0;
   const int N = FFactors.Count();
   const int K = FFactors.KoefsNumber();
-  std::int64_t Count = 0;
-  bool X = false, Y = false;
+  std::unordered_map<std::string, std::int64_t> PerDimension;
+  std::int64_t Numerical = 0;
   for (int A = K; A <= N - 2; ++A) {
     const TFactor& FA = *FFactors.FList[A];
     if (FA.FFactorType != ftNumerical) continue;
-    for (int B = A + 1; B <= N - 2; ++B) {
-      const TFactor& FB = *FFactors.FList[B];
-      if (FB.FFactorType != ftNumerical) continue;
-      if (FA.FDimension == FB.FDimension) {
-        Count += 2;
-        X = X || IsDimension(FA.FDimension, 'x');
-        Y = Y || IsDimension(FA.FDimension, 'y');
-      }
-      if (T == ftNumerical) Count += 4;
-    }
-    if (T == ftNumerical) Count += 2;
+    ++Numerical;
+    ++PerDimension[FA.FDimension];
   }
+  std::int64_t Count = 0;
+  bool X = false, Y = false;
+  for (const auto& [Dimension, Columns] : PerDimension) {
+    if (Columns < 2) continue;
+    Count += Columns * (Columns - 1);
+    X = X || IsDimension(Dimension, 'x');
+    Y = Y || IsDimension(Dimension, 'y');
+  }
+  if (T == ftNumerical) Count += 2 * Numerical * (Numerical - 1) + 2 * Numerical;
   if (X && Y) ++Count;
   return Count;
 }

@@ -1,13 +1,124 @@
-// The robust learning mode of TQuor: learning with TRobustLearner on the lines as read, and
-// answering with its rules.
+// The robust learning mode of TQuor: the learning lines as the robust learner's data, learning
+// with it, and answering with its rules.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
+#include "engine/Errors.h"
 #include "engine/Quor.h"
 
 namespace Factors {
+
+namespace {
+
+// A value code (any element below -9996): to the robust learner, a missing value.
+bool IsValueCode(std::int32_t X) { return X < -9996; }
+
+}  // namespace
+
+Robust::TData TQuor::RobustData() {
+  Robust::TData Data;
+  FRobustCodes.clear();
+  if (FInitialData.FList.empty()) return Data;
+  const int Width = FInitialData.FList.front()->Count();
+  std::vector<const TRule*> Lines;
+  for (const TRule* Line : FInitialData.FList)
+    if (Line->Count() == Width) Lines.push_back(Line);
+
+  FRobustCodes.assign(Width, {});
+  std::vector<Robust::TColumnInfo> Infos(Width);
+  for (int P = 0; P < Width; ++P) {
+    Robust::TColumnInfo& Info = Infos[P];
+    Info.Name = PositionCaption(P);
+    const TFactorType Type = FactorTypeAt(P);
+    if (Type != ftCategorical && Type != ftBoolean) continue;
+    Info.Kind = Robust::ckWord;
+    std::vector<std::int32_t>& Codes = FRobustCodes[P];
+    for (const TRule* Line : Lines)
+      if (!IsValueCode(Line->Elements()[P])) Codes.push_back(Line->Elements()[P]);
+    std::sort(Codes.begin(), Codes.end());
+    Codes.erase(std::unique(Codes.begin(), Codes.end()), Codes.end());
+    const std::vector<std::string>* Words =
+        P < FFactors.Count() ? &FFactors.FList[P]->FClusterStrings : nullptr;
+    for (std::int32_t Code : Codes)
+      Info.Words.push_back(Words != nullptr && Code >= 0 && Code < static_cast<int>(Words->size())
+                               ? (*Words)[Code]
+                               : std::to_string(Code));
+  }
+  Data.Schema.Answer = Infos.back();
+  Infos.pop_back();
+  Data.Schema.Columns = std::move(Infos);
+  Data.Values.assign(Width - 1, {});
+  for (const TRule* Line : Lines) {
+    const std::vector<double> Row = RobustRow(*Line);
+    for (int P = 0; P + 1 < Width; ++P) Data.Values[P].push_back(Row[P]);
+    const std::int32_t Answer = Line->Elements()[Width - 1];
+    double Value = Robust::cNoValue;
+    if (!IsValueCode(Answer)) {
+      const std::vector<std::int32_t>& Codes = FRobustCodes[Width - 1];
+      Value = Codes.empty()
+                  ? static_cast<double>(Answer)
+                  : static_cast<double>(std::lower_bound(Codes.begin(), Codes.end(), Answer) -
+                                        Codes.begin());
+    }
+    Data.Answers.push_back(Value);
+  }
+  return Data;
+}
+
+std::vector<double> TQuor::RobustRow(const TRule& ALine) const {
+  const int Width = static_cast<int>(FRobust.Schema.Columns.size());
+  const int Columns =
+      FRobustCodes.empty() ? Width : std::max(Width, static_cast<int>(FRobustCodes.size()) - 1);
+  std::vector<double> Row(Columns, Robust::cNoValue);
+  const std::vector<std::int32_t>& E = ALine.Elements();
+  for (int P = 0; P < Columns && P < static_cast<int>(E.size()); ++P) {
+    if (IsValueCode(E[P])) continue;
+    const std::vector<std::int32_t>* Codes =
+        P < static_cast<int>(FRobustCodes.size()) ? &FRobustCodes[P] : nullptr;
+    if (Codes == nullptr || Codes->empty()) {
+      Row[P] = E[P];
+      continue;
+    }
+    const auto At = std::lower_bound(Codes->begin(), Codes->end(), E[P]);
+    Row[P] = At != Codes->end() && *At == E[P] ? static_cast<double>(At - Codes->begin())
+                                               : Robust::cUnseenWord;
+  }
+  return Row;
+}
+
+std::int32_t TQuor::RobustValue(double AAnswer) const {
+  if (Robust::IsMissing(AAnswer)) return cMissing;
+  if (FRobust.Schema.Answer.IsWord()) {
+    const std::vector<std::int32_t>* Codes = FRobustCodes.empty() ? nullptr : &FRobustCodes.back();
+    if (Codes == nullptr || AAnswer < 0 || AAnswer >= static_cast<double>(Codes->size()))
+      return cMissing;
+    return (*Codes)[static_cast<size_t>(AAnswer)];
+  }
+  const double Rounded = std::round(AAnswer);
+  if (Rounded > std::numeric_limits<std::int32_t>::max()) return cMissing;
+  if (Rounded <= -9997.0) return cMissing;
+  return static_cast<std::int32_t>(Rounded);
+}
+
+void TQuor::AssignRobust(Robust::TRuleSet ARules) {
+  FRobust = Robust::TRuleSet();
+  const Robust::TData Data = RobustData();
+  if (!(Data.Schema.Columns.size() == ARules.Schema.Columns.size()) ||
+      Data.Schema.Answer.Kind != ARules.Schema.Answer.Kind)
+    throw EDataError("the robust rules do not fit the learning lines");
+  for (size_t P = 0; P < Data.Schema.Columns.size(); ++P)
+    if (Data.Schema.Columns[P].Kind != ARules.Schema.Columns[P].Kind ||
+        Data.Schema.Columns[P].Words.size() != ARules.Schema.Columns[P].Words.size())
+      throw EDataError("the robust rules do not fit the learning lines");
+  if (Data.Schema.Answer.Words.size() != ARules.Schema.Answer.Words.size())
+    throw EDataError("the robust rules do not fit the learning lines");
+  FRobust = std::move(ARules);
+}
 
 void TQuor::LearnRobust() {
   using TClock = std::chrono::steady_clock;
@@ -18,13 +129,12 @@ void TQuor::LearnRobust() {
   const auto Start = TClock::now();
   auto Seconds = [&] { return std::chrono::duration<double>(TClock::now() - Start).count(); };
 
-  std::vector<const TRule*> Lines(FInitialData.FList.begin(), FInitialData.FList.end());
-  std::vector<TFactorType> Types;
-  const int Width = GetSpace();
-  Types.reserve(Width);
-  for (int P = 0; P < Width; ++P) Types.push_back(FactorTypeAt(P));
+  FRobustOwnData = FRobustData.has_value();
+  const Robust::TData Data = FRobustOwnData ? std::move(*FRobustData) : RobustData();
+  FRobustData.reset();
+  const int Width = FRobustOwnData ? static_cast<int>(Data.Schema.Columns.size()) + 1 : GetSpace();
 
-  TRobustOptions Options;
+  Robust::TOptions Options;
   Options.Budget = FWorkBudget;
   Options.Threads = FSearchThreads;
   Options.Stop = [&] {
@@ -32,14 +142,16 @@ void TQuor::LearnRobust() {
            (FSearchTimeLimit > 0 && Seconds() >= FSearchTimeLimit);
   };
   double Shown = -1.0;
+  std::int64_t RulesSoFar = 0;
   auto Report = [&](std::int64_t Work) {
     FSearchProgress.Candidates = Work;
-    FSearchProgress.RulesFound = static_cast<std::int64_t>(FRobust.Rules().size());
+    FSearchProgress.RulesFound = RulesSoFar;
     FSearchProgress.Seconds = Seconds();
     FSearchProgress.SearchSeconds = FSearchProgress.Seconds;
     if (FOnSearchProgress) FOnSearchProgress(FSearchProgress);
   };
-  Options.Progress = [&](std::int64_t Work) {
+  Options.Progress = [&](std::int64_t Work, int Rules) {
+    RulesSoFar = Rules;
     // About every 50 ms, as the exact search reports.
     const double Now = Seconds();
     if (Shown >= 0 && Now - Shown < 0.05) return;
@@ -47,16 +159,28 @@ void TQuor::LearnRobust() {
     Report(Work);
   };
   Report(0);
-  FRobust.Learn(Lines, Types, Options);
-  Report(FRobust.Work());
-  FSearchStopped = FRobust.Stopped();
+  FRobust = Robust::Learn(Data, Options);
+  RulesSoFar = static_cast<std::int64_t>(FRobust.Rules.size());
+  Report(FRobust.Work);
+  FSearchStopped = FRobust.Stopped;
 
   // The positions some rule tests, and the answer.
   FImportantVector->Clear();
   for (int P = 0; P < Width; ++P) FImportantVector->Add(P == Width - 1 ? cImportant : cMissing);
-  for (const TRobustRule& Rule : FRobust.Rules())
-    for (const TRobustCondition& C : Rule.Conditions)
-      if (C.Position >= 0 && C.Position < Width) FImportantVector->Put(C.Position, cImportant);
+  auto Mark = [&](int P) {
+    if (P >= 0 && P < Width) FImportantVector->Put(P, cImportant);
+  };
+  for (const Robust::TRule& Rule : FRobust.Rules) {
+    for (const Robust::TCondition& C : Rule.Conditions) {
+      Mark(C.Term.A);
+      if (C.Term.IsDerived()) Mark(C.Term.B);
+      Mark(C.Column);
+    }
+    for (const Robust::TLinearPart& Part : Rule.Answer.Parts) {
+      Mark(Part.Term.A);
+      if (Part.Term.IsDerived()) Mark(Part.Term.B);
+    }
+  }
 }
 
 std::string TQuor::AnswerText(std::int32_t Value) const {
@@ -68,26 +192,24 @@ std::string TQuor::AnswerText(std::int32_t Value) const {
   return std::to_string(Value);
 }
 
-std::string TQuor::RobustRuleText(const TRobustRule& ARule) const {
-  std::string Conditions;
-  for (const TRobustCondition& C : ARule.Conditions) {
-    if (!Conditions.empty()) Conditions += " and ";
-    static const char* const Operations[] = {" = ", " <> ", " <= ", " > "};
-    std::string Value = std::to_string(C.Value);
-    if (C.Position >= 0 && C.Position < FFactors.Count()) {
-      const std::vector<std::string>& Words = FFactors.FList[C.Position]->FClusterStrings;
-      if (C.Value >= 0 && C.Value < static_cast<std::int32_t>(Words.size())) Value = Words[C.Value];
-    }
-    Conditions += PositionCaption(C.Position) + Operations[C.Operation] + Value;
-  }
-  const std::string Answer = AnswerText(ARule.Answer);
-  return Conditions.empty() ? "always " + Answer : "if " + Conditions + " then " + Answer;
+std::string TQuor::RobustRuleText(const Robust::TRule& ARule) const {
+  return Robust::RuleText(ARule, FRobust.Schema);
+}
+
+std::string TQuor::RobustAnswerText(const Robust::TFormula& AAnswer) const {
+  return Robust::FormulaText(AAnswer, FRobust.Schema);
 }
 
 std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason, int* ARule) {
   AReason.clear();
   if (ARule != nullptr) *ARule = -1;
-  if (!FRobust.Learned()) return Calculate(S);
+  if (!FRobust.Learned) return Calculate(S);
+  if (FRobustOwnData) {
+    const TExplanation E = ExplainRow(OwnDataRow(S));
+    AReason = E.Reason;
+    if (ARule != nullptr) *ARule = E.RobustRule;
+    return E.Text;
+  }
   FAnswerExplanation.clear();
   std::unique_ptr<TLine> Question(StringToLine(S));
   if (FFactors.Count() - FFactors.KoefsNumber() != Question->Count()) {
@@ -99,10 +221,11 @@ std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason
   // Columns that a batch run normalised before learning are read as their classes.
   for (int P = 0; P < FFactors.Count(); ++P)
     Question->Put(P, FFactors.FList[P]->GetNormalizedValue(Question->Get(P)));
-  const TRobustAnswer Answer = FRobust.Answer(*Question);
-  if (Answer.Value == cMissing) return cUnknownAnswerText;
+  const Robust::TResult Answer = FRobust.Answer(RobustRow(*Question));
+  const std::int32_t Value = RobustValue(Answer.Value);
+  if (Value == cMissing) return cUnknownAnswerText;
 
-  std::string Text = " " + AnswerText(Answer.Value);
+  std::string Text = " " + AnswerText(Value);
   if (FIsCheckErrors) {
     TAnswer Checked;
     CheckErrors(*Question, Checked);
@@ -117,25 +240,28 @@ std::string TQuor::CalculateExplained(const std::string& S, std::string& AReason
       Text += cWarningColumnsText + Columns(Checked.FWarningColumns);
   }
 
-  const std::vector<TRobustRule>& Rules = FRobust.Rules();
-  if (Answer.Rule < 0) {
-    AReason = FRobust.NumericAnswer() ? "no rule matched: the median of the learning answers"
-                                      : "no rule matched: the most frequent answer";
-    return Text;
-  }
-  const TRobustRule& Rule = Rules[Answer.Rule];
-  if (ARule != nullptr) *ARule = Answer.Rule;
-  AReason = "rule " + std::to_string(Answer.Rule + 1) + " of " + std::to_string(Rules.size()) +
-            ": " + RobustRuleText(Rule);
-  char Figures[96];
-  if (FRobust.NumericAnswer())
-    std::snprintf(Figures, sizeof Figures, " (%d learning lines, mean difference %.1f)", Rule.Full,
-                  Rule.Quality);
-  else
-    std::snprintf(Figures, sizeof Figures, " (%d of %d learning lines, quality %.2f)", Rule.Correct,
-                  Rule.Full, Rule.Quality);
-  AReason += Figures;
+  AReason = RobustReason(Answer, ARule);
   return Text;
+}
+
+std::string TQuor::RobustReason(const Robust::TResult& Answer, int* ARule) const {
+  const std::vector<Robust::TRule>& Rules = FRobust.Rules;
+  if (Answer.Rule < 0)
+    return FRobust.NumericAnswer ? "no rule matched: the median of the learning answers"
+                                 : "no rule matched: the most frequent answer";
+  const Robust::TRule& Rule = Rules[Answer.Rule];
+  if (ARule != nullptr) *ARule = Answer.Rule;
+  std::string Reason = "rule " + std::to_string(Answer.Rule + 1) + " of " +
+                       std::to_string(Rules.size()) + ": " + RobustRuleText(Rule);
+  char Figures[96];
+  if (FRobust.NumericAnswer)
+    std::snprintf(Figures, sizeof Figures, " (%s learning lines, mean difference %.1f)",
+                  Robust::NumberText(Rule.Covered).c_str(), Rule.Confidence);
+  else
+    std::snprintf(Figures, sizeof Figures, " (%s of %s learning lines, quality %.2f)",
+                  Robust::NumberText(Rule.Correct).c_str(),
+                  Robust::NumberText(Rule.Covered).c_str(), Rule.Confidence);
+  return Reason + Figures;
 }
 
 }  // namespace Factors

@@ -154,8 +154,11 @@ void TQuor::SearchRules() {
   Options.Threads = FSearchThreads > 0
                         ? FSearchThreads
                         : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  // Automatic: more threads only for a search that runs longer than a moment.
-  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.001;
+  // Automatic: more threads only for a search that runs longer than a moment. Each thread
+  // has its own memo and searches again much of what the others did: on a search of a tenth
+  // of a second they doubled the processor time (breast-cancer) and shortened the wait by
+  // little or nothing, so they join only after a fifth of a second.
+  Options.ParallelAfter = FSearchThreads > 0 ? 0.0 : 0.2;
   RunRuleSearch(*Index, *Control, Options, [this](TFoundRule&& Found) { AddFoundRule(Found); });
 }
 

@@ -87,13 +87,13 @@ bool IsLine(const TRule* ARule) { return dynamic_cast<const TLine*>(ARule) != nu
 
 int TRules::Add(TRule* Item) {
   const std::int32_t Key = RuleHash(*Item);
-  if (HasKey(Key)) {
+  // One look-up: a key present has a count of at least one.
+  if (!FKeyCount.try_emplace(Key, 1).second) {
     auto It = std::find(FHashList.begin(), FHashList.end(), Key);
     return static_cast<int>(It - FHashList.begin());
   }
   FList.push_back(Item);
   FHashList.push_back(Key);
-  ++FKeyCount[Key];
   return Count() - 1;
 }
 

@@ -115,42 +115,75 @@ void TSearchIndex::LinkRecords(std::vector<int> PerLine, TBuildCheck& Check) {
   }
 }
 
-// The highest record index per (position, value), for the revival test.
+// The highest record index per (position, value), for the revival test; with a numerical
+// answer of any answer, else of the line's own answer (see OwnAnswerWriters).
 void TSearchIndex::FindLastWriters(int Conditions, TBuildCheck& Check) {
   const int RecordCount = this->RecordCount();
-  std::unordered_map<std::uint64_t, int> Highest;
-  Highest.reserve(RecordCount);
   FLastAny.assign(Conditions, -1);
   FLastSame.assign(Conditions, -1);
   for (int R = 0; R < RecordCount; ++R) {
     Check();
-    Highest[PairKey(FColumn[R], FValue[R])] = R;
     if (FValue[R] == cAny) FLastAny[FColumn[R]] = R;
     if (FValue[R] == cSameAsColumn) {
       FLastSame[FColumn[R]] = R;
       FLastSameRecord = R;
     }
   }
+  // Every record's lines have its answer, but for the cSameAsColumn records of a numerical
+  // answer (CollectValues makes them so).
+  FUniformAnswers = true;
+  for (int R = 0; R < RecordCount && FUniformAnswers; ++R) {
+    if (FNumericalAnswer && FValue[R] == cSameAsColumn) continue;
+    for (int K = FRecordLineStart[R]; K < FRecordLineStart[R + 1]; ++K)
+      if (Line(FRecordLines[K])[FSpace - 1] != FFirstAnswer[R]) {
+        FUniformAnswers = false;
+        break;
+      }
+  }
+  // Without a numerical answer no record takes an answer column, and with uniform answers every
+  // record of a path has the answer of its first record.
+  FOwnAnswerWriters = !FNumericalAnswer && FUniformAnswers;
+  struct TWriter {
+    std::uint64_t Pair;
+    std::int32_t Answer;
+    bool operator==(const TWriter&) const = default;
+  };
+  struct TWriterHash {
+    size_t operator()(const TWriter& W) const {
+      return Mix(W.Pair ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(W.Answer)) << 17));
+    }
+  };
+  std::unordered_map<TWriter, int, TWriterHash> Highest;
+  Highest.reserve(RecordCount);
+  for (int R = 0; R < RecordCount; ++R) {
+    Check();
+    Highest[{PairKey(FColumn[R], FValue[R]), FOwnAnswerWriters ? FFirstAnswer[R] : 0}] = R;
+  }
   FLastOwnValue.assign(static_cast<size_t>(FLineCount) * Conditions, -1);
   for (int L = 0; L < FLineCount; ++L)
     for (int P = 0; P < Conditions; ++P) {
       Check();
-      auto It = Highest.find(PairKey(P, Line(L)[P]));
+      auto It = Highest.find({PairKey(P, Line(L)[P]), FOwnAnswerWriters ? Line(L)[FSpace - 1] : 0});
       if (It != Highest.end()) FLastOwnValue[static_cast<size_t>(L) * Conditions + P] = It->second;
     }
 }
 
 void TSearchIndex::MakeBitSets(TBuildCheck& Check) {
   const int RecordCount = this->RecordCount();
+  // The search's loops over the words are unrolled for each width up to 8 words and for 16:
+  // 9 to 16 words take 16, the bits of the lines beyond the last 0 in every set.
   FWords = (FLineCount + 63) / 64;
+  if (FWords > 8) FWords = 16;
   auto Set = [&](std::vector<std::uint64_t>& Sets, size_t Index, int L) {
     Sets[Index * FWords + L / 64] |= std::uint64_t{1} << (L % 64);
   };
   FAllLines.assign(FWords, 0);
   for (int L = 0; L < FLineCount; ++L) Set(FAllLines, 0, L);
   FRecordBits.assign(static_cast<size_t>(RecordCount) * FWords, 0);
+  FValueRecord.reserve(RecordCount);
   for (int R = 0; R < RecordCount; ++R) {
     Check();
+    FValueRecord.emplace(PairKey(FColumn[R], FValue[R]), R);
     const auto [First, Count] = Postings(FColumn[R], FValue[R]);
     for (int K = 0; K < Count; ++K) Set(FRecordBits, R, First[K]);
   }
@@ -198,6 +231,7 @@ void TSearchIndex::MakeFacts() {
                                         (IsCondition(FValue[R]) ? TFacts::Condition : 0) |
                                         (FValue[R] == cSameAsColumn ? TFacts::Same : 0) |
                                         (HasLines(R) ? TFacts::Lines : 0));
+    F.Hash = ElementHash(FColumn[R], FValue[R]);
   }
 }
 
@@ -207,34 +241,32 @@ const std::uint64_t* TSearchIndex::AnswerLines(std::int32_t Answer) const {
   return &FAnswerBits[static_cast<size_t>(It->second) * FWords];
 }
 
-const std::uint64_t* TSearchIndex::RevivableLines(int P, int J) const {
-  FRevivalOnce[P].Run([&] {
-    TRevival& R = FRevival[P];
-    std::vector<std::pair<int, int>> Order;  // highest record index, line
-    Order.reserve(FLineCount);
-    for (int L = 0; L < FLineCount; ++L) Order.emplace_back(LastOwnValue(L, P), L);
-    std::sort(Order.begin(), Order.end(), std::greater<>());
-    R.Sets.assign(static_cast<size_t>(FLineCount + 1) * FWords, 0);
-    for (int K = 0; K < FLineCount; ++K) {
-      R.Highest.push_back(Order[K].first);
-      std::copy_n(&R.Sets[static_cast<size_t>(K) * FWords], FWords,
-                  &R.Sets[static_cast<size_t>(K + 1) * FWords]);
-      R.Sets[static_cast<size_t>(K + 1) * FWords + Order[K].second / 64] |=
-          std::uint64_t{1} << (Order[K].second % 64);
+void TSearchIndex::MakeRevival(int P) const {
+  TRevival& R = FRevival[P];
+  std::vector<std::pair<int, int>> Order;  // highest record index, line
+  Order.reserve(FLineCount);
+  for (int L = 0; L < FLineCount; ++L) Order.emplace_back(LastOwnValue(L, P), L);
+  std::sort(Order.begin(), Order.end(), std::greater<>());
+  R.Sets.assign(static_cast<size_t>(FLineCount + 1) * FWords, 0);
+  for (int K = 0; K < FLineCount; ++K) {
+    R.Highest.push_back(Order[K].first);
+    std::copy_n(&R.Sets[static_cast<size_t>(K) * FWords], FWords,
+                &R.Sets[static_cast<size_t>(K + 1) * FWords]);
+    R.Sets[static_cast<size_t>(K + 1) * FWords + Order[K].second / 64] |= std::uint64_t{1}
+                                                                          << (Order[K].second % 64);
+  }
+  // A direct table from J, where it is small.
+  if (RecordCount() <= (1 << 16)) {
+    R.Above.resize(RecordCount() + 1);
+    size_t K = FLineCount;
+    for (int J = -1; J < RecordCount(); ++J) {
+      while (K > 0 && R.Highest[K - 1] <= J) --K;
+      R.Above[J + 1] = static_cast<int>(K);
     }
-    // A direct table from J, where it is small.
-    if (RecordCount() <= (1 << 16)) {
-      R.Above.resize(RecordCount() + 1);
-      size_t K = FLineCount;
-      for (int J = -1; J < RecordCount(); ++J) {
-        while (K > 0 && R.Highest[K - 1] <= J) --K;
-        R.Above[J + 1] = static_cast<int>(K);
-      }
-    }
-  });
-  const TRevival& R = FRevival[P];
-  if (!R.Above.empty() && J >= -1 && J < RecordCount())
-    return &R.Sets[static_cast<size_t>(R.Above[J + 1]) * FWords];
+  }
+}
+
+const std::uint64_t* TSearchIndex::RevivableLinesAbove(const TRevival& R, int J) const {
   const size_t K =
       std::partition_point(R.Highest.begin(), R.Highest.end(), [&](int H) { return H > J; }) -
       R.Highest.begin();
@@ -257,6 +289,16 @@ const TSearchIndex::TPostings& TSearchIndex::PostingsOf(int Position) const {
     }
   });
   return FPostings[Position];
+}
+
+const std::uint64_t* TSearchIndex::ValueLines(int Position, std::int32_t Value,
+                                              std::vector<std::uint64_t>& Scratch) const {
+  auto It = FValueRecord.find(PairKey(Position, Value));
+  if (It != FValueRecord.end()) return RecordLines(It->second);
+  Scratch.assign(FWords, 0);
+  const auto [First, Count] = Postings(Position, Value);
+  for (int K = 0; K < Count; ++K) Scratch[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
+  return Scratch.data();
 }
 
 std::pair<const int*, int> TSearchIndex::Postings(int Position, std::int32_t Value) const {

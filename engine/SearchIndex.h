@@ -72,6 +72,10 @@ class TSearchIndex {
              std::vector<int>& Out) const;
   // The lines holding Value at Position, ascending.
   std::pair<const int*, int> Postings(int Position, std::int32_t Value) const;
+  // With bit sets: the lines holding Value at Position as a bit set, a record's when a record
+  // has that value there, else made in Scratch.
+  const std::uint64_t* ValueLines(int Position, std::int32_t Value,
+                                  std::vector<std::uint64_t>& Scratch) const;
 
   // Value records, in FValues order.
   int Column(int R) const { return FColumn[R]; }
@@ -91,6 +95,7 @@ class TSearchIndex {
     int AnswerSet;       // index of the bit set of FirstAnswer's lines, -1 when none
     std::uint8_t Flags;  // Last: no later record shares a line; Condition: the value is a
                          // condition; Same: the value is cSameAsColumn; Lines: it has lines
+    std::uint64_t Hash;  // ElementHash(Column, Value)
   };
   const TFacts& Facts(int R) const { return FFacts[R]; }
   const std::uint64_t* AnswerSet(int I) const {
@@ -110,6 +115,12 @@ class TSearchIndex {
     return FLastOwnValue[static_cast<size_t>(L) * (FSpace - 1) + P];
   }
   int LastAny(int P) const { return FLastAny[P]; }
+  // True when LastOwnValue counts only the records of the line's own answer: without a
+  // numerical answer, where the records of a path all have one answer.
+  bool OwnAnswerWriters() const { return FOwnAnswerWriters; }
+  // True when every record's lines have the record's answer (FirstAnswer), but the
+  // cSameAsColumn records of a numerical answer, which gather lines of any answer.
+  bool UniformAnswers() const { return FUniformAnswers; }
   int LastSame(int P) const { return FLastSame[P]; }
 
   // FQualityInCluster of a correct candidate with this answer and count, as CheckRule sets it.
@@ -129,7 +140,20 @@ class TSearchIndex {
     return &FSameAnswerBits[static_cast<size_t>(P) * FWords];
   }
   // The lines whose own value at P a record after J writes (LastOwnValue(L, P) > J).
-  const std::uint64_t* RevivableLines(int P, int J) const;
+  const std::uint64_t* RevivableLines(int P, int J) const {
+    const TRevival& R = Revival(P);
+    if (!R.Above.empty() && J >= -1 && J < RecordCount())
+      return &R.Sets[static_cast<size_t>(R.Above[J + 1]) * FWords];
+    return RevivableLinesAbove(R, J);
+  }
+  // RevivableLines(P, J) is RevivalSets(P) + RevivalAbove(P)[J + 1] * Words() for J from -1 to
+  // RecordCount() - 1; RevivalAbove is nullptr where the index keeps no such table (very many
+  // records), and RevivableLines tells.
+  const int* RevivalAbove(int P) const {
+    const TRevival& R = Revival(P);
+    return R.Above.empty() ? nullptr : R.Above.data();
+  }
+  const std::uint64_t* RevivalSets(int P) const { return Revival(P).Sets.data(); }
   // With a numerical answer: the lines whose value at a column equals their answer, for the
   // columns of the cSameAsColumn records after J (their candidates answer with that column).
   const std::uint64_t* SameAfter(int J) const {
@@ -159,6 +183,8 @@ class TSearchIndex {
   void FindLastWriters(int Conditions, TBuildCheck& Check);
   void MakeBitSets(TBuildCheck& Check);
   void MakeSameAfter();
+  // RevivableLines' sets of position P, made on first use.
+  void MakeRevival(int P) const;
   void MakeFacts();
 
   int FLineCount = 0;
@@ -178,6 +204,8 @@ class TSearchIndex {
   std::vector<int> FRecordOf;
 
   std::vector<int> FLastOwnValue;
+  bool FOwnAnswerWriters = false;
+  bool FUniformAnswers = false;
   std::vector<int> FLastAny;
   std::vector<int> FLastSame;
 
@@ -187,7 +215,8 @@ class TSearchIndex {
   std::vector<std::uint64_t> FAllLines;
   std::vector<std::uint64_t> FRecordBits;
   std::vector<std::uint64_t> FAnswerBits;
-  std::unordered_map<std::int32_t, int> FAnswerIndex;  // answer value: its set in FAnswerBits
+  std::unordered_map<std::int32_t, int> FAnswerIndex;   // answer value: its set in FAnswerBits
+  std::unordered_map<std::uint64_t, int> FValueRecord;  // PairKey(column, value): a record
   std::vector<std::uint64_t> FSameAnswerBits;
   std::vector<std::uint64_t> FSameAfter;  // per cSameAsColumn record k, the sets of k and later
   std::vector<int> FSameAfterStart;       // J + 1: the first cSameAsColumn record after J
@@ -199,6 +228,11 @@ class TSearchIndex {
   };
   mutable std::unique_ptr<TOnce[]> FRevivalOnce;
   mutable std::vector<TRevival> FRevival;
+  const std::uint64_t* RevivableLinesAbove(const TRevival& R, int J) const;
+  const TRevival& Revival(int P) const {
+    FRevivalOnce[P].Run([&] { MakeRevival(P); });
+    return FRevival[P];
+  }
 
   // Made on first use; several threads may ask at once.
   mutable std::unique_ptr<TOnce[]> FPostingsOnce;

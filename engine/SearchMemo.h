@@ -61,6 +61,7 @@ class TSearchMemo {
     } else if (Grow) {
       Rehash(S);
     }
+    if (++FStored * 8 > FBloomBits && FBloomBits < MaxBloomBits) GrowBloom();
     const std::uint64_t Bit = (Hash >> 20) & (FBloomBits - 1);
     FBloom[Bit / 64] |= std::uint64_t{1} << (Bit % 64);
     Slot = Find(S, Hash, Key);
@@ -80,6 +81,19 @@ class TSearchMemo {
   }
 
  private:
+  // The filter grows with the states stored, to one bit in eight set at most, up to 4 MB.
+  static constexpr std::uint64_t MaxBloomBits = std::uint64_t{1} << 25;
+  void GrowBloom() {
+    FBloomBits *= 2;
+    FBloom.assign(FBloomBits / 64, 0);
+    for (int I = 0; I < ShardCount; ++I)
+      for (const TSlot& Slot : FShards[I].Slots) {
+        if (Slot.Offset == Empty) continue;
+        const std::uint64_t Bit = (Slot.Hash >> 20) & (FBloomBits - 1);
+        FBloom[Bit / 64] |= std::uint64_t{1} << (Bit % 64);
+      }
+  }
+
   static constexpr int ShardBits = 6;
   static constexpr int ShardCount = 1 << ShardBits;
   static constexpr std::uint32_t Empty = UINT32_MAX;
@@ -127,6 +141,7 @@ class TSearchMemo {
   size_t FShardBudget;
   std::uint64_t FBloomBits;
   std::vector<std::uint64_t> FBloom;
+  std::uint64_t FStored = 0;  // states stored, forgotten ones included
 };
 
 }  // namespace Factors

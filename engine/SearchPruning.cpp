@@ -23,32 +23,30 @@ struct TGoodLine {
 
 bool TSearchPruning::Tells(const TSearchCandidate& C) const {
   const int Space = FIndex.Space();
+  // The writers of a line's own answer tell nothing of a rule that answers with a column.
+  if (FIndex.OwnAnswerWriters() && C.SameAnswerColumn >= 0) return false;
+  // A rule given an answer column keeps its answer as it is unless that is cSameAsColumn.
+  if (C.SameAnswerColumn >= 0 && C.Elements[Space - 1] != cSameAsColumn) return false;
   return C.SameAnswerColumn < Space &&
          (C.SameAnswerColumn >= 0 || C.Elements[Space - 1] != cSameAsColumn);
 }
 
-bool TSearchPruning::CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Match,
-                                  bool MatchesAny, int J) {
+template <int W>
+bool TSearchPruning::CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Wanted,
+                                  const std::uint64_t* Match, bool MatchesAny, int J) {
   if (!Tells(C)) return true;
-  const int Column = C.SameAnswerColumn;
-  const std::int32_t Answer = C.Elements[FIndex.Space() - 1];
-  const int Words = FIndex.Words();
-  const std::uint64_t* Lines =
-      Column >= 0 ? FIndex.SameAnswerLines(Column) : FIndex.AnswerLines(Answer);
-  const std::uint64_t* Same = Column < 0 ? FIndex.SameAfter(J) : nullptr;
+  const std::uint64_t* Same = C.SameAnswerColumn < 0 ? FIndex.SameAfter(J) : nullptr;
+  std::uint64_t Good[W];
   std::uint64_t Any = 0;
   std::uint64_t Now = 0;
-  for (int W = 0; W < Words; ++W) {
-    const std::uint64_t G = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
-    Any |= G;
-    if (MatchesAny) Now |= G & Match[W];
+  for (int K = 0; K < W; ++K) {
+    Good[K] = (Wanted != nullptr ? Wanted[K] : 0) | (Same != nullptr ? Same[K] : 0);
+    Any |= Good[K];
+    Now |= Good[K] & Match[K];
   }
-  if (Now != 0) return true;  // a good line C matches is reachable
+  if (MatchesAny && Now != 0) return true;  // a good line C matches is reachable
   if (Any == 0) return false;
-  FGoodLines.resize(Words);
-  for (int W = 0; W < Words; ++W)
-    FGoodLines[W] = (Lines != nullptr ? Lines[W] : 0) | (Same != nullptr ? Same[W] : 0);
-  return CanReviveBits(C, J, FGoodLines.data());
+  return CanReviveBits<W>(C, J, Good);
 }
 
 bool TSearchPruning::CanOfferLists(const TSearchCandidate& C, const std::uint64_t* Lines, int Count,
@@ -62,26 +60,29 @@ bool TSearchPruning::CanOfferLists(const TSearchCandidate& C, const std::uint64_
   return CanReviveLists(C, J, true);
 }
 
+template <int W>
 bool TSearchPruning::CanReviveBits(const TSearchCandidate& C, int J, const std::uint64_t* Good) {
   const bool SameAllowed = C.SameAnswerColumn == -1;
-  const int Words = FIndex.Words();
   // The good lines every condition lets through: those that meet it, and those whose own value
   // a later record can put there (all lines when a later record lifts it).
-  FRevivableLines.assign(Good, Good + Words);
-  bool Revives = true;
-  ForEachBit(C.NonAnyBits, [&](int P) {
-    if (!Revives || !IsCondition(C.Elements[P])) return;
-    if (FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J)) return;
-    const std::uint64_t* Meet = C.ConditionLines(FIndex, P, FOwnValueLines);
-    const std::uint64_t* Later = FIndex.RevivableLines(P, J);
-    std::uint64_t Any = 0;
-    for (int W = 0; W < Words; ++W) {
-      FRevivableLines[W] &= Meet[W] | Later[W];
-      Any |= FRevivableLines[W];
+  std::uint64_t Revivable[W];
+  for (int K = 0; K < W; ++K) Revivable[K] = Good[K];
+  const std::vector<std::uint64_t>& Positions = C.NonAnyBits;
+  for (size_t Word = 0; Word < Positions.size(); ++Word)
+    for (std::uint64_t Set = Positions[Word]; Set != 0; Set &= Set - 1) {
+      const int P = static_cast<int>(Word * 64) + std::countr_zero(Set);
+      if (!IsCondition(C.Elements[P])) continue;
+      if (FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J)) continue;
+      const std::uint64_t* Meet = C.ConditionLines(FIndex, P, FOwnValueLines);
+      const std::uint64_t* Later = FIndex.RevivableLines(P, J);
+      std::uint64_t Any = 0;
+      for (int K = 0; K < W; ++K) {
+        Revivable[K] &= Meet[K] | Later[K];
+        Any |= Revivable[K];
+      }
+      if (Any == 0) return false;
     }
-    Revives = Any != 0;
-  });
-  return Revives;
+  return true;
 }
 
 bool TSearchPruning::CanReviveLists(const TSearchCandidate& C, int J, bool OnlyGood) {
@@ -108,5 +109,19 @@ bool TSearchPruning::CanReviveLists(const TSearchCandidate& C, int J, bool OnlyG
   }
   return false;
 }
+
+#define QV_CAN_OFFER_BITS(N)                                                                   \
+  template bool TSearchPruning::CanOfferBits<N>(const TSearchCandidate&, const std::uint64_t*, \
+                                                const std::uint64_t*, bool, int);
+QV_CAN_OFFER_BITS(1)
+QV_CAN_OFFER_BITS(2)
+QV_CAN_OFFER_BITS(3)
+QV_CAN_OFFER_BITS(4)
+QV_CAN_OFFER_BITS(5)
+QV_CAN_OFFER_BITS(6)
+QV_CAN_OFFER_BITS(7)
+QV_CAN_OFFER_BITS(8)
+QV_CAN_OFFER_BITS(16)
+#undef QV_CAN_OFFER_BITS
 
 }  // namespace Factors

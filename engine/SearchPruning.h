@@ -24,6 +24,20 @@
 // record at column q (after J), on lines whose value at q is their answer.
 // A correct D matches some line and is correct on it; if no reachable line is a good line, no D
 // is correct. (A candidate matching no line is the case with no reachable line.)
+// Own answers: without a numerical answer no record is a cSameAsColumn record in this sense
+// and no rule gets an answer column, so every record of the path has C's answer, and a good
+// line L (of C's answer) gets L[p] back at p only from the record of L's own answer with that
+// value. When every record's lines have its answer (UniformAnswers), LastOwnValue counts only
+// those records (OwnAnswerWriters), and a rule given an answer column is not pruned.
+// Children: a line reachable from a child of C (made with record j > J, changing position p)
+// is reachable from C. At a position q other than p both have the same condition, and a
+// writer above j is above J. At p, a line that the child's condition lets through holds the
+// value of record j there, so a record above J (j) writes it, or it has a writer above j.
+// The child's good lines are C's or fewer: the answer stays (all lines of record J have it,
+// and record j shares one of them), or j gives the child an answer column whose lines are
+// among C's good ones. So the child's reachable good lines are C's, less those stopped at p
+// and at each position whose lifting record, or some line's writer, lay in (J, j]: the bit-set
+// worker tests a child so.
 
 #include <bit>
 #include <cstdint>
@@ -74,26 +88,28 @@ class TSearchPruning {
  public:
   explicit TSearchPruning(const TSearchIndex& Index) : FIndex(Index) {}
 
-  // CanOffer of an incorrect candidate C made with record J, when the index keeps bit sets:
-  // Match is C's set of lines, MatchesAny whether it holds one. False when no candidate below C
-  // can be correct.
-  bool CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Match, bool MatchesAny, int J);
+  // CanOffer of an incorrect candidate C made with record J, when the index keeps bit sets of
+  // W words: Wanted is the set C's lines must lie within to be correct (its answer's lines, or
+  // those its answer column answers rightly; nullptr: none), Match is C's set of lines,
+  // MatchesAny whether it holds one. False when no candidate below C can be correct.
+  template <int W>
+  bool CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Wanted,
+                    const std::uint64_t* Match, bool MatchesAny, int J);
   // The same with lists of lines: C's lines are Lines[0 .. Count).
   bool CanOfferLists(const TSearchCandidate& C, const std::uint64_t* Lines, int Count, int J);
+  // False when the test cannot tell: an answer column outside the rule, a cSameAsColumn answer
+  // without an answer column, an answer column with another answer.
+  bool Tells(const TSearchCandidate& C) const;
 
  private:
-  // False when the test cannot tell: an answer column outside the rule, or a cSameAsColumn
-  // answer without an answer column.
-  bool Tells(const TSearchCandidate& C) const;
   // True when some line of the set Good is reachable from C.
+  template <int W>
   bool CanReviveBits(const TSearchCandidate& C, int J, const std::uint64_t* Good);
   // True when some line is reachable from C: any line, or only good ones with OnlyGood.
   bool CanReviveLists(const TSearchCandidate& C, int J, bool OnlyGood);
 
   const TSearchIndex& FIndex;
   // Scratch of single calls.
-  std::vector<std::uint64_t> FGoodLines;
-  std::vector<std::uint64_t> FRevivableLines;
   std::vector<std::uint64_t> FOwnValueLines;
   std::vector<std::pair<int, std::int32_t>> FConditions;
 };

@@ -1,5 +1,6 @@
 #include "engine/SearchWorker.h"
 
+#include <algorithm>
 #include <bit>
 #include <deque>
 
@@ -8,28 +9,31 @@
 #include "engine/SearchHash.h"
 #include "engine/SearchMemo.h"
 #include "engine/SearchPruning.h"
+#include "engine/SearchWorkerParts.h"
 
 namespace Factors {
 
-// Bits: the sets of lines are bit sets of the index's width; else sorted lists of lines.
-template <bool Bits>
-class TLineSetWorker {
+namespace {
+
+// The worker for an index that keeps lists of lines (sorted by line). The bit-set worker of
+// SearchBitsWorker.cpp follows the same steps and shares this one's memo policy and key.
+class TListsWorker final : public TLineSetSearch {
  public:
-  TLineSetWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
-                 std::function<void()> InlineTick)
+  TListsWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
+               std::function<void()> InlineTick)
       : FIndex(Index),
         FControl(Control),
         FMemo(Memo),
         FPruning(Index),
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
-        FWords(Index.Words()),
+        FPollWeight(std::max(1, Index.LineCount() / 4096)),
         FNeighbourStamp(Index.RecordCount(), 0) {}
 
   // ExtendRule(Rule, AIndex) to the end of its subtree; false when stopped. Tag is the start
   // record whose search this is (for the memo).
   bool Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex, int Tag,
-           const std::function<void(TFoundRule&&)>& Offer) {
+           const std::function<void(TFoundRule&&)>& Offer) override {
     FStartTag = Tag;
     FOffer = &Offer;
     FStack.clear();
@@ -48,15 +52,12 @@ class TLineSetWorker {
       TFrame& F = FStack.back();
       if (F.Next < F.Neighbours->size()) {
         const int J = (*F.Neighbours)[F.Next++];
-        if constexpr (Bits) {
-          if (SkipsAsLeaf(F, J)) continue;
-        }
         Enter(J, true);
         continue;
       }
       // Every child of this state has been searched to its end. Small subtrees are not worth
       // their room in the memo: searching them again costs little.
-      if (Statistics.States - F.StatesBefore >= FMemoMinSubtree) {
+      if (FStatistics.States - F.StatesBefore >= FMemoMinSubtree) {
         FMemo.Store(KeyHash(F.Index), Key(F.Index), FStartTag);
         AdaptMemo();
       }
@@ -72,15 +73,15 @@ class TLineSetWorker {
 
   // Candidates this many records deep are judged but not extended (0: no limit). Only for the
   // sweep of a stopped search, with a memo of its own.
-  void SetMaxDepth(int Depth) { FMaxDepth = Depth; }
+  void SetMaxDepth(int Depth) override { FMaxDepth = Depth; }
 
   // Hands the candidates not yet counted to the shared figures.
-  void Flush() {
+  void Flush() override {
     FControl.Candidates.fetch_add(FUncountedCandidates, std::memory_order_relaxed);
     FUncountedCandidates = 0;
   }
 
-  TSearchStatistics Statistics;
+  const TSearchStatistics& Statistics() const override { return FStatistics; }
 
  private:
   // Which subtrees the memo keeps follows how often it pays: some tables repeat states a lot,
@@ -90,13 +91,13 @@ class TLineSetWorker {
   // 1 in 4 was.
   void AdaptMemo() {
     if (++FStoresSinceAdapt < 1024) return;
-    const std::int64_t Hits = Statistics.MemoSkips - FSkipsAtAdapt;
+    const std::int64_t Hits = FStatistics.MemoSkips - FSkipsAtAdapt;
     if (Hits * 64 < FStoresSinceAdapt)
       FMemoMinSubtree = std::min<std::int64_t>(FMemoMinSubtree * 4, 1 << 16);
     else if (Hits * 4 > FStoresSinceAdapt)
       FMemoMinSubtree = std::max<std::int64_t>(FMemoMinSubtree / 2, 8);
     FStoresSinceAdapt = 0;
-    FSkipsAtAdapt = Statistics.MemoSkips;
+    FSkipsAtAdapt = FStatistics.MemoSkips;
   }
 
   struct TFrame {
@@ -107,8 +108,7 @@ class TLineSetWorker {
     int OldSameAnswerColumn;
     int OldWrittenBy;
     size_t MatchMark;  // FLineSets's size before this state
-    // The state's lines: FLineSets[MatchStart .. + MatchCount) as a list, or the bit set at
-    // FLineSets[MatchStart] with MatchCount 1 when it holds a line, 0 when it holds none.
+    // The state's lines: FLineSets[MatchStart .. + MatchCount).
     int MatchStart;
     int MatchCount;
     const std::vector<int>* Neighbours;
@@ -161,8 +161,14 @@ class TLineSetWorker {
                             static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
   }
 
+  // A candidate costs up to a pass over every line (the pruning test's), so on a large table
+  // the stop and the time limit are asked after fewer candidates: about every 2^20 lines of
+  // such work, at most every 256 candidates.
   void Poll() {
-    if (++FUncountedCandidates < 256) return;
+    ++FUncountedCandidates;
+    FPollCredit += FPollWeight;
+    if (FPollCredit < 256) return;
+    FPollCredit = 0;
     Flush();
     if (FInlineTick) FInlineTick();
     if (FControl.StopNow()) FStopped = true;
@@ -180,7 +186,7 @@ class TLineSetWorker {
     if (HasRule && FSameAnswerColumn != -1 && FIndex.Value(J) == cSameAsColumn) return;
     Poll();
     if (FStopped) return;
-    ++Statistics.States;
+    ++FStatistics.States;
 
     TFrame F = MakeCandidate(J);
     FindLines(F, J);
@@ -211,7 +217,7 @@ class TLineSetWorker {
     F.MatchMark = FLineSets.size();
     F.Neighbours = nullptr;
     F.Next = 0;
-    F.StatesBefore = Statistics.States;
+    F.StatesBefore = FStatistics.States;
 
     SetElement(F.Position, FIndex.Value(J));
     FWrittenBy[F.Position] = J;
@@ -249,7 +255,7 @@ class TLineSetWorker {
   [[gnu::always_inline]] void OfferCandidate(const TFrame& F) {
     const std::int32_t RuleKey = RuleHash(FElements);
     if (!FOfferedKeys.Keep(RuleKey, FStartTag)) return;
-    const int Cases = Count(F);
+    const int Cases = F.MatchCount;
     TFoundRule Found;
     size_t Conditions = 0;
     for (std::uint64_t Word : FNonAnyBits) Conditions += std::popcount(Word);
@@ -279,112 +285,38 @@ class TLineSetWorker {
     // before, in this start record's search or an earlier one's (tag), offers only rules that
     // were offered already and is skipped. Record indices grow along a path, so a state never
     // comes back inside its own subtree.
+    // The pruning test first: it costs less than a look into the memo, which is mostly a
+    // cache miss.
+    if (!CanOffer(F, J)) {
+      ++FStatistics.DeadPruned;
+      return false;
+    }
     const std::uint64_t Hash = KeyHash(J);
     if (FMemo.MayHold(Hash) && FMemo.Seen(Hash, Key(J), FStartTag)) {
-      ++Statistics.MemoSkips;
+      ++FStatistics.MemoSkips;
       return false;
     }
-    if (!CanOffer(F, J)) {
-      ++Statistics.DeadPruned;
-      return false;
-    }
-    return true;
-  }
-
-  // Children that step 1 refuses, and children that step 7 finds incorrect and step 8 does not
-  // extend, offer nothing: told here from the parent's lines and the record's facts, without
-  // making the child. False when the child must be made (correct, extended, or not told
-  // cheaply).
-  [[gnu::always_inline]] bool SkipsAsLeaf(const TFrame& Parent, int J) {
-    const TSearchIndex::TFacts& R = FIndex.Facts(J);
-    const bool Same = (R.Flags & TSearchIndex::TFacts::Same) != 0;
-    if (FSameAnswerColumn != -1 && Same) return true;  // step 1
-    const bool Leaf = (R.Flags & TSearchIndex::TFacts::Last) != 0 ||
-                      (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth);
-    if (!Leaf) return false;
-    const std::int32_t Old = FElements[R.Column];
-    const bool OldCondition = IsCondition(Old);
-    if (OldCondition && R.Value != Old) return false;  // a changed condition: lines anew
-    const std::uint64_t* Wanted;
-    if (FSameAnswerColumn != -1) {
-      const std::int32_t Answer = FElements[FSpace - 1];
-      if (Answer == cSameAsColumn) {
-        if (FSameAnswerColumn >= FSpace) return false;
-        Wanted = FIndex.SameAnswerLines(FSameAnswerColumn);
-      } else {
-        Wanted = FIndex.AnswerLines(Answer);
-      }
-    } else if (!(R.Flags & TSearchIndex::TFacts::Lines)) {
-      return false;  // step 4 fails on it
-    } else if (Same && FIndex.NumericalAnswer()) {
-      Wanted = FIndex.SameAnswerLines(R.Column);
-    } else {
-      Wanted = R.AnswerSet >= 0 ? FIndex.AnswerSet(R.AnswerSet) : nullptr;
-    }
-    const std::uint64_t* Lines = &FLineSets[Parent.MatchStart];
-    std::uint64_t Any = 0;
-    std::uint64_t Outside = 0;
-    if (!OldCondition && (R.Flags & TSearchIndex::TFacts::Condition)) {
-      const std::uint64_t* Mask = FIndex.RecordLines(J);
-      for (int W = 0; W < FWords; ++W) {
-        const std::uint64_t V = Lines[W] & Mask[W];
-        Any |= V;
-        Outside |= Wanted == nullptr ? V : V & ~Wanted[W];
-      }
-    } else {
-      for (int W = 0; W < FWords; ++W) {
-        Any |= Lines[W];
-        Outside |= Wanted == nullptr ? Lines[W] : Lines[W] & ~Wanted[W];
-      }
-    }
-    if (Any != 0 && Outside == 0) return false;  // correct: made and offered
-    Poll();
-    ++Statistics.States;
     return true;
   }
 
   // The parent's lines that hold record J's value at its column.
   [[gnu::always_inline]] void Narrow(TFrame& F, const TFrame& Parent, int J) {
     F.MatchStart = static_cast<int>(FLineSets.size());
-    if constexpr (Bits) {
-      const std::uint64_t* Mask = FIndex.RecordLines(J);
-      std::uint64_t Any = 0;
-      for (int W = 0; W < FWords; ++W) {
-        const std::uint64_t V = FLineSets[Parent.MatchStart + W] & Mask[W];
-        FLineSets.push_back(V);
-        Any |= V;
-      }
-      F.MatchCount = Any != 0;
-    } else {
-      const std::int32_t Value = FIndex.Value(J);
-      for (int I = Parent.MatchStart; I < Parent.MatchStart + Parent.MatchCount; ++I) {
-        const int L = static_cast<int>(FLineSets[I]);
-        if (FIndex.Line(L)[F.Position] == Value) FLineSets.push_back(L);
-      }
-      F.MatchCount = static_cast<int>(FLineSets.size()) - F.MatchStart;
+    const std::int32_t Value = FIndex.Value(J);
+    for (int I = Parent.MatchStart; I < Parent.MatchStart + Parent.MatchCount; ++I) {
+      const int L = static_cast<int>(FLineSets[I]);
+      if (FIndex.Line(L)[F.Position] == Value) FLineSets.push_back(L);
     }
+    F.MatchCount = static_cast<int>(FLineSets.size()) - F.MatchStart;
   }
 
   // The lines of every condition of the candidate.
   void Recompute(TFrame& F) {
     F.MatchStart = static_cast<int>(FLineSets.size());
-    if constexpr (Bits) {
-      FLineSets.insert(FLineSets.end(), FIndex.AllLines(), FIndex.AllLines() + FWords);
-      std::uint64_t* Acc = &FLineSets[F.MatchStart];
-      ForNonAny([&](int P) {
-        if (!IsCondition(FElements[P])) return;
-        const std::uint64_t* Mask = ConditionLines(P);
-        for (int W = 0; W < FWords; ++W) Acc[W] &= Mask[W];
-      });
-      std::uint64_t Any = 0;
-      for (int W = 0; W < FWords; ++W) Any |= Acc[W];
-      F.MatchCount = Any != 0;
-    } else {
-      ConditionsOfState();
-      FIndex.Match(FConditions, FMatchedLines);
-      FLineSets.insert(FLineSets.end(), FMatchedLines.begin(), FMatchedLines.end());
-      F.MatchCount = static_cast<int>(FMatchedLines.size());
-    }
+    Candidate().Conditions(FConditions);
+    FIndex.Match(FConditions, FMatchedLines);
+    FLineSets.insert(FLineSets.end(), FMatchedLines.begin(), FMatchedLines.end());
+    F.MatchCount = static_cast<int>(FMatchedLines.size());
   }
 
   // The worker's current candidate, as the pruning test and the condition helpers read it.
@@ -392,29 +324,9 @@ class TLineSetWorker {
     return {FElements, FWrittenBy, FNonAnyBits, FSameAnswerColumn};
   }
 
-  const std::uint64_t* ConditionLines(int P) {
-    return Candidate().ConditionLines(FIndex, P, FOwnValueLines);
-  }
-
-  void ConditionsOfState() { Candidate().Conditions(FConditions); }
-
   // The pruning test (SearchPruning.h) of the incorrect candidate F, made with record J.
   [[gnu::always_inline]] bool CanOffer(const TFrame& F, int J) {
-    const std::uint64_t* Lines = FLineSets.data() + F.MatchStart;
-    if constexpr (Bits)
-      return FPruning.CanOfferBits(Candidate(), Lines, F.MatchCount != 0, J);
-    else
-      return FPruning.CanOfferLists(Candidate(), Lines, F.MatchCount, J);
-  }
-
-  int Count(const TFrame& F) const {
-    if constexpr (Bits) {
-      int N = 0;
-      for (int W = 0; W < FWords; ++W) N += std::popcount(FLineSets[F.MatchStart + W]);
-      return N;
-    } else {
-      return F.MatchCount;
-    }
+    return FPruning.CanOfferLists(Candidate(), FLineSets.data() + F.MatchStart, F.MatchCount, J);
   }
 
   [[gnu::always_inline]] bool IsCorrect(const TFrame& F) const {
@@ -424,30 +336,14 @@ class TLineSetWorker {
       // GetRuleAnswer reads the line at SameAnswerColumn, with its list-index error.
       const int Column = FSameAnswerColumn;
       if (Column < 0 || Column >= FSpace) throw EListError(Column);
-      if constexpr (Bits) {
-        return Within(F, FIndex.SameAnswerLines(Column));
-      } else {
-        for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I) {
-          const std::int32_t* Line = FIndex.Line(static_cast<int>(FLineSets[I]));
-          if (Line[Column] != Line[FSpace - 1]) return false;
-        }
-        return true;
+      for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I) {
+        const std::int32_t* Line = FIndex.Line(static_cast<int>(FLineSets[I]));
+        if (Line[Column] != Line[FSpace - 1]) return false;
       }
-    }
-    if constexpr (Bits) {
-      const std::uint64_t* Lines = FIndex.AnswerLines(Answer);
-      return Lines != nullptr && Within(F, Lines);
-    } else {
-      for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
-        if (FIndex.Line(static_cast<int>(FLineSets[I]))[FSpace - 1] != Answer) return false;
       return true;
     }
-  }
-
-  // True when every line of the state is in Mask.
-  bool Within(const TFrame& F, const std::uint64_t* Mask) const {
-    for (int W = 0; W < FWords; ++W)
-      if ((FLineSets[F.MatchStart + W] & ~Mask[W]) != 0) return false;
+    for (int I = F.MatchStart; I < F.MatchStart + F.MatchCount; ++I)
+      if (FIndex.Line(static_cast<int>(FLineSets[I]))[FSpace - 1] != Answer) return false;
     return true;
   }
 
@@ -463,7 +359,6 @@ class TLineSetWorker {
   std::function<void()> FInlineTick;  // called with Poll's batches, on this thread
   const std::function<void(TFoundRule&&)>* FOffer = nullptr;
   const int FSpace;   // elements of a rule, the answer's included
-  const int FWords;   // 64-bit words of a bit set of lines; 0 with lists of lines
   int FStartTag = 0;  // the start record whose search this is (Run's Tag)
   int FMaxDepth = 0;
   // AdaptMemo: the smallest subtree the memo keeps, and its counts since it last adapted.
@@ -472,6 +367,9 @@ class TLineSetWorker {
   std::int64_t FSkipsAtAdapt = 0;
   bool FStopped = false;
   int FUncountedCandidates = 0;  // made since the last Flush
+  const int FPollWeight;         // what a candidate adds to the credit Poll spends
+  int FPollCredit = 0;
+  TSearchStatistics FStatistics;
 
   // The current candidate.
   std::vector<std::int32_t> FElements;
@@ -487,12 +385,10 @@ class TLineSetWorker {
   }
 
   std::vector<TFrame> FStack;
-  // The states' lines, one after the other: line numbers, or bit sets of FWords words.
+  // The states' lines, one after the other.
   std::vector<std::uint64_t> FLineSets;
-  // Scratch of single calls: Recompute's matched lines, ConditionLines' set,
-  // ConditionsOfState's conditions, Key's state.
+  // Scratch of single calls: Recompute's conditions and matched lines, Key's state.
   std::vector<int> FMatchedLines;
-  std::vector<std::uint64_t> FOwnValueLines;
   std::vector<std::pair<int, std::int32_t>> FConditions;
   std::vector<std::int32_t> FStateKey;
   // For TSearchIndex::LaterNeighbours: its marks, and the lists it makes per depth when it
@@ -504,30 +400,27 @@ class TLineSetWorker {
   TKeyTable FOfferedKeys;
 };
 
+}  // namespace
+
 TSearchWorker::TSearchWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
                              std::function<void()> InlineTick) {
   if (Index.Words() > 0)
-    FBits = std::make_unique<TLineSetWorker<true>>(Index, Control, Memo, std::move(InlineTick));
+    FSearch = MakeBitsSearch(Index, Control, Memo, std::move(InlineTick));
   else
-    FLists = std::make_unique<TLineSetWorker<false>>(Index, Control, Memo, std::move(InlineTick));
+    FSearch = std::make_unique<TListsWorker>(Index, Control, Memo, std::move(InlineTick));
 }
 
 TSearchWorker::~TSearchWorker() = default;
 
 bool TSearchWorker::Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex,
                         int Tag, const std::function<void(TFoundRule&&)>& Offer) {
-  return FBits ? FBits->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer)
-               : FLists->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer);
+  return FSearch->Run(Rule, RuleSameAnswerColumn, AIndex, Tag, Offer);
 }
 
-void TSearchWorker::SetMaxDepth(int Depth) {
-  FBits ? FBits->SetMaxDepth(Depth) : FLists->SetMaxDepth(Depth);
-}
+void TSearchWorker::SetMaxDepth(int Depth) { FSearch->SetMaxDepth(Depth); }
 
-void TSearchWorker::Flush() { FBits ? FBits->Flush() : FLists->Flush(); }
+void TSearchWorker::Flush() { FSearch->Flush(); }
 
-const TSearchStatistics& TSearchWorker::Statistics() const {
-  return FBits ? FBits->Statistics : FLists->Statistics;
-}
+const TSearchStatistics& TSearchWorker::Statistics() const { return FSearch->Statistics(); }
 
 }  // namespace Factors

@@ -15,11 +15,10 @@
 namespace Factors {
 
 class TSearchMemo;
-template <bool Bits>
-class TLineSetWorker;
+class TLineSetSearch;
 
-// Chooses the form of the sets of lines the index keeps: bit sets when it has them, else
-// sorted lists of lines.
+// Chooses the form of the sets of lines the index keeps: bit sets of the index's width when it
+// has them, else sorted lists of lines.
 class TSearchWorker {
  public:
   // InlineTick, when set, is called every few hundred candidates on the worker's thread.
@@ -41,8 +40,7 @@ class TSearchWorker {
   const TSearchStatistics& Statistics() const;
 
  private:
-  std::unique_ptr<TLineSetWorker<true>> FBits;
-  std::unique_ptr<TLineSetWorker<false>> FLists;
+  std::unique_ptr<TLineSetSearch> FSearch;
 };
 
 }  // namespace Factors

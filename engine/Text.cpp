@@ -62,4 +62,13 @@ std::string GroupedDigits(std::int64_t Value) {
   return Grouped;
 }
 
+std::string Excerpt(std::string_view Text, size_t Max) {
+  size_t Chars = 0;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if ((static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80) continue;
+    if (Chars++ == Max) return std::string(Text.substr(0, I)) + "\u2026";
+  }
+  return std::string(Text);
+}
+
 }  // namespace Factors

@@ -25,4 +25,13 @@ std::string CharToUtf8(char16_t C);
 // 1234567 as "1,234,567", for the limit messages.
 std::string GroupedDigits(std::int64_t Value);
 
+// The longest values a message or an echo shows whole; longer ones are cut (Excerpt).
+inline constexpr size_t cMessageValueLength = 100;
+inline constexpr size_t cEchoLength = 1000;
+
+// Text as a message shows it: at most Max characters (of UTF-8; a byte that is not UTF-8
+// counts as one), followed by "…" when there was more, so that a value of millions of
+// characters does not flood the terminal.
+std::string Excerpt(std::string_view Text, size_t Max = cMessageValueLength);
+
 }  // namespace Factors

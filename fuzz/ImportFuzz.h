@@ -31,7 +31,14 @@ inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::
   } catch (const Import::EImportError&) {
     return;
   }
-  for (size_t I = 0; I < Table.Lines.size(); ++I) Table.LineToUser(I);
+  for (size_t I = 0; I < Table.Rows(); ++I) Table.LineToUser(I);
+  Table.Notes();
+  std::vector<std::string> Lines;
+  try {
+    Lines = Table.LearningLines();
+  } catch (const Import::EImportError&) {
+    return;  // a column the exact learner cannot hold, refused by name
+  }
   Factors::TReaderSettingsGuard Settings;
   Factors::MinNumOfCasesCorrect = 1;
   Factors::TQuor Quor;
@@ -39,12 +46,12 @@ inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::
   Quor.SetProbability(Mode & 0x80 ? 1.0 : 0.7);
   try {
     Quor.ProcessMask(Table.Mask);
-    Quor.SetValuesFromStringList(Table.Lines);
+    Quor.SetValuesFromStringList(Lines);
   } catch (const std::exception&) {
     // The import wrote a mask or a line that the engine refuses.
     std::abort();
   }
-  if (Table.Lines.size() > MaxLearnedRows) return;
+  if (Lines.size() > MaxLearnedRows) return;
   std::string Question;
   try {
     Question = Table.QuestionToLearning(Table.LastRowQuestion());

@@ -92,6 +92,8 @@ QString SummaryText(const Main::TCompetitionReport& Report) {
   return Summary;
 }
 
+}  // namespace
+
 // The confusion matrix, each cell coloured by its kind and its share of the row.
 QTableWidget* ConfusionTable(const Main::TScore& S, const QStringList& Names, QWidget* Parent) {
   const int Classes = static_cast<int>(S.Classes.size());
@@ -139,8 +141,6 @@ QTableWidget* PerClassTable(const Main::TScore& S, const QStringList& Names, QWi
   FitTable(*PerClass);
   return PerClass;
 }
-
-}  // namespace
 
 TCompetitionDialog::TCompetitionDialog(const Main::TCompetitionReport& Report, QWidget* Parent)
     : QDialog(Parent) {

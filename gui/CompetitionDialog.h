@@ -27,4 +27,10 @@ class TCompetitionDialog : public QDialog {
   static QColor CellColour(TCellKind Kind, int Count, int RowTotal);
 };
 
+// The confusion matrix "tbConfusion" of a score, each cell coloured by its kind and its share of
+// the row, and the table "tbPerClass" of precision, recall, F1 and lines per answer. Names are
+// the score's classes as shown.
+QTableWidget* ConfusionTable(const Main::TScore& S, const QStringList& Names, QWidget* Parent);
+QTableWidget* PerClassTable(const Main::TScore& S, const QStringList& Names, QWidget* Parent);
+
 }  // namespace Gui

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +31,7 @@
 #include "gui/Pictures.h"
 #include "gui/RulesPanel.h"
 #include "gui/WindowStyle.h"
+#include "gui/WorkbenchViews.h"
 
 namespace Gui {
 
@@ -165,6 +169,8 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   mmQuorvine->setMinimumHeight(338);
   mmQuorvine->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Middle->addWidget(mmQuorvine, 1);
+  pnlData = new TDataView(Client);
+  Middle->addWidget(pnlData, 1);
   pnlRules = new TRulesPanel(Client);
   Middle->addWidget(pnlRules, 1);
   Middle->addWidget(BuildChessPanel());
@@ -204,7 +210,21 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   connect(btOpenCompetitions, &QPushButton::clicked, this,
           [this] { Run([this] { Form().acOpenCompetitionExecute(); }); });
   Image2->OnMouseDown = [this](int X, int Y) { Run([&] { Form().Image2MouseDown(X, Y); }); };
+  pnlRules->OnSelect = [this](int Row) { Run([&] { Form().lvRulesSelect(Row); }); };
+  dlgRulesPicture = new TRulesPictureWindow(this);
+  dlgRulesPicture->OnAxes = [this](int X, int Y) {
+    Run([&] { Form().cbPictureAxesChange(X, Y); });
+  };
+  dlgRulesPicture->OnClose = [this] {
+    if (!FRefreshing && Form().imRulesPicture.Visible)
+      Run([this] { Form().acRulesPictureExecute(); });
+  };
 
+  // The start text is no edit that Ctrl+Z could take back.
+  {
+    const QSignalBlocker Blocker(mmQuorvine);
+    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
+  }
   Refresh();
 }
 
@@ -446,6 +466,28 @@ void TMainWindow::BuildActions() {
 void TMainWindow::Run(const std::function<void()>& Command) {
   Main::RunCommand(FMessages, Command);
   Refresh();
+  // A close asked for while the command learned: the command has ended, the window goes.
+  if (Form().CloseRequested() && !Form().Learning())
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TMainWindow::closeEvent(QCloseEvent* Event) {
+  if (Form().FormCloseQuery())
+    QMainWindow::closeEvent(Event);
+  else
+    Event->ignore();
+}
+
+void TMainWindow::ReplaceMemoText(const QString& Text) {
+  const QSignalBlocker Blocker(mmQuorvine);
+  QTextCursor Cursor(mmQuorvine->document());
+  Cursor.beginEditBlock();
+  Cursor.select(QTextCursor::Document);
+  if (Text.isEmpty())
+    Cursor.removeSelectedText();
+  else
+    Cursor.insertText(Text);
+  Cursor.endEditBlock();
 }
 
 void TMainWindow::MemoEdited() {
@@ -466,15 +508,17 @@ void TMainWindow::Refresh() {
   ShowEdit(*edMask, F.edMask);
 
   const QString Memo = MemoText(F.mmQuorvine);
-  if (mmQuorvine->toPlainText() != Memo) {
-    const QSignalBlocker Blocker(mmQuorvine);
-    mmQuorvine->setPlainText(Memo);
-  }
+  if (mmQuorvine->toPlainText() != Memo) ReplaceMemoText(Memo);
   mmQuorvine->setEnabled(F.mmQuorvine.Enabled);
   mmQuorvine->setVisible(F.mmQuorvine.Visible);
 
   pnlRules->setVisible(F.pnlRules.Visible);
   pnlRules->Show(F.lvRules);
+  pnlData->setVisible(F.pnlData.Visible);
+  if (F.pnlData.Visible) pnlData->Show(F.tbData);
+  if (F.imRulesPicture.Visible) dlgRulesPicture->Show(F.imRulesPicture);
+  if (dlgRulesPicture->isVisible() != F.imRulesPicture.Visible)
+    dlgRulesPicture->setVisible(F.imRulesPicture.Visible);
   cbRules->setText(ToQ(F.cbRules.Caption));
   cbRules->setChecked(F.cbRules.Checked);
   cbRules->setToolTip(ToQ(F.cbRules.Hint));

@@ -42,6 +42,8 @@ namespace Gui {
 class TBoardImage;
 class TQtCanvas;
 class TRulesPanel;
+class TDataView;
+class TRulesPictureWindow;
 
 // Desktop parts that a test replaces with recording fakes; a part left null is the Qt one.
 struct TDesktopOverrides {
@@ -71,6 +73,8 @@ class TMainWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // During learning the close stops it and the window closes once the command has ended.
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   struct TActionWidget;
@@ -86,6 +90,8 @@ class TMainWindow : public QMainWindow {
   void RefreshRadioGroup(TRadioWidget& Widget, const Main::TRadioGroup& State);
   void RefreshActions();
   void MemoEdited();
+  // Puts a command's learning text into the memo as one edit that Ctrl+Z takes back.
+  void ReplaceMemoText(const QString& Text);
   // Lays out the question edit and the Calculate button for the bottom panel's width.
   void StretchQuestion();
 
@@ -114,6 +120,8 @@ class TMainWindow : public QMainWindow {
   QLineEdit* edMask = nullptr;
   QPlainTextEdit* mmQuorvine = nullptr;
   TRulesPanel* pnlRules = nullptr;
+  TDataView* pnlData = nullptr;
+  TRulesPictureWindow* dlgRulesPicture = nullptr;
   QCheckBox* cbRules = nullptr;
   QFrame* pnlChess = nullptr;
   QFrame* pnlBottom = nullptr;

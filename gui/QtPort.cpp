@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -23,6 +24,7 @@
 #include "app/MainData.h"
 #include "gui/AboutDialog.h"
 #include "gui/CompetitionDialog.h"
+#include "gui/EvaluationDialog.h"
 
 namespace Gui {
 
@@ -32,15 +34,56 @@ QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 
 QString Title() { return ToQ(std::string(Main::ApplicationTitle)); }
 
+// While the progress dialog is up, the user's input to every other window is dropped, as a
+// modal dialog would, but the windows stay unblocked so that the main window's close reaches
+// it (a window blocked by a modal one never hears of its title bar's close). Keys typed into
+// the question line just before the dialog appeared are dropped too, never delivered to Stop.
+class TInputGate : public QObject {
+ public:
+  explicit TInputGate(const QWidget& Dialog) : FDialog(Dialog) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  TInputGate(const TInputGate&) = delete;
+  TInputGate& operator=(const TInputGate&) = delete;
+  ~TInputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::Drop:
+        break;
+      default:
+        return false;
+    }
+    const auto* Widget = qobject_cast<const QWidget*>(Watched);
+    if (Widget != nullptr && Widget->window() == &FDialog) return false;
+    // A shortcut's key is taken here, so that no command of the window runs under the dialog.
+    if (Event->type() == QEvent::ShortcutOverride) Event->accept();
+    return Widget != nullptr;
+  }
+
+ private:
+  const QWidget& FDialog;
+};
+
 // The progress dialog of TQtProgress. It stays open until the work ends: Stop, Escape and the
-// close box ask the work to stop and wait for it.
+// close box ask the work to stop and wait for it. Stop is nobody's default button: Enter,
+// meant for the question line, never presses it.
 class TProgressDialog : public QDialog {
  public:
-  TProgressDialog(QWidget* Parent, std::function<void()> Stop)
-      : QDialog(Parent), FStop(std::move(Stop)) {
+  TProgressDialog(QWidget* Parent, std::function<void()> Stop, std::function<void()> Switch)
+      : QDialog(Parent), FStop(std::move(Stop)), FSwitch(std::move(Switch)) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(Title());
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(Qt::NonModal);
     auto* Column = new QVBoxLayout(this);
     FText = new QLabel(this);
     FText->setObjectName(QStringLiteral("ProgressText"));
@@ -50,9 +93,35 @@ class TProgressDialog : public QDialog {
     FBar->setObjectName(QStringLiteral("ProgressBar"));
     FBar->setRange(0, 1000);
     Column->addWidget(FBar);
+    // Said when the search may take very long, with its way out beside it.
+    FAdvice = new QLabel(this);
+    FAdvice->setObjectName(QStringLiteral("ProgressAdvice"));
+    FAdvice->setWordWrap(true);
+    FAdvice->setStyleSheet(QStringLiteral("color: #a05000;"));
+    FAdvice->hide();
+    Column->addWidget(FAdvice);
+    FRobust = new QPushButton(QStringLiteral("Switch to Robust learning"), this);
+    FRobust->setObjectName(QStringLiteral("ProgressRobust"));
+    FRobust->setAutoDefault(false);
+    FRobust->setFocusPolicy(Qt::NoFocus);
+    FRobust->hide();
+    connect(FRobust, &QPushButton::clicked, this, [this] {
+      FRobust->setEnabled(false);
+      FButton->setEnabled(false);
+      FButton->setText(QStringLiteral("Stopping..."));
+      FSwitch();
+    });
     FButton = new QPushButton(QStringLiteral("Stop"), this);
     FButton->setObjectName(QStringLiteral("ProgressStop"));
-    Column->addWidget(FButton, 0, Qt::AlignRight);
+    FButton->setAutoDefault(false);
+    FButton->setDefault(false);
+    // Neither Space nor Enter reaches it through the focus: a click or Escape stops.
+    FButton->setFocusPolicy(Qt::NoFocus);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(FRobust);
+    Buttons->addStretch(1);
+    Buttons->addWidget(FButton);
+    Column->addLayout(Buttons);
     connect(FButton, &QPushButton::clicked, this, [this] { reject(); });
   }
 
@@ -60,6 +129,12 @@ class TProgressDialog : public QDialog {
   // before, it is a busy indicator (range 0 to 0), which moves by itself.
   void Show(const Main::TProgressState& State, double Seconds) {
     FText->setText(ToQ(State.Text) + QLatin1Char('\n') + ToQ(Main::ElapsedText(Seconds)));
+    const bool Advise = !State.Advice.empty() && FSwitch;
+    if (Advise && FAdvice->isHidden()) {
+      FAdvice->setText(ToQ(State.Advice));
+      FAdvice->show();
+      FRobust->show();
+    }
     if (!State.Started || State.Busy) {
       if (FBar->maximum() != 0) FBar->setRange(0, 0);
       return;
@@ -77,7 +152,10 @@ class TProgressDialog : public QDialog {
 
  private:
   std::function<void()> FStop;
+  std::function<void()> FSwitch;
   QLabel* FText = nullptr;
+  QLabel* FAdvice = nullptr;
+  QPushButton* FRobust = nullptr;
   QProgressBar* FBar = nullptr;
   QPushButton* FButton = nullptr;
 };
@@ -152,6 +230,19 @@ void TQtDialogs::ShowCompetitionSummary(const Main::TCompetitionReport& Report) 
   Dialog->open();
 }
 
+bool TQtDialogs::ExecuteEvaluate(Main::TEvaluateSettings& Settings) {
+  TEvaluateDialog Dialog(Settings, *this, FParent);
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  Settings = Dialog.Settings();
+  return true;
+}
+
+void TQtDialogs::ShowEvaluation(const Main::TEvaluationReport& Report) {
+  auto* Dialog = new TEvaluationDialog(Report, *this, FParent);
+  Dialog->setAttribute(Qt::WA_DeleteOnClose);
+  Dialog->open();
+}
+
 TQtScreen::~TQtScreen() {
   if (FCursor != Main::crDefault) QApplication::restoreOverrideCursor();
 }
@@ -176,7 +267,7 @@ void TQtShell::ShellExecute(const std::string& /*Operation*/, const std::string&
 
 void TQtProgress::Run(const std::function<void()>& Work,
                       const std::function<Main::TProgressState()>& State,
-                      const std::function<void()>& Stop) {
+                      const std::function<void()>& Stop, const std::function<void()>& Switch) {
   if (OnStart) OnStart();
   QElapsedTimer Elapsed;
   Elapsed.start();
@@ -208,7 +299,8 @@ void TQtProgress::Run(const std::function<void()>& Work,
   if (!Done.load()) Loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!Done.load()) {
     // The quit the worker posts when it ends comes after this check, in the loop below.
-    TProgressDialog Dialog(FParent, Stop);
+    TProgressDialog Dialog(FParent, Stop, Switch);
+    const TInputGate Gate(Dialog);
     Dialog.Show(State(), Seconds());
     Dialog.show();
     QTimer Poll;

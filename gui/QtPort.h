@@ -50,6 +50,10 @@ class TQtDialogs : public Main::IDialogs {
   // The summary dialog "dlgCompetition" over the window; it does not wait for its OK, so the
   // window's command ends, and it frees itself when closed.
   void ShowCompetitionSummary(const Main::TCompetitionReport& Report) override;
+  // The evaluation dialog "dlgEvaluate", modal; the summary "dlgEvaluation" over the window,
+  // which does not wait for its OK and frees itself when closed.
+  bool ExecuteEvaluate(Main::TEvaluateSettings& Settings) override;
+  void ShowEvaluation(const Main::TEvaluationReport& Report) override;
 
  private:
   bool Execute(Main::TFileDialog& Dialog, bool Save);
@@ -79,15 +83,15 @@ class TQtShell : public Main::IShell {
 };
 
 // Long work on a thread of its own while the window goes on painting. For its first half
-// second the window takes no input (a click then waits); after that a modal dialog shows the
-// work's progress and the time since it began, with a Stop button; closing the dialog or
-// pressing Escape stops too.
+// second the window takes no input (a click then waits); after that a dialog shows the work's
+// progress and the time since it began, with a Stop button; closing the dialog or pressing
+// Escape stops too. Meanwhile the other windows take no input but can still be closed.
 class TQtProgress : public Main::IProgress {
  public:
   explicit TQtProgress(QWidget* Parent, int ShowAfterMs = 500)
       : FParent(Parent), FShowAfterMs(ShowAfterMs) {}
   void Run(const std::function<void()>& Work, const std::function<Main::TProgressState()>& State,
-           const std::function<void()>& Stop) override;
+           const std::function<void()>& Stop, const std::function<void()>& Switch) override;
 
   // Runs before the work begins, so that the window shows the state the work starts from (a
   // newly opened file's name, mask and text) behind the dialog, not the previous one.

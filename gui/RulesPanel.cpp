@@ -13,7 +13,7 @@ namespace Gui {
 
 namespace {
 
-enum TColumn { colNumber, colRank, colFull, colCorrect, colRule, colCount };
+enum TColumn { colNumber, colRank, colFull, colCorrect, colConfidence, colRule, colCount };
 
 QString ToQ(const std::string& Text) { return QString::fromStdString(Text); }
 
@@ -31,8 +31,7 @@ TRulesPanel::TRulesPanel(QWidget* Parent) : QFrame(Parent) {
   FList = new QTreeWidget(this);
   FList->setObjectName(QStringLiteral("lvRules"));
   FList->setColumnCount(colCount);
-  FList->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Rank"), QStringLiteral("Full"),
-                          QStringLiteral("Correct"), QStringLiteral("Rule")});
+  ShowColumns(false);
   FList->setRootIsDecorated(false);
   FList->setUniformRowHeights(true);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,18 +39,39 @@ TRulesPanel::TRulesPanel(QWidget* Parent) : QFrame(Parent) {
   for (int C = colNumber; C < colRule; ++C)
     FList->header()->setSectionResizeMode(C, QHeaderView::ResizeToContents);
   Column->addWidget(FList, 1);
+  connect(FList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Item) {
+    if (FFilling || !OnSelect) return;
+    const int Row = Item ? FList->indexOfTopLevelItem(Item) : -1;
+    OnSelect(Row < static_cast<int>(FRows.size()) ? Row : -1);
+  });
+}
+
+void TRulesPanel::ShowColumns(bool Robust) {
+  // The captions say what each column counts; their tips say it in full.
+  const std::vector<Main::TRuleColumn> Columns = Main::RuleColumns(Robust);
+  auto* Header = new QTreeWidgetItem;
+  for (int C = 0; C < colCount; ++C) {
+    Header->setText(C, ToQ(Columns[C].Caption));
+    Header->setToolTip(C, ToQ(Columns[C].Hint));
+  }
+  FList->setHeaderItem(Header);
+  FList->setColumnHidden(colRank, Robust);
+  FList->setColumnHidden(colConfidence, !Robust);
 }
 
 void TRulesPanel::Show(const Main::TRuleList& State) {
-  if (State.Rows == FRows && State.More == FMore) return;
+  if (State.Rows == FRows && State.More == FMore && State.Robust == FRobust) return;
   FRows = State.Rows;
   FMore = State.More;
+  if (State.Robust != FRobust) ShowColumns(State.Robust);
+  FRobust = State.Robust;
   const int Answered = static_cast<int>(std::count_if(State.Rows.begin(), State.Rows.end(),
                                                       [](const auto& R) { return R.Answered; }));
   QString Caption = QStringLiteral("Rules: %1").arg(State.Rows.size() + State.More);
   if (Answered > 0) Caption += QStringLiteral(", %1 answered").arg(Answered);
   FCaption->setText(Caption);
 
+  FFilling = true;
   FList->setUpdatesEnabled(false);
   FList->clear();
   QList<QTreeWidgetItem*> Items;
@@ -59,7 +79,7 @@ void TRulesPanel::Show(const Main::TRuleList& State) {
   QTreeWidgetItem* FirstAnswered = nullptr;
   for (const Main::TRuleRow& Row : State.Rows) {
     auto* Item = new QTreeWidgetItem({QString::number(Row.Number), ToQ(Row.Rank), ToQ(Row.Full),
-                                      ToQ(Row.Correct), ToQ(Row.Text)});
+                                      ToQ(Row.Correct), ToQ(Row.Confidence), ToQ(Row.Text)});
     Item->setToolTip(colRule, ToQ(Row.Text));
     for (int C = colNumber; C < colRule; ++C) Item->setTextAlignment(C, Qt::AlignRight);
     if (Row.Answered) {
@@ -75,10 +95,11 @@ void TRulesPanel::Show(const Main::TRuleList& State) {
     Items.push_back(Item);
   }
   if (State.More > 0)
-    Items.push_back(new QTreeWidgetItem({QString(), QString(), QString(), QString(),
+    Items.push_back(new QTreeWidgetItem({QString(), QString(), QString(), QString(), QString(),
                                          QStringLiteral("... and %1 more").arg(State.More)}));
   FList->addTopLevelItems(Items);
   FList->setUpdatesEnabled(true);
+  FFilling = false;
   if (FirstAnswered != nullptr) FList->scrollToItem(FirstAnswered);
 }
 

@@ -25,10 +25,10 @@ struct TCsvOptions {
 // when none is found.
 char DetectDelimiter(const std::vector<std::string>& Lines);
 
-// The header test over the rows as read: the first row is a header when it holds no number and
-// either a column below it holds only numbers while it holds a name there, or (a table of words
-// only) none of its names appears again in its column and at least two rows follow.
-bool HasHeader(const std::vector<TRawRow>& Rows, bool DecimalComma);
+// The header test of a first row over the rows Below it: the first row is a header when it holds
+// no number and either a column below it holds only numbers while it holds a name there, or (a
+// table of words only) none of its names appears again in its column and at least two rows follow.
+bool HasHeader(const std::vector<std::optional<std::string>>& First, const TRawTable& Below);
 
 // Lines are the file's text lines (decoded, without line ends); File names it in messages.
 // Throws EImportError for an unterminated quote, a stray quote, rows of differing length and a

@@ -1,7 +1,11 @@
 #include "import/Decimal.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <string>
 
 namespace Import {
 
@@ -98,6 +102,143 @@ std::string ScaleSuffix(int Decimals) {
   return "\xC3\x97"
          "1" +
          std::string(Decimals, '0');
+}
+
+namespace {
+
+// Beyond this an exponent gives a value out of every range a double holds.
+constexpr int ExponentCap = 100000;
+
+// Decimals printed in fixed form; finer values are printed in their shortest form.
+constexpr int MostFixedDecimals = 15;
+
+}  // namespace
+
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits of at most this many significant places fit a 64-bit integer.
+constexpr int MantissaPlaces = 19;
+
+// The magnitude of Text (of the number grammar, without its sign) by from_chars, with "." as the
+// mark. None beyond the range of a double.
+std::optional<double> SlowValue(std::string_view Text) {
+  std::string Buffer(Text);
+  std::replace(Buffer.begin(), Buffer.end(), ',', '.');
+  double Value = 0;
+  const auto [End, Error] = std::from_chars(Buffer.data(), Buffer.data() + Buffer.size(), Value);
+  if (Error != std::errc() || End != Buffer.data() + Buffer.size()) return std::nullopt;
+  return Value;
+}
+
+}  // namespace
+
+std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
+  size_t I = 0;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+  std::uint64_t Mantissa = 0;
+  int Significant = 0;    // digits from the first non-zero one
+  int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
+  int FractionDigits = 0;
+  bool FirstIsOne = false;
+  bool SeenMark = false, SeenDigit = false;
+  for (; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C >= '0' && C <= '9') {
+      SeenDigit = true;
+      if (SeenMark) ++FractionDigits;
+      if (C != '0' || Significant > 0) {
+        if (Significant == 0) FirstIsOne = C == '1';
+        if (Significant < MantissaPlaces) Mantissa = Mantissa * 10 + static_cast<unsigned>(C - '0');
+        ++Significant;
+        TrailingZeros = C == '0' ? TrailingZeros + 1 : 0;
+      }
+    } else if ((C == '.' || (DecimalComma && C == ',')) && !SeenMark) {
+      SeenMark = true;
+    } else {
+      break;
+    }
+  }
+  if (!SeenDigit) return std::nullopt;
+  long long Exponent = 0;
+  if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
+    ++I;
+    bool NegativeExponent = false;
+    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) NegativeExponent = Text[I++] == '-';
+    if (I == Text.size()) return std::nullopt;
+    for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
+      if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
+    if (NegativeExponent) Exponent = -Exponent;
+  }
+  if (I != Text.size()) return std::nullopt;
+
+  TNumber Number;
+  if (Significant == 0) {
+    Number.Zero = true;
+    return Number;
+  }
+  const long long Power = Exponent - FractionDigits;  // the digits times 10^Power
+  const long long Places = -(Power + TrailingZeros);
+  Number.Decimals = Places > 0 ? static_cast<int>(Places) : 0;
+  Number.PlainOne = !Negative && Significant == 1 && FirstIsOne && Power == 0;
+  // Where the digits and the power of ten are exact doubles, one product or quotient is the
+  // correctly rounded value.
+  const long long MantissaPower = Power + std::max(0, Significant - MantissaPlaces);
+  if (Significant <= MantissaPlaces && Mantissa < (std::uint64_t{1} << 53) &&
+      MantissaPower >= -22 && MantissaPower <= 22) {
+    const auto M = static_cast<double>(Mantissa);
+    Number.Value =
+        MantissaPower >= 0 ? M * ExactPowers[MantissaPower] : M / ExactPowers[-MantissaPower];
+  } else if (const auto Value = SlowValue(Text.substr(Text[0] == '+' || Text[0] == '-' ? 1 : 0))) {
+    Number.Value = *Value;
+  } else if (Power + Significant > 0) {
+    // Beyond the largest double; below the smallest the value is 0.
+    Number.Overflow = true;
+    Number.Value = HUGE_VAL;
+  } else {
+    Number.Value = 0;
+  }
+  if (Negative) Number.Value = -Number.Value;
+  if (Number.Value == 0) Number.Value = 0;  // no negative zero
+  return Number;
+}
+
+std::optional<std::int64_t> ScaleValue(double Value, int Scale) {
+  const double Scaled = Value * std::pow(10.0, Scale);
+  if (!(std::fabs(Scaled) < 9.2e18)) return std::nullopt;
+  const double Rounded = std::round(Scaled);
+  // Near a half the product may land on either side of it: decide on the decimal digits.
+  if (std::fabs(Scaled) < 1e15 && std::fabs(std::fabs(Scaled - std::trunc(Scaled)) - 0.5) < 1e-6) {
+    char Text[64];
+    const auto Result = std::to_chars(Text, Text + sizeof(Text), Value);
+    if (const auto Exact = ParseDecimal(std::string_view(Text, Result.ptr - Text))) {
+      if (const auto Digits = ScaleDecimal(*Exact, Scale)) return *Digits;
+    }
+  }
+  return static_cast<std::int64_t>(Rounded);
+}
+
+std::string FormatValue(double Value, int Decimals) {
+  if (Value == 0) return "0";
+  char Text[400];
+  if (Decimals > MostFixedDecimals || std::fabs(Value) >= 1e300) {
+    const auto Result = std::to_chars(Text, Text + sizeof(Text), Value);
+    return std::string(Text, Result.ptr);
+  }
+  const auto Result =
+      std::to_chars(Text, Text + sizeof(Text), Value, std::chars_format::fixed, Decimals);
+  std::string Shown(Text, Result.ptr);
+  if (Shown.find('.') != std::string::npos) {
+    while (Shown.back() == '0') Shown.pop_back();
+    if (Shown.back() == '.') Shown.pop_back();
+  }
+  if (Shown == "-0") return "0";
+  return Shown;
 }
 
 }  // namespace Import

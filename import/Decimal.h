@@ -36,4 +36,26 @@ std::string FormatScaled(std::int64_t Value, int Decimals);
 // "×10", "×100", ... for 1 to 6 decimals; "" for 0.
 std::string ScaleSuffix(int Decimals);
 
+// A number of a table cell as the learners hold it: its value and what its text shows of it.
+struct TNumber {
+  double Value = 0;
+  int Decimals = 0;       // as TDecimal::Decimals: 1 for "5.10", 0 for "1e3"
+  bool Zero = false;      // any form of zero ("0", "-0.00")
+  bool PlainOne = false;  // written as one without decimals or exponent ("1", "01", "+1")
+  bool Overflow = false;  // too large for a 64-bit floating-point number ("1e400")
+};
+
+// The grammar of ParseDecimal, read in one scan without allocating: the value (a tiny one such
+// as "1e-400" is 0), its decimals and its form. None for no number.
+std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma = false);
+
+// Value times 10^Scale rounded half away from zero, for a value read by ReadNumber. Halves are
+// decided on the value's shortest decimal form, so 0.15 at one decimal is 2, as ScaleDecimal
+// gives for the text "0.15". None when the result is beyond 64 bits.
+std::optional<std::int64_t> ScaleValue(double Value, int Scale);
+
+// A value in the table's units with no more than Decimals places and no trailing zeros:
+// 5.0 is "5", 0.2 is "0.2", -1e9 with 2 decimals is "-1000000000".
+std::string FormatValue(double Value, int Decimals);
+
 }  // namespace Import

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <limits>
 
 #include "engine/Quor.h"
 #include "engine/Rules.h"
@@ -17,60 +17,6 @@
 namespace Import {
 
 namespace {
-
-// Lines looked at to tell a CSV table from a learning text.
-constexpr size_t DetectLines = 10;
-
-// Values below this are the learner's own codes (missing, any, conflict, ...).
-constexpr std::int32_t LowestValue = -9996;
-
-std::string Lower(std::string_view Text) {
-  std::string Result(Text);
-  for (char& C : Result) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Result;
-}
-
-bool StartsWithNoCase(const std::string& Text, std::string_view Prefix) {
-  return Text.size() >= Prefix.size() && Lower(Text.substr(0, Prefix.size())) == Prefix;
-}
-
-// A column name as a mask can hold it: the marks that the mask reader acts on even inside
-// quotes are replaced.
-std::string MaskName(const std::string& Name) {
-  std::string Result;
-  for (char C : Name) {
-    switch (C) {
-      case '\'':
-        Result += '`';
-        break;
-      case ';':
-        Result += ',';
-        break;
-      case '<':
-      case '[':
-        Result += '(';
-        break;
-      case '>':
-      case ']':
-        Result += ')';
-        break;
-      default:
-        Result += static_cast<unsigned char>(C) < 32 ? ' ' : C;
-    }
-  }
-  return Result;
-}
-
-char TypeLetter(TColumnType Type) {
-  switch (Type) {
-    case ctBoolean:
-      return 'b';
-    case ctCategorical:
-      return 'c';
-    default:
-      return 'n';
-  }
-}
 
 // The text of a value of the user's row: ";" would split it.
 std::string UserWord(const std::string& Word) {
@@ -95,69 +41,6 @@ std::vector<std::string> SplitQuestion(const std::string& Question, char Delimit
 
 }  // namespace
 
-std::string Where(const std::string& File, int Line, int Column, const std::string& Name) {
-  std::string Text = File + ": line " + std::to_string(Line);
-  if (Column > 0) {
-    Text += ", column " + std::to_string(Column);
-    if (!Name.empty()) Text += " (" + Name + ")";
-  }
-  return Text + ": ";
-}
-
-std::string CountOf(size_t Count, const std::string& Noun) {
-  return std::to_string(Count) + " " + Noun + (Count == 1 ? "" : "s");
-}
-
-bool IsMissingText(const std::string& Text) {
-  const std::string Trimmed = Factors::TrimText(Text);
-  return Trimmed.empty() || Trimmed == "?" || Trimmed == "NA";
-}
-
-const char* FormatName(TFormat Format) {
-  switch (Format) {
-    case tfCsv:
-      return "csv";
-    case tfArff:
-      return "arff";
-    default:
-      return "learning";
-  }
-}
-
-std::optional<TFormat> ParseFormat(std::string_view Text) {
-  const std::string Name = Lower(Text);
-  if (Name == "csv") return tfCsv;
-  if (Name == "arff") return tfArff;
-  if (Name == "learning") return tfLearning;
-  return std::nullopt;
-}
-
-const char* const DetectionRuleText =
-    "The format of a file follows from its content, never from its extension alone: a file that "
-    "begins (after blank lines and \"%\" comment lines) with @relation or @attribute is ARFF; a "
-    "file whose first ten non-blank lines hold no \";\" and whose first non-blank line holds a "
-    "comma or a tab is a CSV table; everything else is a learning text, read as always.";
-
-TFormat DetectFormat(const std::vector<std::string>& Lines) {
-  for (const std::string& Line : Lines) {
-    const std::string Text = Factors::TrimText(Line);
-    if (Text.empty() || Text[0] == '%') continue;
-    if (StartsWithNoCase(Text, "@relation") || StartsWithNoCase(Text, "@attribute")) return tfArff;
-    break;
-  }
-  size_t Looked = 0;
-  bool FirstHasSeparator = false;
-  for (const std::string& Line : Lines) {
-    if (Factors::TrimText(Line).empty()) continue;
-    if (Line.find(';') != std::string::npos) return tfLearning;
-    if (Looked == 0)
-      FirstHasSeparator =
-          Line.find(',') != std::string::npos || Line.find('\t') != std::string::npos;
-    if (++Looked == DetectLines) break;
-  }
-  return FirstHasSeparator ? tfCsv : tfLearning;
-}
-
 std::string LearningWord(const std::string& Word) {
   std::string Result;
   for (char C : Word) Result += C == ';' ? ',' : static_cast<unsigned char>(C) < 32 ? ' ' : C;
@@ -169,19 +52,149 @@ std::string LearningWord(const std::string& Word) {
   return Result;
 }
 
+bool TColumn::IsMissing(size_t Row) const {
+  return IsNumbers() ? std::isnan(Numbers.at(Row)) : Codes.at(Row) < 0;
+}
+
+std::string TColumn::UserValue(size_t Row) const {
+  if (IsMissing(Row)) return "?";
+  if (IsNumbers()) return FormatValue(Numbers[Row], DataDecimals);
+  return UserWord(Words.at(static_cast<size_t>(Codes[Row])));
+}
+
+namespace {
+
+// The scaled integer of a number of Column, as a learning line writes it.
+std::string ExactValue(const TColumn& Column, double Value) {
+  const auto Scaled = ScaleValue(Value, Column.Decimals);
+  return std::to_string(Scaled ? *Scaled : 0);
+}
+
+// The range of a column's values in the table's units.
+std::pair<double, double> RangeOf(const TColumn& Column) {
+  double Low = std::numeric_limits<double>::infinity(), High = -Low;
+  for (double V : Column.Numbers) {
+    if (std::isnan(V)) continue;
+    Low = std::min(Low, V);
+    High = std::max(High, V);
+  }
+  return {Low, High};
+}
+
+// The index of the word of Column that Text names: as spelled, else in any case when one word
+// of the column matches so. -1 for none, -2 for several in any case.
+long FindWord(const TColumn& Column, const std::string& Text) {
+  for (size_t W = 0; W < Column.Words.size(); ++W)
+    if (Column.Words[W] == Text) return static_cast<long>(W);
+  const std::string Folded = Factors::FoldCase(Text);
+  long Found = -1;
+  for (size_t W = 0; W < Column.Words.size(); ++W) {
+    if (Factors::FoldCase(Column.Words[W]) != Folded) continue;
+    if (Found >= 0) return -2;
+    Found = static_cast<long>(W);
+  }
+  return Found;
+}
+
+std::string ColumnRef(size_t I, const TColumn& Column) {
+  return "column " + std::to_string(I + 1) + " (" + Column.Name + ")";
+}
+
+}  // namespace
+
+std::string TTable::ExactRefusal() const {
+  for (const TColumn& Column : Columns) {
+    if (!Column.TooLarge) continue;
+    const auto [Low, High] = RangeOf(Column);
+    return "column " + Column.Name + ": its values (" + FormatValue(Low, Column.DataDecimals) +
+           " to " + FormatValue(High, Column.DataDecimals) +
+           ") do not fit the range the exact learner holds (" + std::to_string(LowestExactValue) +
+           " to 2147483647) even unscaled; --mode robust reads them as they are";
+  }
+  return std::string();
+}
+
+std::vector<std::string> TTable::LearningLines() const {
+  if (const std::string Refusal = ExactRefusal(); !Refusal.empty())
+    throw EImportError(File + ": " + Refusal);
+  std::vector<std::string> Lines;
+  Lines.reserve(Rows());
+  for (size_t R = 0; R < Rows(); ++R) {
+    std::string Line;
+    for (size_t C = 0; C < Columns.size(); ++C) {
+      const TColumn& Column = Columns[C];
+      if (C > 0) Line += "; ";
+      if (Column.IsMissing(R))
+        Line += "?";
+      else if (Column.IsNumbers())
+        Line += ExactValue(Column, Column.Numbers[R]);
+      else
+        Line += Column.LearningWords.at(static_cast<size_t>(Column.Codes[R]));
+    }
+    Lines.push_back(std::move(Line));
+  }
+  return Lines;
+}
+
 std::vector<std::string> TTable::LearningText() const {
-  std::vector<std::string> Text;
-  Text.reserve(Lines.size() + 1);
-  Text.push_back(Mask);
-  Text.insert(Text.end(), Lines.begin(), Lines.end());
+  std::vector<std::string> Text = LearningLines();
+  Text.insert(Text.begin(), Mask);
   return Text;
 }
 
+std::vector<std::string> TTable::Notes(bool Exact) const {
+  std::vector<std::string> Notes;
+  for (const TColumn& Column : Columns) {
+    if (Column.NotNumbers == 0) continue;
+    std::string Note = "column " + Column.Name + ": " + std::to_string(Column.NotNumbers) + " of " +
+                       CountOf(Column.Cells, "value") +
+                       (Column.NotNumbers == 1 ? " is not a number: " : " are not numbers: ");
+    for (size_t K = 0; K < Column.FirstNotNumbers.size(); ++K) {
+      const auto& [Row, Text] = Column.FirstNotNumbers[K];
+      Note += (K > 0 ? ", row " : "row ") + std::to_string(Row + 1) + " '" +
+              Factors::Excerpt(Text) + "'";
+    }
+    if (Column.NotNumbers > Column.FirstNotNumbers.size()) Note += ", ...";
+    Note += Column.NotNumbers == 1 ? "; it is read as a missing value"
+                                   : "; they are read as missing values";
+    Notes.push_back(std::move(Note));
+  }
+  for (const TColumn& Column : Exact ? Columns : std::vector<TColumn>()) {
+    if (!Column.Rounded || Column.TooLarge) continue;
+    Notes.push_back("column " + Column.Name + ": the exact learner holds its values rounded to " +
+                    CountOf(static_cast<size_t>(Column.Decimals), "decimal") + " (by at most " +
+                    FormatScaled(5, Column.Decimals + 1) +
+                    "); --mode robust reads them as they are");
+  }
+  if (RepeatedRows > 0)
+    Notes.push_back(CountOf(RepeatedRows, "row") + (RepeatedRows == 1 ? " repeats" : " repeat") +
+                    " an earlier row value for value; the exact learner learns such a line once");
+  return Notes;
+}
+
+std::string TTable::LineToUser(size_t Index) const {
+  std::string Line;
+  for (size_t C = 0; C < Columns.size(); ++C) {
+    if (C > 0) Line += "; ";
+    Line += Columns[C].UserValue(Index);
+  }
+  return Line;
+}
+
 std::string TTable::LastRowQuestion() const {
-  if (UserLines.empty()) return std::string();
-  const std::string& Line = UserLines.back();
+  if (Rows() == 0) return std::string();
+  const std::string Line = LineToUser(Rows() - 1);
   const size_t Last = Line.rfind(';');
   return Last == std::string::npos ? std::string("?") : Line.substr(0, Last) + "; ?";
+}
+
+std::string TTable::QuestionProblem(const std::string& Question) const {
+  try {
+    QuestionToLearning(Question);
+  } catch (const EImportError& E) {
+    return E.what();
+  }
+  return std::string();
 }
 
 std::string TTable::QuestionToLearning(const std::string& Question) const {
@@ -195,19 +208,28 @@ std::string TTable::QuestionToLearning(const std::string& Question) const {
       continue;
     }
     const TColumn& Column = Columns[I];
-    if (Column.Type == ctCategorical) {
-      Line += LearningWord(Value);
+    const auto Number = ReadNumber(Value, DecimalComma);
+    if (!Column.IsNumbers()) {
+      const long Word = FindWord(Column, Value);
+      const bool NumberWords = std::any_of(
+          Column.Words.begin(), Column.Words.end(),
+          [&](const std::string& W) { return ReadNumber(W, DecimalComma).has_value(); });
+      if (Word < 0 && Number && !Column.Words.empty() && !NumberWords)
+        throw EImportError(Value + " is a number, and " + ColumnRef(I, Column) +
+                           " holds only words, none of them " + Value);
+      if (Word >= 0 && static_cast<size_t>(Word) < Column.LearningWords.size())
+        Line += Column.LearningWords[static_cast<size_t>(Word)];
+      else
+        Line += LearningWord(Value) + (Word == -2 ? "#0" : "");
       continue;
     }
-    const auto Number = ParseDecimal(Value, DecimalComma);
-    if (!Number) {
-      Line += Value;
-      continue;
-    }
-    const auto Scaled = ScaleDecimal(*Number, Column.Decimals);
-    if (!Scaled || *Scaled < LowestValue)
-      throw EImportError("the value " + Value + " of column " + std::to_string(I + 1) + " (" +
-                         Column.Name + ") is out of the range the learner holds");
+    if (!Number)
+      throw EImportError("'" + Value + "' is not a number, and " + ColumnRef(I, Column) +
+                         " holds numbers");
+    const auto Scaled = ScaleValue(Number->Value, Column.Decimals);
+    if (Number->Overflow || !Scaled || *Scaled < LowestExactValue || *Scaled > 2147483647)
+      throw EImportError("the value " + Value + " of " + ColumnRef(I, Column) +
+                         " is out of the range the learner holds");
     Line += std::to_string(*Scaled);
   }
   return Line;
@@ -226,8 +248,25 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
 
   std::string Result;
   if (Column.Type == ctCategorical) {
-    // The words LearningWord put in quotes go back to the file's spelling.
     for (size_t I = 0; I < Answers.size(); ++I) {
+      // The longest learning word that stands here as a whole answer gives the file's word.
+      long Best = -1;
+      if (I == 0 || Answers[I - 1] == ' ') {
+        for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
+          const std::string& Form = Column.LearningWords[W];
+          const size_t End = I + Form.size();
+          if (Answers.compare(I, Form.size(), Form) == 0 &&
+              (End == Answers.size() || Answers[End] == ',') &&
+              (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
+            Best = static_cast<long>(W);
+        }
+      }
+      if (Best >= 0) {
+        Result += Column.Words[Best];
+        I += Column.LearningWords[Best].size() - 1;
+        continue;
+      }
+      // The words LearningWord put in quotes go back to the file's spelling.
       if (Answers[I] == '"') {
         const size_t Close = Answers.find('"', I + 1);
         if (Close != std::string::npos) {
@@ -254,7 +293,7 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
     if (!Text.empty() && Factors::IsIntegerString(Text)) {
       try {
         const long long Value = std::stoll(Text);
-        if (Value >= LowestValue) Shown = FormatScaled(Value, Column.Decimals);
+        if (Value >= LowestExactValue) Shown = FormatScaled(Value, Column.Decimals);
       } catch (const std::exception&) {
       }
     }
@@ -266,165 +305,13 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
   return Result + Reports;
 }
 
-namespace {
-
-// The order of learning: every column but the answer (Options.ClassName, by its exact name, else
-// in any case; the last column when none is named), then the answer.
-std::vector<size_t> LearningOrder(const TRawTable& Raw, const std::string& File,
-                                  const TImportOptions& Options) {
-  const size_t Width = Raw.Columns.size();
-  std::vector<size_t> Order(Width);
-  for (size_t C = 0; C < Width; ++C) Order[C] = C;
-  if (Options.ClassName.empty()) return Order;
-  auto Find = [&](bool AnyCase) -> std::optional<size_t> {
-    for (size_t C = 0; C < Width; ++C) {
-      const std::string& Name = Raw.Columns[C].Name;
-      if (AnyCase ? Factors::FoldCase(Name) == Factors::FoldCase(Options.ClassName)
-                  : Name == Options.ClassName)
-        return C;
-    }
-    return std::nullopt;
-  };
-  auto Class = Find(false);
-  if (!Class) Class = Find(true);
-  if (!Class) {
-    std::string Names;
-    for (const TRawColumn& Column : Raw.Columns) Names += (Names.empty() ? "" : ", ") + Column.Name;
-    throw EImportError(File + ": no column is named '" + Options.ClassName +
-                       "'; the columns are: " + Names);
+void TTable::DropValues() {
+  for (TColumn& Column : Columns) {
+    std::vector<double>().swap(Column.Numbers);
+    std::vector<std::int32_t>().swap(Column.Codes);
+    Column.FirstNotNumbers.clear();
   }
-  Order.erase(Order.begin() + static_cast<long>(*Class));
-  Order.push_back(*Class);
-  return Order;
-}
-
-// The type and scale of source column C, with its cells parsed as numbers into Parsed (none
-// where a cell is missing or the column is not numeric).
-TColumn ClassifyColumn(const TRawTable& Raw, size_t C,
-                       std::vector<std::optional<TDecimal>>& Parsed) {
-  const TRawColumn& Source = Raw.Columns[C];
-  TColumn Column;
-  Column.Name = Source.Name;
-  bool AllNumbers = Source.Declared != dtString;
-  if (Source.Declared == dtNominal) {
-    for (const std::string& Value : Source.NominalValues)
-      AllNumbers = AllNumbers && ParseDecimal(Value, Raw.DecimalComma).has_value();
-  }
-  Parsed.reserve(Raw.Rows.size());
-  for (const TRawRow& Row : Raw.Rows) {
-    const auto& Cell = Row.Cells[C];
-    Parsed.push_back(Cell && AllNumbers ? ParseDecimal(*Cell, Raw.DecimalComma) : std::nullopt);
-    if (Cell && !Parsed.back()) AllNumbers = false;
-  }
-  if (!AllNumbers) {
-    Column.Type = ctCategorical;
-    return Column;
-  }
-  int Decimals = 0;
-  bool Zero = false, One = false, Other = false;
-  for (const auto& Number : Parsed) {
-    if (!Number) continue;
-    Decimals = std::max(Decimals, Number->Decimals());
-    const bool IsZero = Number->Digits.empty();
-    const bool IsOne = !Number->Negative && Number->Digits == "1" && Number->Exponent == 0;
-    Zero = Zero || IsZero;
-    One = One || IsOne;
-    Other = Other || (!IsZero && !IsOne);
-  }
-  if (Source.Declared == dtNominal && !(Zero && One && !Other)) {
-    Column.Type = ctCategorical;  // a nominal column is a column of words
-    return Column;
-  }
-  Column.Type = Zero && One && !Other ? ctBoolean : ctNumerical;
-  Column.Rounded = Decimals > MaxDecimals;
-  Column.Decimals = std::min(Decimals, MaxDecimals);
-  return Column;
-}
-
-// Row R of the table as a learning line and as the user reads it, its columns in Order.
-std::pair<std::string, std::string> ConvertRow(
-    const TRawTable& Raw, size_t R, const std::vector<size_t>& Order,
-    const std::vector<TColumn>& Columns,
-    const std::vector<std::vector<std::optional<TDecimal>>>& Numbers, const std::string& File) {
-  const TRawRow& Row = Raw.Rows[R];
-  std::string Line, User;
-  for (size_t K = 0; K < Order.size(); ++K) {
-    const size_t C = Order[K];
-    const TColumn& Column = Columns[C];
-    if (K > 0) {
-      Line += "; ";
-      User += "; ";
-    }
-    const auto& Cell = Row.Cells[C];
-    if (!Cell) {
-      Line += "?";
-      User += "?";
-      continue;
-    }
-    if (Column.Type == ctCategorical) {
-      Line += LearningWord(*Cell);
-      User += UserWord(Factors::TrimText(*Cell));
-      continue;
-    }
-    const auto Scaled = ScaleDecimal(*Numbers[C][R], Column.Decimals);
-    if (!Scaled || *Scaled < LowestValue) {
-      const std::string Scale =
-          Column.Decimals > 0 ? " after scaling by 10^" + std::to_string(Column.Decimals) : "";
-      throw EImportError(Where(File, Row.Line, static_cast<int>(C) + 1, Column.Name) + "'" + *Cell +
-                         "'" + Scale + " is out of the range the learner holds (" +
-                         std::to_string(LowestValue) + " to 2147483647)");
-    }
-    Line += std::to_string(*Scaled);
-    User += FormatScaled(*Scaled, Column.Decimals);
-  }
-  return {std::move(Line), std::move(User)};
-}
-
-}  // namespace
-
-TTable ConvertTable(const TRawTable& Raw, TFormat Format, const std::string& File,
-                    const TImportOptions& Options) {
-  const size_t Width = Raw.Columns.size();
-  const std::vector<size_t> Order = LearningOrder(Raw, File, Options);
-
-  TTable Table;
-  Table.Format = Format;
-  Table.Delimiter = Raw.Delimiter;
-  Table.DecimalComma = Raw.DecimalComma;
-  // Parsed numbers per source column, for the numeric ones.
-  std::vector<std::vector<std::optional<TDecimal>>> Numbers(Width);
-  std::vector<TColumn> Columns(Width);
-  for (size_t C = 0; C < Width; ++C) Columns[C] = ClassifyColumn(Raw, C, Numbers[C]);
-
-  std::string Mask = "M: ";
-  for (size_t K = 0; K < Width; ++K) {
-    const TColumn& Column = Columns[Order[K]];
-    if (K > 0) Mask += "; ";
-    Mask += "<";
-    Mask += TypeLetter(Column.Type);
-    Mask += ">'" + MaskName(Column.Name) + ScaleSuffix(Column.Decimals) + "'";
-    Table.Columns.push_back(Column);
-  }
-  Table.Mask = Mask;
-
-  Table.Lines.reserve(Raw.Rows.size());
-  Table.UserLines.reserve(Raw.Rows.size());
-  for (size_t R = 0; R < Raw.Rows.size(); ++R) {
-    auto [Line, User] = ConvertRow(Raw, R, Order, Columns, Numbers, File);
-    Table.Lines.push_back(std::move(Line));
-    Table.UserLines.push_back(std::move(User));
-    Table.SourceLines.push_back(Raw.Rows[R].Line);
-  }
-  return Table;
-}
-
-TTable ImportTable(const std::vector<std::string>& Lines, TFormat Format, const std::string& File,
-                   const TImportOptions& Options) {
-  if (Format == tfArff) return ConvertTable(ReadArff(Lines, File), Format, File, Options);
-  TCsvOptions Csv;
-  Csv.Delimiter = Options.Delimiter;
-  Csv.Header = Options.Header;
-  return ConvertTable(ReadCsv(Lines, File, Csv), tfCsv, File, Options);
+  SourceLines.clear();
 }
 
 }  // namespace Import

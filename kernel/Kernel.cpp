@@ -169,8 +169,8 @@ bool TqvQuorvine::SetValuesFromFStringList(const std::vector<std::string>& AStri
       }
       if (Column >= Columns) {
         const std::size_t Values = std::count(Text.begin(), Text.end(), Delimiter) + 1;
-        throw EDataError("Line " + std::to_string(Line + 1) + " ('" + Text + "') has " +
-                         std::to_string(Values) + " values, but the header has " +
+        throw EDataError("Line " + std::to_string(Line + 1) + " ('" + MessageText(Text) +
+                         "') has " + std::to_string(Values) + " values, but the header has " +
                          std::to_string(Columns) + " columns");
       }
       Row[FKoefsNumber + Column] = Value;

@@ -10,7 +10,10 @@
 // Learning problems are shown through the IKernelMessages the caller supplies, and the work goes
 // on after each message.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,10 +54,19 @@ class IKernelMessages {
 
 // A text that is not an integer: "'x' is not a valid integer value". Line() is the 1-based line
 // of the matrix text that held it, or 0 when the text did not come from the matrix.
+// Text as a message shows it: cut after 100 bytes (at a character's start) with "…", so that a
+// value of millions of characters does not flood the terminal.
+inline std::string MessageText(const std::string& Text) {
+  if (Text.size() <= 100) return Text;
+  size_t End = 100;
+  while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80) --End;
+  return Text.substr(0, End) + "\u2026";
+}
+
 class EConvertError : public std::invalid_argument {
  public:
   explicit EConvertError(const std::string& Text, int ALine = 0)
-      : std::invalid_argument("'" + Text + "' is not a valid integer value"),
+      : std::invalid_argument("'" + MessageText(Text) + "' is not a valid integer value"),
         FLine(ALine),
         FText(Text) {}
   int Line() const { return FLine; }
@@ -87,6 +99,45 @@ struct TDimension {
   std::string Name;
   std::vector<int> Columns;
 };
+
+// Units of work a learning pass may spend at the start: some seconds of searching on one core.
+// One unit is a cell looked at: a candidate rule built, tested against a learning row or a
+// rule, or a row read when a search prepares its masks.
+inline constexpr std::int64_t cDefaultKernelWorkBudget = 3'000'000'000;
+
+// Why a learning pass stopped its searches early: its rules are then those found until then.
+enum class TKernelStop { ksNone, ksRequest, ksTimeLimit, ksBudget };
+
+// How far a learning pass has come. The first pass searches once per learning row; the second
+// (exact mode) once per pair of a row with a non-zero answer and a first-pass rule.
+struct TKernelProgress {
+  int RowsDone = 0;
+  int RowsTotal = 0;
+  bool SecondPass = false;
+  std::int64_t PairsDone = 0;
+  std::int64_t PairsTotal = 0;
+  // Candidate rules tested, and the units of work spent.
+  std::int64_t Candidates = 0;
+  std::int64_t Work = 0;
+  double Seconds = 0.0;
+  // Searches over 31 or more free cells: they would test 2^31 candidates or more, so none is
+  // tried and the row is tested as a rule itself.
+  int SearchesCut = 0;
+  int MostFreeCells = 0;  // the free cells of the widest such search
+  TKernelStop Stop = TKernelStop::ksNone;
+};
+
+// What a stopped pass did, for the user: "search stopped at the time limit after 1.0 s, in the
+// first pass (3 of 10 rows searched); learning went on with the rules found so far". Empty when
+// it was not stopped.
+std::string StopText(const TKernelProgress& P, std::int64_t WorkBudget);
+// The searches cut for their width: "2 searches had 31 or more free cells (up to 45) ...".
+// Empty when there was none.
+std::string CutText(const TKernelProgress& P);
+
+// Called on the thread that runs Learn: when it begins, about every 50 ms while it searches and
+// when it ends. It may call RequestStop; it must not change the engine otherwise.
+using TKernelProgressEvent = std::function<void(const TKernelProgress&)>;
 
 class TqvQuorvine {
  public:
@@ -128,8 +179,23 @@ class TqvQuorvine {
   std::int32_t CheckLine(const TRow& ALine, int& NumOfUsedRule) const;
   std::int32_t CheckLine(const TRow& ALine) const;
 
-  // Learns FRules from the loaded rows, replacing earlier results.
+  // Learns FRules from the loaded rows, replacing earlier results. A stop (RequestStop, the
+  // time limit or the spent work budget) ends the searches; learning then goes on with the
+  // candidates found so far (their order, validation and the default rule).
   void Learn();
+
+  // Asks a running Learn to stop its searches; it does within a few milliseconds. Safe from any
+  // thread and from a signal handler. Learn drops a request made before it began.
+  void RequestStop() { FStopRequest.store(true, std::memory_order_relaxed); }
+  // Seconds after the start of Learn at which its searches stop; 0 for no limit.
+  double TimeLimit() const { return FTimeLimit; }
+  void SetTimeLimit(double Seconds) { FTimeLimit = Seconds; }
+  // Units of work a Learn may spend (cDefaultKernelWorkBudget at the start); 0 for no limit.
+  std::int64_t WorkBudget() const { return FWorkBudget; }
+  void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
+  void SetOnProgress(TKernelProgressEvent Value) { FOnProgress = std::move(Value); }
+  // The figures of the last Learn; Stop says whether and why it stopped early.
+  const TKernelProgress& Progress() const { return FProgress; }
 
   int KoefsNumber() const { return FKoefsNumber; }
   const std::vector<TDimension>& Dimensions() const { return FDimensions; }
@@ -176,6 +242,9 @@ class TqvQuorvine {
   void SortRulesUnique();
   void ValidateRules();
   void AddDefaultRule();
+  // Exact mode's second rules: for each row with a non-zero answer, the heaviest candidate that
+  // holds on the rows one first-pass rule leaves unanswered.
+  void SecondPass();
 
   bool ExactMode() const { return FProbability == 1.0; }
   void Show(const std::string& Text) const;
@@ -198,7 +267,7 @@ class TqvQuorvine {
   // Tried already by this pass, before or earlier in this search.
   bool QuickSkipped(const TQuickSearch& Q, std::uint32_t M) const;
   // The least mask the exact mode accepts, from the constraints the rows put on the masks.
-  std::optional<std::uint32_t> FirstExactMask(const TQuickSearch& Q, TCovered Covered) const;
+  std::optional<std::uint32_t> FirstExactMask(const TQuickSearch& Q, TCovered Covered);
   // The least mask whose rows give the probability mode's ratio; sets the support fields.
   std::optional<std::uint32_t> FirstProbabilityMask(const TQuickSearch& Q);
 
@@ -227,6 +296,22 @@ class TqvQuorvine {
   // The quick search gives the same results as trying every mask one by one; tests switch it
   // off to compare the two.
   bool FUseQuickSearch = true;
+
+  // Bounds of a learning pass. Spend adds units of work and tells whether the searches must
+  // stop; Stopping only tells.
+  bool Spend(std::int64_t Units);
+  bool Stopping() const { return FProgress.Stop != TKernelStop::ksNone; }
+  void Report(bool Force);
+  // A search too wide to run: counted, and it finds nothing.
+  void CutSearch(int FreeCells);
+  std::atomic<bool> FStopRequest{false};
+  double FTimeLimit = 0.0;
+  std::int64_t FWorkBudget = cDefaultKernelWorkBudget;
+  TKernelProgressEvent FOnProgress;
+  TKernelProgress FProgress;
+  std::chrono::steady_clock::time_point FStart;
+  std::chrono::steady_clock::time_point FLastReport;
+  std::int64_t FNextCheck = 0;
 };
 
 }  // namespace Kernel

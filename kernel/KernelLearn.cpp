@@ -2,6 +2,7 @@
 // candidates, their validation and the default rule.
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -68,10 +69,19 @@ bool TqvQuorvine::CheckRule(const TRow& P) {
   bool Result = true;
   bool Any = false;
   int NValid = 0, NUnValid = 0, NZero = 0;
+  ++FProgress.Candidates;
+  std::int64_t Visited = 1 + static_cast<std::int64_t>(FRules.size());
+  struct TSpent {
+    TqvQuorvine& Engine;
+    const std::int64_t& Rows;
+    ~TSpent() { Engine.Spend(Rows * Engine.GetSpace()); }
+  } Spent{*this, Visited};
   for (const TRow& R : FHistoricalData) {
+    ++Visited;
     bool Matches = MatchesCodes(P, R, TCodeMatch::CandidateOnRow);
     if (Matches && Answer != cMissing) {
       // Rows that the current table already answers take no part.
+      Visited += static_cast<std::int64_t>(FRules.size());
       if (CheckLine(R) == cMissing || !FNewRule) {
         const std::int32_t RowAnswer = R[GetSpace() - 1];
         if (ExactMode())
@@ -167,6 +177,7 @@ bool TqvQuorvine::TryMasks(const TRow& Row, const TRow& Mask, TRow& Candidate, T
 }
 
 bool TqvQuorvine::TryMasksOneByOne(const TRow& Row, const TRow& Mask, TRow& Candidate) {
+  if (Stopping()) return false;
   const int Space = GetSpace();
   std::vector<int> Free;
   for (int L = FreeCellIndex(Mask, 0); L >= 0;
@@ -174,9 +185,14 @@ bool TqvQuorvine::TryMasksOneByOne(const TRow& Row, const TRow& Mask, TRow& Cand
     Free.push_back(L);
   const int F = static_cast<int>(Free.size());
   // 2^f in 32 bits is not positive from f = 31 on: no mask is tried.
-  if (F >= 31) return false;
+  if (F >= 31) {
+    CutSearch(F);
+    return false;
+  }
   const std::uint32_t Count = 1u << F;
   for (std::uint32_t M = 0; M < Count; ++M) {
+    // A candidate skipped by its fingerprint costs a little too: 2^30 of them take minutes.
+    if (Spend(Space)) return false;
     for (int J = 0; J < Space - 1; ++J) Candidate[J] = Mask[J];
     for (int L = 0; L < F; ++L) Candidate[Free[L]] = ((M >> L) & 1) != 0 ? Row[Free[L]] : cAny;
     if (IndexOfRuleTry(Candidate) == -1) {
@@ -226,13 +242,17 @@ struct TqvQuorvine::TQuickSearch {
 bool TqvQuorvine::TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candidate,
                                 TCovered Covered) {
   if (Covered.Everything) return false;  // the search before tried these very candidates
+  if (Stopping()) return false;
   TQuickSearch Q(Row, Mask);
   Q.Space = GetSpace();
   const int Space = Q.Space;
   for (int J = 0; J < Space - 1; ++J)
     if (Mask[J] == cMissing) Q.Free.push_back(J);
   Q.F = static_cast<int>(Q.Free.size());
-  if (Q.F >= 31) return false;
+  if (Q.F >= 31) {
+    CutSearch(Q.F);
+    return false;
+  }
   Q.Full = (1u << Q.F) - 1;
   Q.Answer = Candidate[Space - 1];
 
@@ -254,7 +274,7 @@ bool TqvQuorvine::TryMasksQuick(const TRow& Row, const TRow& Mask, TRow& Candida
     Q.Search.Last = Found ? static_cast<std::int64_t>(*Found) : static_cast<std::int64_t>(Q.Full);
     FTriedMasks.Add(std::move(Q.Search));
   }
-  if (!Found) return false;
+  if (!Found || Stopping()) return false;
   for (int L = 0; L < Q.F; ++L)
     Candidate[Q.Free[L]] = ((*Found >> L) & 1) != 0 ? Row[Q.Free[L]] : cAny;
   return true;
@@ -267,14 +287,14 @@ bool TqvQuorvine::QuickSkipped(const TQuickSearch& Q, std::uint32_t M) const {
          FTriedMasks.Contains(H) || FRulesTriesIndex.count(static_cast<std::int32_t>(H)) != 0;
 }
 
-std::optional<std::uint32_t> TqvQuorvine::FirstExactMask(const TQuickSearch& Q,
-                                                         TCovered Covered) const {
+std::optional<std::uint32_t> TqvQuorvine::FirstExactMask(const TQuickSearch& Q, TCovered Covered) {
   const int Space = Q.Space;
   TMaskConstraints Constraints;
   Constraints.Full = Q.Full;
   if (Covered.Cell >= 0)
     for (int L = 0; L < Q.F; ++L)
       if (Q.Free[L] == Covered.Cell) Constraints.ForcedZero = 1u << L;
+  Spend(static_cast<std::int64_t>(FHistoricalData.size()) * Space);
   for (const TRow& R : FHistoricalData) {
     bool Fits;
     const std::uint32_t D = Q.Disagreement(R, Fits);
@@ -305,7 +325,9 @@ std::optional<std::uint32_t> TqvQuorvine::FirstExactMask(const TQuickSearch& Q,
   }
   if (!FSecondRules) Constraints.ForcedZero |= TTriedMasks::NeverFresh(Q.Search.Deltas);
   Constraints.Normalise();
+  const auto Sets = static_cast<std::int64_t>(Constraints.Bad.size() + Constraints.Good.size());
   for (std::uint32_t Low = 0;;) {
+    if (Spend((1 + Sets) * (1 + Q.F))) break;
     const std::optional<std::uint32_t> M = Constraints.Next(Low);
     if (!M) break;
     if (!QuickSkipped(Q, *M)) return M;
@@ -320,6 +342,7 @@ std::optional<std::uint32_t> TqvQuorvine::FirstProbabilityMask(const TQuickSearc
   TProbabilityMasks Masks;
   Masks.Probability = FProbability;
   Masks.AnswerMissing = Q.Answer == cMissing;
+  Spend(static_cast<std::int64_t>(FHistoricalData.size()) * Space);
   for (const TRow& R : FHistoricalData) {
     bool Fits;
     const std::uint32_t D = Q.Disagreement(R, Fits);
@@ -327,9 +350,12 @@ std::optional<std::uint32_t> TqvQuorvine::FirstProbabilityMask(const TQuickSearc
     if (Q.Answer != cMissing && FNewRule && CheckLine(R) != cMissing) continue;
     Masks.AddRow(D, R[Space - 1] == Q.Answer, R[Space - 1] == 0);
   }
+  // A block costs a look at every group of rows, at most one per row.
+  const auto Nodes = 1 + static_cast<std::int64_t>(FHistoricalData.size());
   // Masks in increasing order, leaving out blocks in which none can be accepted.
   std::function<std::optional<std::uint32_t>(std::uint32_t, int)> First =
       [&](std::uint32_t High, int Bits) -> std::optional<std::uint32_t> {
+    if (Spend(Nodes)) return std::nullopt;
     const std::uint32_t Low = (1u << Bits) - 1;
     if (Masks.NoneAccepted(High, Low)) return std::nullopt;
     if (Bits == 0) {
@@ -345,7 +371,7 @@ std::optional<std::uint32_t> TqvQuorvine::FirstProbabilityMask(const TQuickSearc
   const std::int64_t Last = Found ? *Found : Q.Full;
   std::function<std::optional<std::uint32_t>(std::uint32_t, int)> LastTested =
       [&](std::uint32_t High, int Bits) -> std::optional<std::uint32_t> {
-    if (static_cast<std::int64_t>(High) > Last) return std::nullopt;
+    if (Spend(Nodes) || static_cast<std::int64_t>(High) > Last) return std::nullopt;
     if (Masks.NoneRatioTested(High, (1u << Bits) - 1)) return std::nullopt;
     if (Bits == 0) {
       const auto Counts = Masks.Count(High);
@@ -480,13 +506,26 @@ void TqvQuorvine::Learn() {
     FTriedMasks.Clear();
   };
   ClearRulesTries();
+  // A stop asked for before this pass began is not for it.
+  FStopRequest.store(false, std::memory_order_relaxed);
+  FProgress = TKernelProgress();
+  FStart = std::chrono::steady_clock::now();
+  FLastReport = FStart;
+  FNextCheck = 0;
   const int Space = GetSpace();
   if (Space == 0) return;
+  struct TFinalReport {
+    TqvQuorvine& Engine;
+    ~TFinalReport() { Engine.Report(true); }
+  } FinalReport{*this};
+  FProgress.RowsTotal = static_cast<int>(FHistoricalData.size());
+  Report(true);
 
   for (const TRow& R : FHistoricalData) {
     TRow W = R;
     FindRule(W);
     if (CheckRule(W)) AddRuleUnique(W);
+    ++FProgress.RowsDone;
   }
   ClearRulesTries();
   SortRulesUnique();
@@ -498,15 +537,30 @@ void TqvQuorvine::Learn() {
     return;
   }
 
-  // Second rules: for each row with a non-zero answer, the heaviest candidate that holds on
-  // the rows one first-pass rule leaves unanswered. From here every search tries every mask.
+  // From here every search tries every mask.
   FSecondRules = true;
+  if (!Stopping()) SecondPass();
+  FRules.clear();
+  for (const TRow& Rule : FaRulesUnique) AddRule(Rule);
+  ValidateRules();
+  AddDefaultRule();
+}
+
+void TqvQuorvine::SecondPass() {
+  const int Space = GetSpace();
+  FProgress.SecondPass = true;
+  for (const TRow& R : FHistoricalData)
+    if (R[Space - 1] != 0) FProgress.PairsTotal += static_cast<std::int64_t>(FaRulesUnique.size());
   for (const TRow& R : FHistoricalData) {
     if (R[Space - 1] == 0) continue;
+    if (Stopping()) break;
     TRow Best(Space, 0);
     Best[Space - 1] = cMissing;
     const std::size_t Count = FaRulesUnique.size();
-    for (std::size_t Q = 0; Q < Count; ++Q) {
+    for (std::size_t Q = 0; Q < Count && !Stopping(); ++Q) {
+      ++FProgress.PairsDone;
+      // Second rules added for earlier rows make more pairs than counted at the start.
+      FProgress.PairsTotal = std::max(FProgress.PairsTotal, FProgress.PairsDone);
       FRules.clear();
       AddRule(FaRulesUnique[Q]);
       TRow W = R;
@@ -515,11 +569,87 @@ void TqvQuorvine::Learn() {
     }
     if (Best[Space - 1] != cMissing) AddRuleUnique(Best);
   }
+}
 
-  FRules.clear();
-  for (const TRow& Rule : FaRulesUnique) AddRule(Rule);
-  ValidateRules();
-  AddDefaultRule();
+namespace {
+
+// 1234567 as "1,234,567".
+std::string Grouped(std::int64_t Value) {
+  std::string Digits = std::to_string(Value < 0 ? -Value : Value);
+  for (int I = static_cast<int>(Digits.size()) - 3; I > 0; I -= 3) Digits.insert(I, ",");
+  return Value < 0 ? "-" + Digits : Digits;
+}
+
+}  // namespace
+
+std::string StopText(const TKernelProgress& P, std::int64_t WorkBudget) {
+  std::string Text;
+  switch (P.Stop) {
+    case TKernelStop::ksNone:
+      return "";
+    case TKernelStop::ksRequest:
+      Text = "search stopped";
+      break;
+    case TKernelStop::ksTimeLimit:
+      Text = "search stopped at the time limit";
+      break;
+    case TKernelStop::ksBudget:
+      Text = "search stopped when its work budget of " + Grouped(WorkBudget) + " units was spent";
+      break;
+  }
+  char Seconds[32];
+  std::snprintf(Seconds, sizeof Seconds, "%.1f", P.Seconds);
+  Text += " after " + std::string(Seconds) + " s, ";
+  if (P.SecondPass)
+    Text += "in the second pass (" + Grouped(P.PairsDone) + " of " + Grouped(P.PairsTotal) +
+            " searches)";
+  else
+    Text += "in the first pass (" + Grouped(P.RowsDone) + " of " + Grouped(P.RowsTotal) +
+            " rows searched)";
+  return Text + "; learning went on with the rules found so far";
+}
+
+std::string CutText(const TKernelProgress& P) {
+  if (P.SearchesCut == 0) return "";
+  return Grouped(P.SearchesCut) + (P.SearchesCut == 1 ? " search had" : " searches had") +
+         " 31 or more free cells (up to " + std::to_string(P.MostFreeCells) +
+         "): each would test 2^31 candidates or more, so none was tried and the row was tested "
+         "as a rule itself";
+}
+
+bool TqvQuorvine::Spend(std::int64_t Units) {
+  FProgress.Work += Units;
+  if (FProgress.Work < FNextCheck) return Stopping();
+  // Looked at every few thousand units: a few microseconds of searching.
+  constexpr std::int64_t Interval = 4096;
+  FNextCheck = FProgress.Work + Interval;
+  // Spent means over the budget: a pass that needs exactly the budget is not stopped.
+  if (FWorkBudget > 0) FNextCheck = std::min(FNextCheck, FWorkBudget + 1);
+  if (!Stopping()) {
+    if (FStopRequest.load(std::memory_order_relaxed))
+      FProgress.Stop = TKernelStop::ksRequest;
+    else if (FWorkBudget > 0 && FProgress.Work > FWorkBudget)
+      FProgress.Stop = TKernelStop::ksBudget;
+    else if (FTimeLimit > 0 &&
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count() >=
+                 FTimeLimit)
+      FProgress.Stop = TKernelStop::ksTimeLimit;
+  }
+  Report(false);
+  return Stopping();
+}
+
+void TqvQuorvine::Report(bool Force) {
+  const auto Now = std::chrono::steady_clock::now();
+  if (!Force && Now - FLastReport < std::chrono::milliseconds(50)) return;
+  FLastReport = Now;
+  FProgress.Seconds = std::chrono::duration<double>(Now - FStart).count();
+  if (FOnProgress) FOnProgress(FProgress);
+}
+
+void TqvQuorvine::CutSearch(int FreeCells) {
+  ++FProgress.SearchesCut;
+  FProgress.MostFreeCells = std::max(FProgress.MostFreeCells, FreeCells);
 }
 
 }  // namespace Kernel

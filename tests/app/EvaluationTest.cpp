@@ -197,6 +197,52 @@ TEST_F(EvaluateTest, CrossValidationAnswersEveryLineOnceWithRulesThatNeverSawIt)
   EXPECT_THAT(E.Score.Confusion, ElementsAre(ElementsAre(4, 0, 0, 0), ElementsAre(0, 4, 0, 0)));
 }
 
+// A stop asked during the second run lets it finish and starts no third one; the figures are
+// those of the lines the two runs answered.
+TEST_F(EvaluateTest, AStopEndsTheWholeEvaluationAndScoresTheRunsDoneSoFar) {
+  Files.Bytes["/d/colours.tdf"] =
+      "1; a; yes\n2; a; yes\n3; b; no\n4; b; no\n5; a; yes\n6; b; no\n7; a; yes\n8; b; no\n";
+  const TEvalTable Table = ReadEvalTable(Files, "/d/colours.tdf", u';');
+  const struct {
+    TEvalOptions::TMethod Method;
+    int StopInRun;  // the run during which the stop comes, 0 for before the first
+    size_t Runs;
+    int Planned;
+  } Cases[] = {{TEvalOptions::emFolds, 2, 2, 4},
+               {TEvalOptions::emFolds, 0, 0, 4},
+               {TEvalOptions::emHoldOut, 1, 1, 1},
+               {TEvalOptions::emHoldOut, 0, 0, 1}};
+  for (const auto& Case : Cases) {
+    TEvalOptions Options;
+    Options.Method = Case.Method;
+    Options.Folds = 4;
+    Options.HoldOutShare = 0.25;
+    int Learned = 0;
+    bool Stop = Case.StopInRun == 0;
+    Options.Learn = [&](Factors::TQuor& Quor) {
+      Stop = Stop || ++Learned == Case.StopInRun;
+      Quor.Learn();
+    };
+    Options.StopRequested = [&] { return Stop; };
+    const TEvaluation E = Evaluate(Table, Options);
+    SCOPED_TRACE(std::to_string(Case.Method) + ", stop in run " + std::to_string(Case.StopInRun));
+    EXPECT_TRUE(E.Stopped);
+    EXPECT_TRUE(E.Partial);
+    EXPECT_EQ(Case.Planned, E.RunsPlanned);
+    ASSERT_EQ(Case.Runs, E.Runs.size());
+    int Answered = 0;
+    for (const TRunFigures& R : E.Runs) Answered += R.TestLines;
+    EXPECT_EQ(Answered, static_cast<int>(E.Predictions.size()));
+    EXPECT_EQ(Answered, E.Score.Lines);
+  }
+  TEvalOptions Options;
+  Options.Folds = 4;
+  Options.StopRequested = [] { return false; };
+  const TEvaluation E = Evaluate(Table, Options);
+  EXPECT_FALSE(E.Stopped);
+  EXPECT_EQ(4u, E.Runs.size());
+}
+
 TEST_F(EvaluateTest, ADataSetIsReadAsTheCompetitionRunReadsIt) {
   Files.Bytes["/d/set.data"] = "sunny NaN 1\n\nrainy 2 0\n";
   Files.Bytes["/d/set.solution"] = "yes\n\nno\nextra\n";

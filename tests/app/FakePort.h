@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/About.h"
+#include "app/Evaluate.h"
 #include "app/Port.h"
 #include "core/DataSet.h"
 #include "core/TextFile.h"
@@ -51,6 +52,14 @@ class TFakeDialogs : public IDialogs {
   void ShowCompetitionSummary(const TCompetitionReport& Report) override {
     Summaries.push_back(Report);
   }
+  // The evaluation dialog takes EvaluateAnswer, or is cancelled without one.
+  bool ExecuteEvaluate(TEvaluateSettings& Settings) override {
+    EvaluateAsked.push_back(Settings);
+    if (!EvaluateAnswer) return false;
+    Settings = *EvaluateAnswer;
+    return true;
+  }
+  void ShowEvaluation(const TEvaluationReport& Report) override { Evaluations.push_back(Report); }
 
   std::deque<std::string> Answers;
   // The filter the user picks with each answer; none left: the dialog's own choice.
@@ -60,6 +69,9 @@ class TFakeDialogs : public IDialogs {
   std::vector<About::TAboutBox*> AboutShown;
   std::vector<std::string> BuildCaptions;
   std::vector<TCompetitionReport> Summaries;
+  std::optional<TEvaluateSettings> EvaluateAnswer;
+  std::vector<TEvaluateSettings> EvaluateAsked;
+  std::vector<TEvaluationReport> Evaluations;
 
  private:
   bool Answer(TFileDialog& Dialog, std::vector<TFileDialog>& Asked) {
@@ -208,8 +220,9 @@ class TFakeProgram : public IProgram {
 // keeping what the dialog showed then.
 struct TFakeProgress : IProgress {
   void Run(const std::function<void()>& Work, const std::function<TProgressState()>& State,
-           const std::function<void()>& Stop) override {
+           const std::function<void()>& Stop, const std::function<void()>& Switch) override {
     ++Runs;
+    Switches.push_back(static_cast<bool>(Switch));
     std::atomic<bool> Done{false};
     std::exception_ptr Error;
     std::thread Worker([&] {
@@ -220,11 +233,16 @@ struct TFakeProgress : IProgress {
       }
       Done.store(true);
     });
-    while (StopWhenSearching && !Done.load()) {
+    while ((StopWhenSearching || WhenSearching) && !Done.load()) {
       const TProgressState Now = State();
       if (Now.Started) {
         Shown = Now;
-        Stop();
+        if (WhenSearching)
+          WhenSearching();
+        else if (SwitchWhenSearching && Switch)
+          Switch();
+        else
+          Stop();
         break;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -233,6 +251,12 @@ struct TFakeProgress : IProgress {
     if (Error) std::rethrow_exception(Error);
   }
   bool StopWhenSearching = false;
+  // With StopWhenSearching: presses the switch to robust learning instead of Stop, where the
+  // work offers one.
+  bool SwitchWhenSearching = false;
+  std::vector<bool> Switches;  // whether each run offered a switch
+  // Called instead of Stop once the search has begun, as the user's next step during it.
+  std::function<void()> WhenSearching;
   int Runs = 0;
   TProgressState Shown;
 };

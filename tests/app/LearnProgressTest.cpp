@@ -72,6 +72,72 @@ TEST_F(TLearnProgressTest, StopEndsTheSearchAndTheWindowAnswersAndSaysItWasCutSh
   EXPECT_EQ(" 3", Form.lbAnswer.Caption);
 }
 
+// Ten dimension columns and a variable code: every kernel search tries 2^30 masks one by one.
+TEST_F(TLearnProgressTest, TheStopOfCalculateKernelEndsItsSearch) {
+  Form.mmQuorvine.Assign({"[x];[x];[x];[x];[x];[y];[y];[y];[y];[y]", "1;2;3;4;5;6;7;8;9;1",
+                          "1;2;3;4;5;6;7;8;9;2", "-10001;1"});
+  Form.edQuestion.Text = "1;2;3;4;5;6;7;8;9;?";
+  Form.qvQuorvine().SetWorkBudget(0);
+  P.Progress.StopWhenSearching = true;
+  ASSERT_TRUE(Run([&] { Form.acCalculateKernelExecute(); }));
+  EXPECT_EQ(1, P.Progress.Runs);
+  EXPECT_THAT(P.Progress.Shown.Text, StartsWith("Searching kernel rules: "));
+  EXPECT_THAT(P.Progress.Shown.Text, HasSubstr(" candidates tested"));
+  EXPECT_EQ(Kernel::TKernelStop::ksRequest, Form.qvQuorvine().Progress().Stop);
+  EXPECT_THAT(Form.lbSearch.Caption,
+              MatchesRegex("search stopped after [0-9.]+ s, in the (first|second) pass .*; "
+                           "learning went on with the rules found so far"));
+  EXPECT_EQ("0", Form.lbAnswer.Caption);
+
+  // A search that runs to its end clears the note.
+  P.Progress.StopWhenSearching = false;
+  Form.mmQuorvine.Assign({"a; b; c", "0;0;0", "0;1;1", "1;0;1", "1;1;0"});
+  Form.edQuestion.Text = "0;1;?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateKernelExecute(); }));
+  EXPECT_EQ("", Form.lbSearch.Caption);
+  EXPECT_EQ("1", Form.lbAnswer.Caption);
+}
+
+TEST_F(TLearnProgressTest, ClosingTheWindowWhileLearningStopsTheSearchAndThenCloses) {
+  EXPECT_TRUE(Form.FormCloseQuery()) << "nothing runs: the window closes at once";
+  EXPECT_FALSE(Form.CloseRequested());
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+  Form.mmQuorvine.SetText(SlowMatrix);
+  Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  bool Asked = false;
+  P.Progress.WhenSearching = [&] {
+    EXPECT_TRUE(Form.Learning());
+    // The close waits for the search, which it stops.
+    Asked = !Form.FormCloseQuery();
+  };
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_TRUE(Asked);
+  EXPECT_TRUE(Form.CloseRequested());
+  EXPECT_TRUE(Form.Quor().SearchStopped());
+  EXPECT_FALSE(Form.Learning());
+  EXPECT_TRUE(Form.FormCloseQuery());
+}
+
+TEST_F(TLearnProgressTest, TheSwitchToRobustLearningStopsTheSearchAndLearnsRobustly) {
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+  Form.mmQuorvine.SetText(SlowMatrix);
+  Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  P.Progress.StopWhenSearching = true;
+  P.Progress.SwitchWhenSearching = true;
+  const int Before = P.Progress.Runs;
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_THAT(P.Messages.Errors, testing::ElementsAre());
+  ASSERT_GE(P.Progress.Switches.size(), 1u);
+  EXPECT_TRUE(P.Progress.Switches[Before]) << "the exact search offers the switch";
+  EXPECT_TRUE(Form.acRobust.Checked);
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
+  EXPECT_FALSE(Form.NeedsLearning());
+  EXPECT_NE("", Form.lbAnswer.Caption);
+  EXPECT_THAT(Form.lbAnswer.Hint, testing::StartsWith("rule ")) << "a robust rule answered";
+}
+
 TEST_F(TLearnProgressTest, AnErrorWhileLearningUnderTheProgressIsShownAsTheCommandsError) {
   ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
   Form.mmQuorvine.Assign({"1; 2; 3", "1; 2"});
@@ -109,6 +175,25 @@ TEST(LearningProgressTextTest, ShowsTheFiguresWithThousandsGrouped) {
   P.OutOfRoom = true;
   EXPECT_EQ("search stopped: 5 of 1,250 start values explored (memory for rules full)",
             SearchStoppedText(P));
+}
+
+TEST(LearningProgressTextTest, ASearchWhosePaceLeavesMinutesToGoAdvisesRobustLearning) {
+  const struct {
+    double Seconds;
+    int Done;
+    int Total;
+    bool Advised;
+  } Cases[] = {{2.9, 0, 96, false},  {3.0, 0, 96, true},   {38, 1, 96, true}, {10, 50, 100, false},
+               {10, 90, 100, false}, {100, 40, 100, true}, {3.5, 1, 2, false}};
+  for (const auto& Case : Cases) {
+    Factors::TSearchProgress P;
+    P.Seconds = Case.Seconds;
+    P.StartsDone = Case.Done;
+    P.StartsTotal = Case.Total;
+    EXPECT_EQ(Case.Advised ? std::string(LongSearchAdvice) : "",
+              LearningProgressState(true, P).Advice)
+        << Case.Seconds << " s, " << Case.Done << " of " << Case.Total;
+  }
 }
 
 TEST(LearningProgressTextTest, ABarShowsOnceAtLeastOnePerCentIsDone) {

@@ -27,6 +27,10 @@ TEST_F(TForm1Test, StartsWithTheExampleAndHiddenPanels) {
   EXPECT_FALSE(Form.pnlChess.Visible);
   EXPECT_FALSE(Form.btOpenCompetitions.Visible);
   EXPECT_FALSE(Form.lbImportantVEctor.Visible);
+  // The learning text stands across the window: the Rules panel waits for its check box.
+  EXPECT_FALSE(Form.pnlRules.Visible);
+  EXPECT_FALSE(Form.cbRules.Checked);
+  EXPECT_TRUE(Form.cbRules.Visible);
   EXPECT_TRUE(Form.acSave.Enabled);
   EXPECT_TRUE(Form.btSaveMove.Enabled);
   EXPECT_FALSE(Form.acChessBoard.Checked);
@@ -109,7 +113,7 @@ TEST_F(TForm1Test, CalculateOnAnEmptyLearningTextDoesNotKnow) {
   EXPECT_FALSE(Form.Quor().Learned());
 }
 
-TEST_F(TForm1Test, NewEmptiesTheTextsButKeepsTheAnswer) {
+TEST_F(TForm1Test, NewEmptiesTheTextsAndWhatWasLearnedFromThem) {
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   const std::vector<std::string> Learned = Form.Data();
   Form.edMask.Text = "M: 'a' <n>; 'b' <n>";
@@ -122,8 +126,11 @@ TEST_F(TForm1Test, NewEmptiesTheTextsButKeepsTheAnswer) {
   EXPECT_EQ("", Form.edMask.Text);
   EXPECT_EQ(0, Form.mmQuorvine.Count());
   EXPECT_TRUE(Form.acSave.Enabled) << "emptying the learning text is a change";
-  EXPECT_EQ(" 4", Form.lbAnswer.Caption);
-  EXPECT_EQ("Numerical", Form.lbTypeAnswer.Caption);
+  // The rules, answer and type of the emptied text go with it; the engine keeps its learning.
+  EXPECT_EQ("", Form.lbAnswer.Caption);
+  EXPECT_EQ("", Form.lbAnswer.Hint);
+  EXPECT_EQ("", Form.lbTypeAnswer.Caption);
+  EXPECT_TRUE(Form.lvRules.Rows.empty());
   EXPECT_EQ("2; plus; 2; ?", Form.edQuestion.Text);
   EXPECT_EQ(Learned, Form.Data());
   EXPECT_TRUE(Form.Quor().Learned());
@@ -157,6 +164,8 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
       {"acNew", &TForm1::acNew, &TForm1::acNewExecute, "New", 16462, 4, rpFile, "&New"},
       {"acOpen", &TForm1::acOpen, &TForm1::acOpenExecute, "Open..", 16463, 3, rpFile, "&Open.."},
       {"acSave", &TForm1::acSave, &TForm1::acSaveExecute, "Save..", 16467, 5, rpFile, "&Save.."},
+      {"acSaveAs", &TForm1::acSaveAs, &TForm1::acSaveAsExecute, "Save As..", 24659, 5, rpFile,
+       "Save &As.."},
       {"acCalculate", &TForm1::acCalculate, &TForm1::acCalculateExecute, "Calculate", 116, 1,
        rpCalculate, "&Calculate"},
       {"acChessBoard", &TForm1::acChessBoard, &TForm1::acChessBoardExecute, "Chessboard", 0, -1,
@@ -173,6 +182,16 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
        rpNone, ""},
       {"acHelp", &TForm1::acHelp, &TForm1::acHelpExecute, "Help", 112, -1, rpHelp, "&Help"},
       {"acAbout", &TForm1::acAbout, &TForm1::acAboutExecute, "About..", 0, -1, rpHelp, "&About.."},
+      {"acEvaluate", &TForm1::acEvaluate, &TForm1::acEvaluateExecute, "Evaluate..", 118, -1,
+       rpEvaluate, "&Evaluate.."},
+      {"acSaveModel", &TForm1::acSaveModel, &TForm1::acSaveModelExecute, "Save Model..", 0, -1,
+       rpModel, "Save &Model.."},
+      {"acOpenModel", &TForm1::acOpenModel, &TForm1::acOpenModelExecute, "Open Model..", 0, -1,
+       rpModel, "O&pen Model.."},
+      {"acDataView", &TForm1::acDataView, &TForm1::acDataViewExecute, "Data view", 0, -1, rpView,
+       "&Data view"},
+      {"acRulesPicture", &TForm1::acRulesPicture, &TForm1::acRulesPictureExecute, "Rules picture",
+       0, -1, rpView, "Rules &picture"},
       {"acOpenCompetition", &TForm1::acOpenCompetition, &TForm1::acOpenCompetitionExecute,
        "Open Competition..", 0, -1, rpNone, ""},
       {"acCalculateKernel", &TForm1::acCalculateKernel, &TForm1::acCalculateKernelExecute,

@@ -77,7 +77,7 @@ TEST_F(TForm1Test, OpenCancelledChangesNothing) {
   EXPECT_TRUE(P.Screen.History.empty());
 }
 
-TEST_F(TForm1Test, OpenOfOneLineChangesOnlyTheFileAndTheMask) {
+TEST_F(TForm1Test, OpenOfOneLineChangesOnlyTheFileTheMaskAndWhatWasLearned) {
   const std::pair<const char*, const char*> Files[] = {{"/data/one.csv", "1; 2; 3\r\n"},
                                                        {"/data/empty.csv", ""}};
   for (const auto& [Name, Bytes] : Files) {
@@ -89,7 +89,8 @@ TEST_F(TForm1Test, OpenOfOneLineChangesOnlyTheFileAndTheMask) {
     EXPECT_EQ("", Form.edMask.Text) << Name;
     EXPECT_EQ(21, Form.mmQuorvine.Count()) << Name;
     EXPECT_EQ("2; plus; 2; ?", Form.edQuestion.Text) << Name;
-    EXPECT_EQ("previous", Form.lbAnswer.Caption) << Name << ": nothing is calculated";
+    // Nothing is calculated, and the answer of the learning before is gone.
+    EXPECT_EQ("", Form.lbAnswer.Caption) << Name;
     EXPECT_FALSE(Form.Quor().Learned()) << Name;
   }
 }
@@ -181,7 +182,7 @@ TEST_F(TForm1Test, OpenThenSaveGivesBackTheFileInItsEncoding) {
   }
 }
 
-TEST_F(TForm1Test, SaveWritesTheLearningTextWithCrLfInTheOpenedEncoding) {
+TEST_F(TForm1Test, SaveWritesTheLearningTextWithTheOpenedLineEndsAndEncoding) {
   ASSERT_TRUE(Open("/data/lf.csv", Bytes("\xFE\xFF\0"
                                          "1\0;\0"
                                          "2\0\n\0"
@@ -191,12 +192,67 @@ TEST_F(TForm1Test, SaveWritesTheLearningTextWithCrLfInTheOpenedEncoding) {
   ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
   EXPECT_EQ(Bytes("\xFE\xFF\0"
                   "1\0;\0"
-                  "2\0\r\0\n\0"
+                  "2\0\n\0"
                   "3\0;\0"
-                  "4\0\r\0\n\0"
+                  "4\0\n\0"
                   "5\0;\0"
                   "6"),
             P.Files.Bytes["/data/lf.csv"]);
+}
+
+TEST_F(TForm1Test, AnUnchangedFileKeepsItsBytesWhateverItsLineEnds) {
+  const std::string Cases[] = {"M: 'a' <n>; 'b' <n>; 's' <n>\n1; 2; 3\n2; 3; 5\n",
+                               "1; 2; 3\r2; 3; 5\r", "1; 2; 3\r\n2; 3; 5"};
+  for (const std::string& Bytes : Cases) {
+    ASSERT_TRUE(Open("/data/sums.tdf", Bytes)) << testing::PrintToString(Bytes);
+    ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
+    EXPECT_EQ(Bytes, P.Files.Bytes["/data/sums.tdf"]) << testing::PrintToString(Bytes);
+  }
+}
+
+TEST_F(TForm1Test, SaveAsAsksEveryTimeAndTheNewNameBecomesTheFile) {
+  ASSERT_TRUE(Open("/data/sums.tdf", "1; 2; 3\n2; 3; 5\n"));
+  Form.mmQuorvine.Add("3; 4; 7");
+  P.Dialogs.Answers.push_back("/data/copy.tdf");
+  ASSERT_TRUE(Run([&] { Form.acSaveAsExecute(); }));
+  ASSERT_EQ(1u, P.Dialogs.SaveAsked.size());
+  EXPECT_EQ("/data/sums.tdf", P.Dialogs.SaveAsked[0].FileName) << "offers the current name";
+  EXPECT_EQ("1; 2; 3\n2; 3; 5\n", P.Files.Bytes["/data/sums.tdf"]) << "the old file stays";
+  EXPECT_EQ("1; 2; 3\n2; 3; 5\n3; 4; 7\n", P.Files.Bytes["/data/copy.tdf"]);
+  EXPECT_EQ("/data/copy.tdf", Form.File());
+  EXPECT_EQ(std::string(TitlePrefix) + "/data/copy.tdf", Form.Ribbon1.Caption);
+  EXPECT_FALSE(Form.acSave.Enabled);
+
+  // Cancel changes nothing; a name that cannot be written keeps the current file.
+  P.Dialogs.Answers.push_back("");
+  ASSERT_TRUE(Run([&] { Form.acSaveAsExecute(); }));
+  EXPECT_EQ("/data/copy.tdf", Form.File());
+  P.Files.FailWrites["/ro/x.tdf"] = "Read-only file system";
+  P.Dialogs.Answers.push_back("/ro/x.tdf");
+  EXPECT_FALSE(Run([&] { Form.acSaveAsExecute(); }));
+  EXPECT_EQ("/data/copy.tdf", Form.File());
+}
+
+TEST_F(TForm1Test, OpenClearsThePreviousRulesAndAnswerAtOnce) {
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  ASSERT_FALSE(Form.lvRules.Rows.empty());
+  // A file that fails to read leaves nothing of the previous learning on screen.
+  P.Dialogs.Answers.push_back("/data/missing.tdf");
+  EXPECT_FALSE(Run([&] { Form.acOpenExecute(); }));
+  EXPECT_TRUE(Form.lvRules.Rows.empty());
+  EXPECT_EQ("", Form.lbAnswer.Caption);
+  EXPECT_EQ("", Form.lbTypeAnswer.Caption);
+}
+
+TEST_F(TForm1Test, TheBoardClosesWhenAFileWithoutMovesOpens) {
+  ASSERT_TRUE(Run([&] { Form.acChessBoardExecute(); }));
+  ASSERT_TRUE(Open("/data/moves.tdf", std::string(ChessMask) + "\nRook; 1; 1; 8; 1; 1\n"));
+  EXPECT_TRUE(Form.pnlChess.Visible) << "a file of moves keeps it";
+  ASSERT_TRUE(Open("/data/sums.tdf", "1; 2; 3\n2; 3; 5\n"));
+  EXPECT_FALSE(Form.pnlChess.Visible);
+  EXPECT_FALSE(Form.acChessBoard.Checked);
+  ASSERT_TRUE(Open("/data/moves.tdf", std::string(ChessMask) + "\nRook; 1; 1; 8; 1; 1\n"));
+  EXPECT_TRUE(Form.pnlChess.Visible) << "and opens it again";
 }
 
 TEST_F(TForm1Test, SaveAfterNewAsksForANameAndWritesUtf8WithoutMark) {

@@ -62,6 +62,22 @@ TEST_F(TForm1Test, ScaledAnswerColumnIsShownInTheTablesUnits) {
   EXPECT_EQ(" 25", Form.lbAnswer.Caption);
 }
 
+// What reading a table found is noted where the merged lines are, apart from them.
+TEST_F(TForm1Test, TableNotesShowRepeatedRowsAndCellsThatAreNoNumbers) {
+  ASSERT_TRUE(Open("/data/t.csv",
+                   "x,k\n1,a\n2,b\n3,a\n4,b\n5,a\n6,b\n7,a\n8,b\n9,a\n10,b\n11,a\n12,b\n13,a\n"
+                   "14,b\n15,a\n16,b\n17,a\n18,b\n19,a\n2x,b\n1,a\n"));
+  EXPECT_THAT(P.Messages.Errors, ElementsAre());
+  EXPECT_EQ("M: <n>'x'; <c>'k'", Form.edMask.Text) << "one bad cell of 21 keeps the numbers";
+  EXPECT_EQ("?; b", Form.mmQuorvine.Lines().at(19));
+  EXPECT_TRUE(Form.lbMergedLines.Visible);
+  EXPECT_EQ("1 row repeated, 1 note on reading", Form.lbMergedLines.Caption);
+  EXPECT_EQ(
+      "column x: 1 of 21 values is not a number: row 20 '2x'; it is read as a missing value\n"
+      "1 row repeats an earlier row value for value; the exact learner learns such a line once",
+      Form.lbMergedLines.Hint);
+}
+
 TEST_F(TForm1Test, ImportFilterOverridesTheContent) {
   // Semicolons make this a learning text by its content; the CSV table filter reads it as a
   // table with decimal commas.
@@ -70,7 +86,7 @@ TEST_F(TForm1Test, ImportFilterOverridesTheContent) {
   EXPECT_EQ("", Form.edMask.Text);
   EXPECT_EQ((Lines{"w;kind", "1,5;a", "2,5;b"}), Form.mmQuorvine.Lines());
 
-  P.Dialogs.FilterChoices.push_back(FilterCsvTable);
+  P.Dialogs.FilterChoices.push_back(OpenFilterIndex(Import::tfCsv));
   ASSERT_TRUE(Open("/data/t.csv", Text));
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
   EXPECT_EQ("M: <n>'w×10'; <c>'kind'", Form.edMask.Text);

@@ -36,8 +36,10 @@ TEST_F(TQuietReportsTest, MergedLinesAreShownBesideTheAnswerType) {
   Form.edQuestion.Text = "4; 4; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_TRUE(Form.lbMergedLines.Visible);
+  // A short note that fits its place; the tip says it in full.
+  EXPECT_EQ("1 line merged", Form.lbMergedLines.Caption);
   EXPECT_EQ("1 learning line was dropped: each has the key of a different line read before it",
-            Form.lbMergedLines.Caption);
+            Form.lbMergedLines.Hint);
   EXPECT_TRUE(P.Messages.Shown.empty()) << "no message box";
 
   Form.mmQuorvine.Assign({"1; 23; 5", "4; 4; 8"});

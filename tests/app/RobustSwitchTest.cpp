@@ -35,12 +35,17 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_EQ(" yes", Form.lbAnswer.Caption);
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("rule 1 of 1: if sky = sun then yes"));
   EXPECT_EQ(0, Form.Quor().Rules().Count());
-  EXPECT_TRUE(Form.Quor().Robust().Learned());
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
   // The Rules panel lists the robust rules and the fallback, the answering one marked.
   using TRow = TRuleRow;
+  std::vector<TRow> Rows = Form.lvRules.Rows;
+  EXPECT_TRUE(Form.lvRules.Robust);
+  ASSERT_EQ(2u, Rows.size());
+  EXPECT_THAT(Rows[0].Confidence, testing::MatchesRegex("[0-9]+ %")) << "a share of right answers";
+  Rows[0].Confidence.clear();
   EXPECT_EQ((std::vector<TRow>{{1, "", "2", "2", "if sky = sun then yes", true},
                                {2, "", "", "", "otherwise no", false}}),
-            Form.lvRules.Rows);
+            Rows);
 
   Form.edQuestion.Text = "snow; calm; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
@@ -63,7 +68,7 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ("I don't know", Form.lbAnswer.Caption);
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("no rule matches"));
-  EXPECT_FALSE(Form.Quor().Robust().Learned());
+  EXPECT_FALSE(Form.Quor().Robust().Learned);
   EXPECT_EQ(static_cast<size_t>(Form.Quor().Rules().Count()), Form.lvRules.Rows.size());
 }
 

@@ -173,6 +173,84 @@ TEST_F(TBadInputTest, ControlCharactersReachStderrEscaped) {
   EXPECT_EQ("Привет, wörld", Printable("Привет, wörld"));
 }
 
+// A file that is not text is refused as such, at its first bytes, naming the offset of the first
+// bad byte; UTF-16 without a byte-order mark is named as the likely cause. It used to be read
+// whole and taken apart as lines ("List index out of bounds (1)", or lines of garbage).
+TEST_F(TBadInputTest, AFileThatIsNotTextIsRefusedNamingItsFirstBadByte) {
+  std::string Binary(200000, 'a');
+  for (size_t I = 0; I < Binary.size(); ++I) Binary[I] = static_cast<char>(0x80 + I * 7 % 128);
+  std::string WithNul = "1; 2; 3\n4; 5; 6\n" + Binary;
+  WithNul[40] = '\0';
+  std::string Utf16LE, Utf16BE;
+  for (char C : std::string("a,b,c\n1,2,3\n4,5,6\n")) {
+    Utf16LE += std::string{C, '\0'};
+    Utf16BE += std::string{'\0', C};
+  }
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Reason;
+  } Cases[] = {
+      {"binary.dat", WithNul, "It is not a text file (a NUL byte at offset 40)"},
+      {"high.dat", Binary,
+       "It is not a text file (the byte at offset 0, 0x80, is no text, and 99 % of the first "
+       "65536 bytes are control characters or not UTF-8)"},
+      {"controls.tdf", "1;\x01\x02;\x03\x04\n",
+       "It is not a text file (the byte at offset 2, 0x01, is no text, and 50 % of the first 8 "
+       "bytes are control characters or not UTF-8)"},
+      {"le.csv", Utf16LE,
+       "It looks like UTF-16 text without a byte-order mark (a NUL byte at offset 1); save it as "
+       "UTF-8, or as UTF-16 with a byte-order mark"},
+      {"be.csv", Utf16BE,
+       "It looks like UTF-16 text without a byte-order mark (a NUL byte at offset 0); save it as "
+       "UTF-8, or as UTF-16 with a byte-order mark"},
+  };
+  for (const auto& Case : Cases) {
+    const std::string Path = Write(Case.Name, Case.Bytes);
+    for (const std::string Command : {"calc", "import", "evaluate", "kernel"}) {
+      SCOPED_TRACE(Command + " " + Case.Name);
+      std::vector<std::string> Args = {Command, Path};
+      if (Command == "kernel") Args.insert(Args.end(), {"-q", "1;?"});
+      const TResult R = Run(Args);
+      EXPECT_EQ(ExitFailure, R.Code);
+      EXPECT_EQ(
+          "quorvine-cli " + Command + ": Cannot open file \"" + Path + "\". " + Case.Reason + "\n",
+          R.Err);
+    }
+  }
+  // Text in a single-byte code page and UTF-16 with its byte-order mark are text.
+  EXPECT_EQ(ExitOk, Run({"calc", Write("latin.tdf", "caf\xe9; 1; 2\nb\xfcr; 2; 3\n")}).Code);
+  EXPECT_EQ(ExitOk, Run({"calc", Write("bom.csv", "\xFF\xFE" + Utf16LE)}).Code);
+}
+
+// A value of a hundred thousand characters is shown cut, with "…", in messages and echoes.
+TEST_F(TBadInputTest, LongValuesAreCutInMessagesAndEchoes) {
+  const std::string Long(100000, '9');
+  const std::string Cut = std::string(100, '9') + "\u2026";
+  TResult R = Run({"calc", Write("long.tdf", "1; 2; 3\n4; " + Long + "; 5\n")});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_THAT(R.Err, HasSubstr("'" + Cut + "' is not a valid integer value\n"));
+  EXPECT_LT(R.Err.size(), 400u);
+
+  R = Run({"calc", "-q", "2; " + Long + "; ?"});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_THAT(R.Err, HasSubstr("question \"2; " + std::string(97, '9') + "\u2026\": "));
+  EXPECT_LT(R.Err.size(), 400u);
+
+  // A word: the question is answered, and its echo is cut too.
+  const std::string Word(100000, 'x');
+  R = Run({"calc", "-q", "2; " + Word + "; ?"});
+  EXPECT_THAT(R.Out, HasSubstr("Question: 2; " + std::string(997, 'x') + "\u2026\n"));
+  EXPECT_LT(R.Out.size(), 1200u);
+  EXPECT_LT(R.Err.size(), 1000u);
+
+  const std::string Matrix = Write("xor.txt", "a;b;c\n0;0;0\n0;1;1\n1;0;1\n1;1;0\n");
+  R = Run({"kernel", Matrix, "-q", "x" + Long + ";0;?"});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_LT(R.Err.size(), 400u);
+  EXPECT_THAT(R.Err, HasSubstr("\u2026"));
+}
+
 // A table whose derived values would fill the memory is refused at once, saying how many it
 // would need, the limit and what to do.
 TEST_F(TBadInputTest, ATableTooWideToLearnIsRefusedAtOnce) {

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/Model.h"
+
 namespace Cli::Kit {
 
 namespace fs = std::filesystem;
@@ -44,6 +46,11 @@ TResult RunProgram(const std::string& Args, TStderr Mode) {
   return R;
 }
 
+TResult CheckModels(const std::string& QuotedPaths) {
+  return RunShell("/usr/bin/python3 " + ShellQuote(QV_SCHEMA_CHECKER) + " " +
+                  ShellQuote(QV_MODEL_SCHEMA) + QuotedPaths + " 2>&1");
+}
+
 std::string ShellQuote(const std::string& Text) {
   std::string Quoted = "'";
   for (char C : Text) Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
@@ -69,7 +76,26 @@ void TCliTest::SetUp() {
   fs::create_directories(Dir);
 }
 
-void TCliTest::TearDown() { fs::remove_all(Dir); }
+void TCliTest::TearDown() {
+  // Every model a test wrote that the program reads fits the documented layout (models damaged
+  // on purpose are refused by the reader and left out).
+  std::string Models;
+  std::error_code Ec;
+  for (const auto& Entry : fs::recursive_directory_iterator(Dir, Ec)) {
+    if (!Entry.is_regular_file() || Entry.path().extension() != ".json") continue;
+    try {
+      Factors::TQuor Quor;
+      Main::ReadModel(ReadAll(Entry.path()), Quor);
+      Models += " " + ShellQuote(Entry.path().string());
+    } catch (const std::exception&) {
+    }
+  }
+  if (!Models.empty()) {
+    const TResult Checked = CheckModels(Models);
+    EXPECT_EQ(0, Checked.Code) << "models that break core/model.schema.json:\n" << Checked.Out;
+  }
+  fs::remove_all(Dir);
+}
 
 std::string TCliTest::Write(const std::string& Name, const std::string& Bytes) const {
   const fs::path Path = Dir / Name;

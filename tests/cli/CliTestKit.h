@@ -39,6 +39,10 @@ TResult RunProgram(const std::string& Args, TStderr Mode = TStderr::Apart);
 // Command run by /bin/sh; Out is its stdout.
 TResult RunShell(const std::string& Command);
 
+// Checks saved models (paths already quoted for the shell, separated by blanks) against the
+// model's JSON Schema with Debian's python3-jsonschema; Out names each model that breaks it.
+TResult CheckModels(const std::string& QuotedPaths);
+
 // Text in single quotes for the shell, its own single quotes kept.
 std::string ShellQuote(const std::string& Text);
 

@@ -165,8 +165,10 @@ TEST_F(TEvaluateCommandTest, CsvTableIsScoredInItsOwnUnits) {
   EXPECT_EQ("robust", J["mode"]);
   EXPECT_TRUE(J["budget"].is_number());
   EXPECT_EQ(30, J["lines"]);
-  EXPECT_EQ(5, J["merged_lines"]);
-  EXPECT_THAT(R.Err, HasSubstr("prices.csv: 5 learning lines were dropped"));
+  // The robust learner reads the rows themselves: rows that would share a key as learning
+  // lines all count.
+  EXPECT_EQ(0, J["merged_lines"]);
+  EXPECT_THAT(R.Err, Not(HasSubstr("learning lines were dropped")));
   for (const json& Run : J["runs"]) {
     EXPECT_TRUE(Run.contains("merged_lines"));
     EXPECT_EQ(false, Run["budget_spent"]);

@@ -1,6 +1,8 @@
 // calc --explain, readable rules over real inputs, and saved models: answer --model gives
 // calc's answers byte for byte, and a model that cannot be trusted is refused.
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -238,7 +240,7 @@ TEST_F(TExplainModelTest, AModelRecordsItsFormatProgramAndSettings) {
   EXPECT_EQ('\n', Bytes.back());
   const json J = json::parse(Bytes);
   EXPECT_EQ("quorvine-model", J["format"]);
-  EXPECT_EQ(2, J["format_version"]);
+  EXPECT_EQ(4, J["format_version"]);
   EXPECT_THAT(J["program_version"].get<std::string>(),
               testing::MatchesRegex("2\\.0\\.[0-9]+\\.[0-9]+"));
   EXPECT_EQ(2, J["settings"]["min_num_of_cases_correct"]);
@@ -271,8 +273,8 @@ TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
       {"damaged.json", Bytes.substr(0, Bytes.size() / 2), "not a model file, or a damaged one"},
       {"empty.json", "", "not a model file, or a damaged one"},
       {"other.json", "{\"rules\": []}", "not a Quorvine model"},
-      {"version.json", Replaced("\"format_version\":2", "\"format_version\":1"),
-       "the model has format version 1; this program reads version 2"},
+      {"version.json", Replaced("\"format_version\":4", "\"format_version\":1"),
+       "the model has format version 1; this program reads version 4"},
       {"edited.json", Replaced("\"rank\":572", "\"rank\":900"),
        "the model was changed after it was saved"},
       {"settings.json", Replaced("\"delimiter\":\";\"", "\"delimiter\":\",\""),
@@ -295,6 +297,73 @@ TEST_F(TExplainModelTest, AModelThatCannotBeTrustedIsRefusedWithTheReason) {
   const TResult Json = Run({"answer", "--model", Write("v.json", "[1]"), "--json"});
   EXPECT_EQ(ExitFailure, Json.Code);
   EXPECT_THAT(json::parse(Json.Out)["error"].get<std::string>(), HasSubstr("not a Quorvine model"));
+}
+
+// The checksum a model carries, computed as the program computes it, so that a test can make a
+// model whose content was changed but whose checksum fits.
+std::string ModelChecksum(const nlohmann::ordered_json& Model) {
+  const std::string Text = nlohmann::ordered_json{
+      {"settings", Model["settings"]},
+      {"engine", Model["engine"]},
+      {"table",
+       Model["table"]}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+  std::uint64_t H = 14695981039346656037ull;
+  for (unsigned char C : Text) {
+    H ^= C;
+    H *= 1099511628211ull;
+  }
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx", static_cast<unsigned long long>(H));
+  return Hex;
+}
+
+// Integers of a model whose checksum was made to fit: a fraction, an exponent, a Boolean or a
+// number beyond the field's type used to be converted silently (truncated, wrapped, or undefined
+// behaviour); each now makes the model damaged, and the message names the field.
+TEST_F(TExplainModelTest, AnIntegerFieldOutOfItsTypeOrNotAnIntegerIsDamageNamingTheField) {
+  const std::string Good = (Dir / "good.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", "--save-model", Good}).Code);
+  using OJson = nlohmann::ordered_json;
+  const OJson Model = OJson::parse(ReadAll(Good));
+  ASSERT_EQ(Model["checksum"], ModelChecksum(Model)) << "the test computes the checksum as saved";
+  const struct {
+    OJson::json_pointer Field;
+    OJson Value;
+    const char* Message;
+  } Cases[] = {
+      {OJson::json_pointer("/settings/min_num_of_cases_correct"), 2.7,
+       "\"min_num_of_cases_correct\" of the settings must be an integer from -2147483648 to "
+       "2147483647, not 2.7"},
+      {OJson::json_pointer("/settings/merged_lines"), true,
+       "\"merged_lines\" of the settings must be an integer from -2147483648 to 2147483647, not "
+       "true"},
+      {OJson::json_pointer("/settings/work_budget"), 18446744073709551615ull,
+       "\"work_budget\" of the settings must be an integer from -9223372036854775808 to "
+       "9223372036854775807, not 18446744073709551615"},
+      {OJson::json_pointer("/settings/probability"), "1",
+       "\"probability\" of the settings is not "
+       "a number"},
+      {OJson::json_pointer("/engine/rules/0/rank"), 1e300,
+       "\"rank\" of rule 0 must be an integer from -2147483648 to 2147483647, not 1e+300"},
+      {OJson::json_pointer("/engine/line_keys/1"), 4294971255ull,
+       "value 1 of \"line_keys\" of the engine must be an integer from -2147483648 to "
+       "2147483647, not 4294971255"},
+      {OJson::json_pointer("/engine/rules/2/elements/0"), -2147483649ll,
+       "value 0 of rule 2 must be an integer from -2147483648 to 2147483647, not -2147483649"},
+      {OJson::json_pointer("/engine/koefs"), 0.5,
+       "\"koefs\" of the engine must be an integer from -2147483648 to 2147483647, not 0.5"},
+  };
+  for (const auto& Case : Cases) {
+    OJson Edited = Model;
+    ASSERT_TRUE(Edited.contains(Case.Field)) << Case.Field.to_string();
+    Edited[Case.Field] = Case.Value;
+    Edited["checksum"] = ModelChecksum(Edited);
+    const std::string Path = Write("edited.json", Edited.dump());
+    const TResult R = Run({"answer", "--model", Path, "-q", "2; plus; 2; ?"});
+    EXPECT_EQ(ExitFailure, R.Code) << Case.Field.to_string();
+    EXPECT_EQ("quorvine-cli answer: " + Path + ": the model is damaged: " + Case.Message + "\n",
+              R.Err);
+  }
 }
 
 TEST_F(TExplainModelTest, AModelThatCannotBeWrittenIsAnErrorNamingTheFile) {

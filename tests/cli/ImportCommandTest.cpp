@@ -2,6 +2,7 @@
 // every encoding and line end, and refuse a bad table with its file, line and column named.
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
@@ -183,8 +184,11 @@ TEST_F(TTableCommandTest, BadTablesAndOptionsFailWithTheirPlaceNamed) {
       {"question out of range",
        {"calc", Iris, "--time-limit", "1", "-q", "300000000,1,1,1,?"},
        ExitFailure,
-       "quorvine-cli calc: question \"300000000,1,1,1,?\": the value 300000000 of column 1 "
-       "(sepallength) is out of the range the learner holds\n"},
+       "quorvine-cli calc: " + Iris +
+           ": 3 rows repeat an earlier row value for value; the exact learner learns such a line "
+           "once\n"
+           "quorvine-cli calc: question \"300000000,1,1,1,?\": the value 300000000 of column 1 "
+           "(sepallength) is out of the range the learner holds\n"},
       {"unknown format", {"calc", Iris, "--format", "xls"}, ExitUsage, ""},
       {"header and no header", {"calc", Iris, "--header", "--no-header"}, ExitUsage, ""},
   };
@@ -195,6 +199,63 @@ TEST_F(TTableCommandTest, BadTablesAndOptionsFailWithTheirPlaceNamed) {
       EXPECT_EQ(Case.Err, R.Err) << Case.Name;
     }
   }
+}
+
+// The iris table with Edit applied to the file line At (1-based; the header is line 1).
+std::string IrisWith(int At, const std::function<std::string(const std::string&)>& Edit) {
+  std::ifstream In(Real("iris.csv"), std::ios::binary);
+  std::string Text, Line;
+  for (int N = 1; std::getline(In, Line); ++N) Text += (N == At ? Edit(Line) : Line) + "\n";
+  return Text;
+}
+
+// The cases users met: a bad cell, a stray ";", a word asked in a column of numbers, and the
+// repeated rows beside the merged lines.
+TEST_F(TTableCommandTest, ReportsWhatTheTableBecomes) {
+  const std::string Repeats =
+      ": 3 rows repeat an earlier row value for value; the exact learner learns such a line once\n";
+  // Row 11 is file line 12.
+  const std::string BadCell =
+      Write("cell.csv",
+            IrisWith(12, [](const std::string& L) { return "4.9x" + L.substr(L.find(',')); }));
+  TResult R = Run({"import", BadCell});
+  EXPECT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_EQ("quorvine-cli import: " + BadCell +
+                ": column sepallength: 1 of 150 values is not a number: row 11 '4.9x'; it is "
+                "read as a missing value\n"
+                "quorvine-cli import: " +
+                BadCell + Repeats,
+            R.Err);
+  EXPECT_THAT(R.Out, testing::StartsWith("M: <n>'sepallength×10'; <n>'sepalwidth×10'"));
+  EXPECT_THAT(R.Out, testing::HasSubstr("\n?; 37; 15; 2; Iris-setosa\n"));
+
+  const std::string Stray = Write("stray.csv", IrisWith(6, [](const std::string& L) {
+                                    std::string S = L;
+                                    S[S.find(',')] = ';';
+                                    return S;
+                                  }));
+  R = Run({"calc", Stray});
+  EXPECT_EQ(ExitFailure, R.Code);
+  EXPECT_EQ("quorvine-cli calc: " + Stray +
+                ": line 6, column 5: the row has 4 values, but the first row has 5\n",
+            R.Err)
+      << "read as the comma table it is, not as a learning text";
+
+  for (const char* Mode : {"exact", "robust"}) {
+    R = Run({"calc", Real("iris.csv"), "--mode", Mode, "--time-limit", "5", "-q", "a,3,1.4,0.2,?"});
+    EXPECT_EQ(ExitFailure, R.Code) << Mode;
+    EXPECT_EQ("quorvine-cli calc: " + Real("iris.csv") + Repeats +
+                  "quorvine-cli calc: question \"a,3,1.4,0.2,?\": 'a' is not a number, and column "
+                  "1 (sepallength) holds numbers\n",
+              R.Err)
+        << Mode;
+  }
+
+  R = Run({"calc", Real("iris.csv"), "--json", "--time-limit", "5"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  const json J = json::parse(R.Out);
+  EXPECT_EQ(3, J["repeated_rows"]);
+  EXPECT_EQ(0, J["merged_lines"]);
 }
 
 TEST_F(TTableCommandTest, LearningFilesReadAsBeforeWhateverTheirExtension) {

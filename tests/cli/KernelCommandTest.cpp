@@ -163,6 +163,58 @@ TEST_F(TKernelCommandTest, BadUsageExitsWithTwoAndHelpDescribesTheFile) {
   EXPECT_THAT(Top.Out, HasSubstr("kernel"));
 }
 
+// Ten dimension columns (22 koef cells, 30 free cells a search) and a variable code that sends
+// every search through the one-by-one path: 2^30 masks per search, minutes without a bound.
+const char* const WideMatrix =
+    "[x];[x];[x];[x];[x];[y];[y];[y];[y];[y]\n1;2;3;4;5;6;7;8;9;1\n1;2;3;4;5;6;7;8;9;2\n-10001;1\n";
+
+TEST_F(TKernelCommandTest, TheBudgetAndTheTimeLimitStopTheSearchAndSaySo) {
+  const std::string File = WriteMatrix(WideMatrix);
+  const TResult R = Run({"kernel", File, "-q", "1;2;3;4;5;6;7;8;9;?", "--budget", "2000000"});
+  EXPECT_EQ(ExitOk, R.Code);
+  EXPECT_EQ("0\n", R.Out);
+  EXPECT_THAT(R.Err, testing::MatchesRegex("quorvine-cli kernel: search stopped when its work "
+                                           "budget of 2,000,000 units was spent after [0-9.]+ s, "
+                                           "in the second pass \\(3 of 6 searches\\); learning "
+                                           "went on with the rules found so far\n"));
+  const json J = RunJson({"kernel", File, "-q", "1;1;1;1;1;1;1;1;1;?", "--budget", "2000000"});
+  EXPECT_EQ(true, J["partial"]);
+  EXPECT_EQ("budget", J["search"]["stopped"]);
+  EXPECT_EQ(3, J["search"]["rows_searched"]);
+  EXPECT_EQ(3, J["search"]["second_pass_searches"]);
+
+  const json Timed = RunJson(
+      {"kernel", File, "-q", "1;2;3;4;5;6;7;8;9;?", "--budget", "0", "--time-limit", "0.001"});
+  EXPECT_EQ("time limit", Timed["search"]["stopped"]);
+  EXPECT_EQ((std::vector<std::string>{"0"}), Timed["answers"]);
+
+  for (const char* Bad : {"-1", "x"})
+    EXPECT_EQ(ExitUsage, Run({"kernel", File, "-q", "1;?", "--time-limit", Bad}).Code) << Bad;
+  EXPECT_EQ(ExitUsage, Run({"kernel", File, "-q", "1;?", "--budget", "-5"}).Code);
+}
+
+// 31 free cells: no candidate is tried, as before, and stderr says how many searches that was.
+TEST_F(TKernelCommandTest, SearchesTooWideToRunAreNamed) {
+  std::string Matrix = "c0", Row1 = "0", Row2 = "1";
+  for (int I = 1; I < 32; ++I) {
+    Matrix += "; c" + std::to_string(I);
+    Row1 += ";0";
+    Row2 += ";1";
+  }
+  const std::string File = WriteMatrix(Matrix + "\n" + Row1 + "\n" + Row2 + "\n");
+  const std::string Ones = Row2.substr(0, Row2.size() - 1) + "?";
+  const TResult R = Run({"kernel", File, "-q", Ones});
+  EXPECT_EQ(ExitOk, R.Code);
+  EXPECT_EQ("1\n", R.Out);
+  EXPECT_EQ(
+      "quorvine-cli kernel: 4 searches had 31 or more free cells (up to 31): each would test "
+      "2^31 candidates or more, so none was tried and the row was tested as a rule itself\n",
+      R.Err);
+  const json J = RunJson({"kernel", File, "-q", Ones});
+  EXPECT_FALSE(J.contains("partial")) << "the answers are those of a search that ran to its end";
+  EXPECT_EQ(4, J["search"]["searches_cut"]);
+}
+
 TEST_F(TKernelCommandTest, TheBuiltProgramLearnsAMatrixFile) {
   const std::string File = WriteMatrix("a; b; c\n0;0;0\n0;1;0\n1;0;0\n1;1;1\n", "and.txt");
   const TResult R = Kit::RunProgram("kernel " + Kit::ShellQuote(File) + " -q '1;1;?' -q '2;1;?'",

@@ -35,6 +35,21 @@ TEST_F(TLearnLimitsTest, KoefsPerLineCountsWhatCalculateKoefsMakes) {
   EXPECT_EQ(70, Quor.Factors().KoefsNumber());
 }
 
+// The count takes the columns one by one, not in pairs: a line of 200,000 numbers has 2 * 10^10
+// pairs, which took minutes to count before the refusal.
+TEST_F(TLearnLimitsTest, ALineOfTwoHundredThousandNumbersIsRefusedAtOnce) {
+  std::string Line = "1";
+  for (int I = 1; I < 200'000; ++I) Line += I % 2 != 0 ? "; 2" : "; 1";
+  Read({Line});
+  // 199,999 numerical columns before a numerical answer: 199,999 * 199,998 differences in the
+  // empty dimension, four values per pair and two per column.
+  constexpr std::int64_t N = 199'999;
+  EXPECT_EQ(N * (N - 1) + 2 * N * (N - 1) + 2 * N, Quor.KoefsPerLine());
+  EXPECT_THAT([&] { Quor.Learn(); },
+              ThrowsMessage<ELimitError>(testing::StartsWith(
+                  "the table needs 119,998,600,004 derived values per learning line")));
+}
+
 TEST_F(TLearnLimitsTest, ATableOverTheLimitsIsRefusedBeforeAnythingIsMade) {
   Read(Diabetes);
   Quor.SetLimits({69, 1000, 1000});

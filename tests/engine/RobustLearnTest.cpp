@@ -1,4 +1,4 @@
-#include "engine/RobustLearn.h"
+#include "engine/robust/RobustLearn.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,12 +61,12 @@ TEST_F(TRobustLearnTest, SameRulesOnEveryRunWithOneOrTwoThreads) {
   LearnRobust(First, NoisyMask, Lines, 1);
   LearnRobust(Again, NoisyMask, Lines, 1);
   LearnRobust(TwoThreads, NoisyMask, Lines, 2);
-  ASSERT_TRUE(First.Robust().Learned());
-  ASSERT_FALSE(First.Robust().Rules().empty());
-  EXPECT_EQ(First.Robust().Rules(), Again.Robust().Rules());
-  EXPECT_EQ(First.Robust().Rules(), TwoThreads.Robust().Rules());
-  EXPECT_EQ(First.Robust().Work(), TwoThreads.Robust().Work());
-  EXPECT_EQ(First.Robust().Fallback(), TwoThreads.Robust().Fallback());
+  ASSERT_TRUE(First.Robust().Learned);
+  ASSERT_FALSE(First.Robust().Rules.empty());
+  EXPECT_EQ(First.Robust().Rules, Again.Robust().Rules);
+  EXPECT_EQ(First.Robust().Rules, TwoThreads.Robust().Rules);
+  EXPECT_EQ(First.Robust().Work, TwoThreads.Robust().Work);
+  EXPECT_EQ(First.Robust().Fallback, TwoThreads.Robust().Fallback);
 }
 
 TEST_F(TRobustLearnTest, NumericAnswersAreTheSameWithOneOrTwoThreads) {
@@ -80,18 +80,18 @@ TEST_F(TRobustLearnTest, NumericAnswersAreTheSameWithOneOrTwoThreads) {
   TQuor One, Two;
   LearnRobust(One, "M: 'a' <n>; 'b' <n>; 'y' <n>", Lines, 1);
   LearnRobust(Two, "M: 'a' <n>; 'b' <n>; 'y' <n>", Lines, 2);
-  ASSERT_TRUE(One.Robust().NumericAnswer());
-  EXPECT_GT(One.Robust().Rules().size(), 4u);
-  EXPECT_EQ(One.Robust().Rules(), Two.Robust().Rules());
+  ASSERT_TRUE(One.Robust().NumericAnswer);
+  EXPECT_GT(One.Robust().Rules.size(), 4u);
+  EXPECT_EQ(One.Robust().Rules, Two.Robust().Rules);
 }
 
 TEST_F(TRobustLearnTest, LearnsThroughFivePercentNoiseAndAnswersFreshLines) {
   TQuor Quor;
   LearnRobust(Quor, NoisyMask, NoisyLines(4000, 0.05, 1));
-  ASSERT_FALSE(Quor.Robust().Rules().empty());
+  ASSERT_FALSE(Quor.Robust().Rules.empty());
   // Every rule is allowed its share of wrong lines: none of them is perfect on noisy data.
   int Imperfect = 0;
-  for (const TRobustRule& Rule : Quor.Robust().Rules()) Imperfect += Rule.Correct < Rule.Full;
+  for (const Robust::TRule& Rule : Quor.Robust().Rules) Imperfect += Rule.Correct < Rule.Covered;
   EXPECT_GT(Imperfect, 0);
 
   const std::vector<std::string> Fresh = NoisyLines(2000, 0.05, 2);
@@ -119,44 +119,16 @@ TEST_F(TRobustLearnTest, RulesOfTwoAnswersMatchingOneQuestionGiveTheBetterOnesAn
   EXPECT_EQ(" up", Quor.CalculateExplained("9; 1; ?", Reason));
   std::vector<int> Matching;
   std::unique_ptr<TLine> Both(Quor.StringToLine("2; 1; ?"));
-  const auto& Rules = Quor.Robust().Rules();
+  const auto& Rules = Quor.Robust().Rules;
   for (int R = 0; R < static_cast<int>(Rules.size()); ++R)
-    if (Rules[R].Matches(*Both)) Matching.push_back(R);
+    if (Rules[R].Matches(Quor.RobustRow(*Both))) Matching.push_back(R);
   ASSERT_EQ(2u, Matching.size()) << "the table should give one rule per rare answer";
-  const TRobustRule& Better = Rules[Matching[0]].Quality >= Rules[Matching[1]].Quality
-                                  ? Rules[Matching[0]]
-                                  : Rules[Matching[1]];
+  const Robust::TRule& Better = Rules[Matching[0]].Confidence >= Rules[Matching[1]].Confidence
+                                    ? Rules[Matching[0]]
+                                    : Rules[Matching[1]];
   const std::string Answer = Quor.CalculateExplained("2; 1; ?", Reason);
-  EXPECT_EQ(" " + Quor.AnswerText(Better.Answer), Answer);
+  EXPECT_EQ(" " + Quor.RobustAnswerText(Better.Answer), Answer);
   EXPECT_NE(std::string::npos, Reason.find(Quor.RobustRuleText(Better))) << Reason;
-}
-
-TEST_F(TRobustLearnTest, VoteTakesTheHighestQualityThenTheMostCorrectLines) {
-  TRobustLearner Learner;
-  auto Rule = [](int Position, std::int32_t Value, std::int32_t Answer, double Quality,
-                 int Correct) {
-    TRobustRule R;
-    R.Conditions = {{Position, roEqual, Value}};
-    R.Answer = Answer;
-    R.Quality = Quality;
-    R.Correct = Correct;
-    R.Full = Correct;
-    return R;
-  };
-  Learner.Assign({Rule(0, 1, 10, 0.7, 5), Rule(1, 1, 20, 0.9, 3), Rule(2, 1, 30, 0.9, 4)}, 99,
-                 false);
-  TLine Line;
-  for (std::int32_t V : {1, 1, 0, cMissing}) Line.Add(V);
-  EXPECT_EQ(20, Learner.Answer(Line).Value);
-  EXPECT_EQ(1, Learner.Answer(Line).Rule);
-  Line.Put(2, 1);  // equal quality, more correct lines
-  EXPECT_EQ(30, Learner.Answer(Line).Value);
-  Line.Put(1, 0);
-  Line.Put(2, 0);
-  EXPECT_EQ(10, Learner.Answer(Line).Value);
-  Line.Put(0, cMissing);  // a missing value fails every condition
-  EXPECT_EQ(99, Learner.Answer(Line).Value);
-  EXPECT_EQ(-1, Learner.Answer(Line).Rule);
 }
 
 TEST_F(TRobustLearnTest, QuestionsNoRuleMatchesGetTheFallback) {
@@ -209,9 +181,9 @@ TEST_F(TRobustLearnTest, ASpentBudgetStillAnswersEveryQuestionTheSameWay) {
   TQuor Small, Again;
   LearnRobust(Small, NoisyMask, Lines, 0, 5000);
   LearnRobust(Again, NoisyMask, Lines, 0, 5000);
-  EXPECT_TRUE(Small.Robust().BudgetSpent());
+  EXPECT_TRUE(Small.Robust().BudgetSpent);
   EXPECT_FALSE(Small.SearchStopped());
-  EXPECT_EQ(Small.Robust().Rules(), Again.Robust().Rules());
+  EXPECT_EQ(Small.Robust().Rules, Again.Robust().Rules);
   for (const std::string& Line : NoisyLines(50, 0.0, 9))
     EXPECT_NE(cUnknownAnswerText, Small.Calculate(Question(Line)));
 }
@@ -237,14 +209,19 @@ TEST_F(TRobustLearnTest, TheModeLeavesTheLinesAsReadAndClearForgetsItsRules) {
   EXPECT_EQ(" 4", Quor.Calculate("2; plus; 2; ?"));
 }
 
+// The word columns of the lines are read as their words, the numbers as they are.
 TEST_F(TRobustLearnTest, RuleTextNamesColumnsAndWords) {
   TQuor Quor;
-  Quor.ProcessMask("M: <n> 'size'; <c> 'colour'; <c> 'kind'");
-  Quor.SetValuesFromStringList({"1; red; apple", "2; green; pear"});
-  TRobustRule Rule;
-  Rule.Conditions = {{0, roAtMost, 24}, {1, roEqual, 1}, {0, roAbove, 3}, {1, roNotEqual, 0}};
-  Rule.Answer = 1;
-  EXPECT_EQ("if size <= 24 and colour = green and size > 3 and colour <> red then pear",
+  LearnRobust(Quor, "M: <n> 'size'; <c> 'colour'; <c> 'kind'",
+              {"1; red; apple", "2; green; pear", "3; red; apple", "4; green; pear"});
+  ASSERT_TRUE(Quor.Robust().Learned);
+  Robust::TRule Rule;
+  using Robust::TCondition;
+  Rule.Conditions = {TCondition{{Robust::tkColumn, 0, -1}, Robust::opAtMost, 24, -1},
+                     TCondition{{Robust::tkColumn, 1, -1}, Robust::opEqual, 1, -1},
+                     TCondition{{Robust::tkColumn, 1, -1}, Robust::opNotEqual, 0, -1}};
+  Rule.Answer = {Robust::fkWord, 1, 0, {}};
+  EXPECT_EQ("if size <= 24 and colour = green and colour <> red then pear",
             Quor.RobustRuleText(Rule));
   Rule.Conditions.clear();
   EXPECT_EQ("always pear", Quor.RobustRuleText(Rule));

@@ -345,7 +345,8 @@ TEST_F(TSearchDifferentialTest, ExtendRuleFromAnyRuleGivesTheStraightforwardRule
       if (Reference.GetType() == ftNumerical && Pick(3) == 0) {
         const int Column = Pick(Space - 1);
         if (Pick(2) == 0) Rule.Put(Column, cSameAsColumn);
-        Rule.SetLast(cSameAsColumn);
+        // Now and then the answer column of a rule whose answer is a value, which it keeps.
+        if (Pick(4) != 0) Rule.SetLast(cSameAsColumn);
         Rule.SetSameAnswerColumn(Column);
       }
       const bool None = Pick(6) == 0;
@@ -424,14 +425,14 @@ TEST_F(TSearchDifferentialTest, ValueCodesInTheDataActAsInTheStraightforwardSear
   }
 }
 
-// A matrix whose search runs for hours: 40 lines of 9 random numerical columns with a word
-// answer.
+// A matrix whose search runs far longer than a test may take (none of its start values is
+// explored in seconds): 80 lines of 16 random numerical columns with a word answer.
 std::vector<std::string> HardMatrix() {
   std::mt19937 Random(7);
   std::vector<std::string> Lines;
-  for (int L = 0; L < 40; ++L) {
+  for (int L = 0; L < 80; ++L) {
     std::string Text;
-    for (int C = 0; C < 9; ++C) Text += std::to_string(Random() % 7) + "; ";
+    for (int C = 0; C < 16; ++C) Text += std::to_string(Random() % 7) + "; ";
     Text += std::string(1, static_cast<char>('a' + Random() % 3));
     Lines.push_back(Text);
   }

@@ -8,9 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,15 +21,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "app/Actions.h"
 #include "app/MainData.h"
+#include "engine/Settings.h"
 #include "gui/BoardImage.h"
 #include "gui/CompetitionDialog.h"
 #include "tests/gui/FakeDesktop.h"
@@ -55,6 +60,8 @@ class TMainWindowTest : public QObject {
   void CalculateAnswersTheExample_data();
   void CalculateAnswersTheExample();
   void OpenShowsTheFileAndNewGoesBackToTheBareTitle();
+  void SeriesAndNewAreTakenBackByUndo();
+  void SaveOfAnUnchangedLfFileKeepsItsBytes();
   void ChessboardToggles();
   void RobustLearningSwitchesAndNamesTheRule();
   void QuestionAndMaskStretchWithTheWindow();
@@ -66,6 +73,10 @@ class TMainWindowTest : public QObject {
   void SeriesMenuRunsThePresets();
   void RulesPanelMarksTheRulesThatAnswered();
   void CompetitionRunShowsItsSummary();
+  void EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport();
+  void SaveModelThenOpenModelAnswersWithoutTheText();
+  void TheDataViewListsTheLinesSortably();
+  void TheRulesPictureFollowsTheChosenRule();
 
  private:
   template <typename T>
@@ -84,6 +95,9 @@ class TMainWindowTest : public QObject {
     QTest::keyClicks(Widget, Text);
   }
 
+  // The competition run leaves the reader's delimiter a space for the rest of the process; each
+  // test starts from the settings the one before it found.
+  std::unique_ptr<Factors::TReaderSettingsGuard> FSettings;
   std::unique_ptr<TFakeMessages> FMessages;
   std::unique_ptr<TFakeShell> FShell;
   std::unique_ptr<TFakeDialogs> FDialogs;
@@ -92,6 +106,7 @@ class TMainWindowTest : public QObject {
 };
 
 void TMainWindowTest::init() {
+  FSettings = std::make_unique<Factors::TReaderSettingsGuard>();
   FMessages = std::make_unique<TFakeMessages>();
   FShell = std::make_unique<TFakeShell>();
   FDialogs = std::make_unique<TFakeDialogs>(nullptr, *FShell, *FMessages);
@@ -110,6 +125,7 @@ void TMainWindowTest::cleanup() {
   FShell.reset();
   FMessages.reset();
   FFolder.reset();
+  FSettings.reset();
 }
 
 // The start values of the window's controls are checked on TForm1 (tests/app/MainTest.cpp); here
@@ -265,7 +281,7 @@ void TMainWindowTest::OpenShowsTheFileAndNewGoesBackToTheBareTitle() {
 
   QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(FDialogs->Shown.size(), size_t(1));
-  QCOMPARE(FDialogs->Shown[0].Filter, std::string(Main::OpenFileFilter));
+  QCOMPARE(FDialogs->Shown[0].Filter, Main::OpenFileFilter());
   QCOMPARE(FDialogs->Shown[0].FilterIndex, Main::FilterCsv);
   QCOMPARE(FWindow->windowTitle(), Prefix + Path);
   QCOMPARE(MemoText(), QStringLiteral("2; plus; 1; 3\n4; plus; 5; 9\n7; plus; 4; 11\n"));
@@ -277,9 +293,58 @@ void TMainWindowTest::OpenShowsTheFileAndNewGoesBackToTheBareTitle() {
   QCOMPARE(FWindow->windowTitle(), Prefix);
   QCOMPARE(MemoText(), QString());
   QCOMPARE(Child<QLineEdit>("edMask")->text(), QString());
-  // New leaves the answer as it was.
+  // What was learned from the emptied text goes with it.
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QString());
+  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QString());
+  QCOMPARE(Child<QTreeWidget>("lvRules")->topLevelItemCount(), 0);
+}
+
+void TMainWindowTest::SeriesAndNewAreTakenBackByUndo() {
+  const QString Start = MemoText();
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(MemoText(), Start);  // the start text is no edit to take back
+
+  Child<QToolButton>("acSeriesRibbonItem")->menu()->actions().at(2)->trigger();
+  QCOMPARE(MemoText(), QStringLiteral("1;2;3\n2;3;5\n3;5;8\n"));
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(MemoText(), Start);
+  QCOMPARE(FWindow->Form().mmQuorvine.Lines(), Main::DefaultLearningText());
+
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  QCOMPARE(MemoText(), QString());
+  Memo->setFocus();
+  QTest::keyClick(Memo, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(MemoText(), Start);
+}
+
+void TMainWindowTest::SaveOfAnUnchangedLfFileKeepsItsBytes() {
+  const QString Path = FFolder->filePath(QStringLiteral("sums.tdf"));
+  const QByteArray Bytes = "M: 'a' <n>; 'b' <n>; 's' <n>\n2; 1; 3\n4; 5; 9\n7; 4; 11\n";
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write(Bytes);
+  File.close();
+  FDialogs->Names.push_back(Path.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 11"));
-  QCOMPARE(Child<QLabel>("lbTypeAnswer")->text(), QStringLiteral("Numerical"));
+  QTest::keyClick(FWindow.get(), Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FDialogs->Shown.size(), size_t(1));  // Open's dialog only
+  QVERIFY(File.open(QIODevice::ReadOnly));
+  QCOMPARE(File.readAll(), Bytes);
+  File.close();
+
+  // Save As writes elsewhere and takes the new name.
+  const QString Copy = FFolder->filePath(QStringLiteral("copy.tdf"));
+  FDialogs->Names.push_back(Copy.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(FWindow->windowTitle(), Prefix + Copy);
+  QFile Copied(Copy);
+  QVERIFY(Copied.open(QIODevice::ReadOnly));
+  QCOMPARE(Copied.readAll(), Bytes);
 }
 
 void TMainWindowTest::ChessboardToggles() {
@@ -345,6 +410,12 @@ void TMainWindowTest::RobustLearningSwitchesAndNamesTheRule() {
   QVERIFY(Button->isChecked());
   Action("acCalculate")->trigger();
   QVERIFY(Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("rule ")));
+  // Robust rules count the lines they answer right, with a confidence, and have no rank.
+  auto* List = Child<QTreeWidget>("lvRules");
+  QCOMPARE(List->headerItem()->text(3), QStringLiteral("Right"));
+  QVERIFY(!List->isColumnHidden(4));
+  QVERIFY(List->isColumnHidden(1));
+  QVERIFY(!List->topLevelItem(0)->text(4).isEmpty());
   QTest::mouseClick(Button, Qt::LeftButton);
   QVERIFY(!Action("acRobust")->isChecked());
   QVERIFY(!Button->isChecked());
@@ -479,19 +550,27 @@ void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
   auto* Panel = Child<QWidget>("pnlRules");
   auto* List = Child<QTreeWidget>("lvRules");
   auto* Show = Child<QCheckBox>("cbRules");
+  // Hidden at start, so that the learning text stands across the window.
+  QVERIFY(!Panel->isVisible());
+  QVERIFY(!Show->isChecked());
+  QTest::mouseClick(Show, Qt::LeftButton);
   QVERIFY(Panel->isVisible());
-  QVERIFY(Show->isChecked());
   QCOMPARE(List->topLevelItemCount(), 0);
+  // The columns say what they count.
+  QCOMPARE(List->headerItem()->text(2), QStringLiteral("Matched"));
+  QCOMPARE(List->headerItem()->text(3), QStringLiteral("Answered first"));
+  QVERIFY(List->headerItem()->toolTip(3).contains(QStringLiteral("no rule before it")));
+  QVERIFY(List->isColumnHidden(4));
 
   TypeInto("edQuestion", QStringLiteral("2; plus; ; ?"));
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   QCOMPARE(List->topLevelItemCount(), 5);
-  QCOMPARE(List->topLevelItem(2)->text(4),
+  QCOMPARE(List->topLevelItem(2)->text(5),
            QStringLiteral("if c2 is missing then the value of c0^2"));
   QCOMPARE(List->topLevelItem(0)->text(1), QStringLiteral("572"));
   QStringList Marked;
   for (int I = 0; I < List->topLevelItemCount(); ++I)
-    if (List->topLevelItem(I)->font(4).bold()) Marked << List->topLevelItem(I)->text(0);
+    if (List->topLevelItem(I)->font(5).bold()) Marked << List->topLevelItem(I)->text(0);
   QCOMPARE(Marked, (QStringList{"3", "4"}));
   const QString Tip = Child<QLabel>("lbAnswer")->toolTip();
   QVERIFY2(Tip.contains(QStringLiteral("rule 3 answers 4 (first match)")), qPrintable(Tip));
@@ -502,7 +581,7 @@ void TMainWindowTest::RulesPanelMarksTheRulesThatAnswered() {
   QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
   Marked.clear();
   for (int I = 0; I < List->topLevelItemCount(); ++I)
-    if (List->topLevelItem(I)->font(4).bold()) Marked << List->topLevelItem(I)->text(0);
+    if (List->topLevelItem(I)->font(5).bold()) Marked << List->topLevelItem(I)->text(0);
   QCOMPARE(Marked, QStringList{"2"});
 
   QTest::mouseClick(Show, Qt::LeftButton);
@@ -571,6 +650,159 @@ void TMainWindowTest::CompetitionRunShowsItsSummary() {
   QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btCompetitionOk")),
                     Qt::LeftButton);
   QTRY_VERIFY(Shown.isNull() || !Shown->isVisible());
+}
+
+void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
+  const QString Path = FFolder->filePath(QStringLiteral("colours.tdf"));
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  for (int I = 0; I < 12; ++I) {
+    const char* Colour[] = {"red", "green", "blue"};
+    File.write(QByteArray::number(I) + "; " + Colour[I % 3] + "; " + QByteArray(Colour[I % 3], 1) +
+               "\n");
+  }
+  File.close();
+  FDialogs->Names.push_back(Path.toStdString());
+  QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
+  QVERIFY(Child<QToolButton>("acEvaluateRibbonItem")->parentWidget()->objectName() ==
+          QStringLiteral("RibbonGroup4"));
+
+  // The dialog: three folds, seed 4.
+  bool Asked = false;
+  QTimer::singleShot(0, FWindow.get(), [&] {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Dialog->objectName() != QStringLiteral("dlgEvaluate")) return;
+    Asked = true;
+    QVERIFY(Dialog->findChild<QRadioButton*>(QStringLiteral("rbFolds"))->isChecked());
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seFolds"))->setValue(3);
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seSeed"))->setValue(4);
+    QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btEvaluateOk")),
+                      Qt::LeftButton);
+  });
+  QTest::keyClick(FWindow.get(), Qt::Key_F7);
+  QVERIFY(Asked);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FWindow->Form().EvaluateDialog1.Folds, 3);
+
+  QDialog* Summary = nullptr;
+  for (QWidget* Widget : QApplication::topLevelWidgets())
+    if (Widget->objectName() == QStringLiteral("dlgEvaluation") && Widget->isVisible())
+      Summary = qobject_cast<QDialog*>(Widget);
+  QVERIFY(Summary);
+  const QString Text = Summary->findChild<QLabel*>(QStringLiteral("lbEvaluationSummary"))->text();
+  QVERIFY2(Text.contains(QStringLiteral("3-fold cross-validation, stratified by answer, seed 4")),
+           qPrintable(Text));
+  QVERIFY2(Text.contains(QRegularExpression(QStringLiteral("\nAccuracy: [0-9.]+ % \\([0-9]+ of 12 "
+                                                           "lines\\)\n"))),
+           qPrintable(Text));
+  // Each true answer's row of the matrix, coloured by its share of the row.
+  auto* Matrix = Summary->findChild<QTableWidget*>(QStringLiteral("tbConfusion"));
+  QVERIFY(Matrix);
+  QCOMPARE(Matrix->rowCount(), 3);
+  int Row = 0;
+  for (int C = 0; C < Matrix->columnCount(); ++C) Row += Matrix->item(0, C)->text().toInt();
+  QCOMPARE(Row, 4);
+  QCOMPARE(Matrix->item(0, 0)->background().color(),
+           TCompetitionDialog::CellColour(TCompetitionDialog::ckHit,
+                                          Matrix->item(0, 0)->text().toInt(), 4));
+  QVERIFY2(!Summary->findChild<QWidget*>(QStringLiteral("imGivenPlot")), "words: no plot");
+
+  const QString Report = FFolder->filePath(QStringLiteral("report.txt"));
+  const QString Csv = FFolder->filePath(QStringLiteral("answers.csv"));
+  FDialogs->Names.push_back(Report.toStdString());
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btSaveReport")),
+                    Qt::LeftButton);
+  FDialogs->Names.push_back(Csv.toStdString());
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btSavePredictions")),
+                    Qt::LeftButton);
+  QFile Saved(Report);
+  QVERIFY(Saved.open(QIODevice::ReadOnly));
+  QVERIFY(Saved.readAll().startsWith("Data: " + Path.toUtf8() + " (learning file, 12 example"));
+  QFile Answers(Csv);
+  QVERIFY(Answers.open(QIODevice::ReadOnly));
+  QCOMPARE(Answers.readAll().count('\n'), 13);
+  QTest::mouseClick(Summary->findChild<QPushButton*>(QStringLiteral("btEvaluationOk")),
+                    Qt::LeftButton);
+}
+
+void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
+  const QString Model = FFolder->filePath(QStringLiteral("example.model.json"));
+  FDialogs->Names.push_back(Model.toStdString());
+  QTest::mouseClick(Child<QToolButton>("acSaveModelRibbonItem"), Qt::LeftButton);
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(QFile::exists(Model));
+  QTest::keyClick(FWindow.get(), Qt::Key_N, Qt::ControlModifier);
+  FDialogs->Names.push_back(Model.toStdString());
+  QTest::mouseClick(Child<QToolButton>("acOpenModelRibbonItem"), Qt::LeftButton);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(MemoText(), QString());
+  QVERIFY(Child<QLabel>("lbSearch")->text().endsWith(Model));
+  TypeInto("edQuestion", QStringLiteral("9; plus; 9; ?"));
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QCOMPARE(Child<QLabel>("lbAnswer")->text(), QStringLiteral(" 18"));
+}
+
+void TMainWindowTest::TheDataViewListsTheLinesSortably() {
+  auto* Panel = Child<QWidget>("pnlData");
+  QVERIFY(!Panel->isVisible());
+  QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
+  QVERIFY(Panel->isVisible());
+  QVERIFY2(Child<QWidget>("mmQuorvine")->isVisible(), "beside the learning text");
+  auto* Table = Child<QTableWidget>("tbData");
+  QCOMPARE(Table->rowCount(), 17);  // the example's lines without the empty ones
+  QCOMPARE(Table->columnCount(), 4);
+  QCOMPARE(Table->horizontalHeaderItem(1)->text(), QStringLiteral("c1\nCategorical"));
+  QCOMPARE(Table->item(0, 0)->text(), QStringLiteral("2"));
+  QVERIFY2(Table->item(8, 2)->background().color() != QColor(Qt::white), "missing: shaded");
+  QCOMPARE(Table->item(8, 2)->text(), QStringLiteral("?"));
+  // A click on a heading sorts by value: 11 after 9 in the answer column.
+  QTest::mouseClick(Table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(Table->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
+  QStringList Answers;
+  for (int R = 0; R < Table->rowCount(); ++R) Answers << Table->item(R, 3)->text();
+  QVERIFY2(Answers.indexOf(QStringLiteral("11")) > Answers.indexOf(QStringLiteral("9")),
+           qPrintable(Answers.join(QLatin1Char(' '))));
+  // Typing into the learning text shows at once.
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setFocus();
+  Memo->moveCursor(QTextCursor::End);
+  QTest::keyClicks(Memo, QStringLiteral("3; plus; 3; 6"));
+  QCOMPARE(Table->rowCount(), 18);
+  QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
+  QVERIFY(!Panel->isVisible());
+}
+
+void TMainWindowTest::TheRulesPictureFollowsTheChosenRule() {
+  auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
+  Memo->setPlainText(
+      QStringLiteral("10; 50; low\n20; 70; low\n30; 10; low\n80; 20; high\n"
+                     "90; 60; high\n70; 95; high\n"));
+  TypeInto("edMask", QStringLiteral("M: <n>'x'; <n>'y'; <c>'kind'"));
+  TypeInto("edQuestion", QStringLiteral("20; 20; ?"));
+  QTest::mouseClick(Child<QToolButton>("acRobustRibbonItem"), Qt::LeftButton);
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QTest::mouseClick(Child<QToolButton>("acRulesPictureRibbonItem"), Qt::LeftButton);
+  auto* Window = Child<QWidget>("dlgRulesPicture");
+  QVERIFY(Window->isVisible());
+  QCOMPARE(Child<QComboBox>("cbPictureX")->currentText(), QStringLiteral("x"));
+  QCOMPARE(Child<QComboBox>("cbPictureY")->currentText(), QStringLiteral("y"));
+  QCOMPARE(FWindow->Form().imRulesPicture.Points.size(), size_t(6));
+
+  // Choosing the first rule in the Rules panel marks its lines.
+  QTest::mouseClick(Child<QCheckBox>("cbRules"), Qt::LeftButton);
+  auto* List = Child<QTreeWidget>("lvRules");
+  List->setCurrentItem(List->topLevelItem(0));
+  QCOMPARE(FWindow->Form().imRulesPicture.Rule, 0);
+  int Marked = 0;
+  for (const Main::TPlotPoint& P : FWindow->Form().imRulesPicture.Points) Marked += P.Marked;
+  QCOMPARE(Marked, 3);
+  QVERIFY(Child<QLabel>("lbPictureLegend")->text().contains(QStringLiteral("rule 1")));
+  // The axes swap through the window's boxes.
+  Child<QComboBox>("cbPictureX")->setCurrentIndex(1);
+  QCOMPARE(FWindow->Form().imRulesPicture.XColumn, 1);
+  // Closing the window switches the picture off.
+  Window->close();
+  QVERIFY(!Action("acRulesPicture")->isChecked());
 }
 
 }  // namespace Gui

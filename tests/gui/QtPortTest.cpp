@@ -46,6 +46,9 @@ class TQtPortTest : public QObject {
   void AnOpenedFileShowsInTheWindowWhileItLearns();
   void ShortWorkShowsNoDialogAndItsErrorComesBack();
   void StoppedLearningInTheWindowAnswersAndSaysItWasCutShort();
+  void EnterInTheQuestionLineNeverStopsLearning();
+  void ALongSearchIsSaidAndItsSwitchIsOneClick();
+  void ClosingTheWindowWhileLearningStopsItAndCloses();
 
  private:
   // Runs Command; While runs on the file dialog it shows.
@@ -65,12 +68,30 @@ class TQtPortTest : public QObject {
   static std::unique_ptr<QTimer> WatchProgressDialog(const std::function<bool(QDialog&)>& While) {
     auto Timer = std::make_unique<QTimer>();
     QObject::connect(Timer.get(), &QTimer::timeout, [While, T = Timer.get()] {
-      auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (Dialog && Dialog->objectName() == QStringLiteral("ProgressDialog") && While(*Dialog))
-        T->stop();
+      QDialog* Dialog = nullptr;
+      for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (Widget->objectName() == QStringLiteral("ProgressDialog") && Widget->isVisible())
+          Dialog = qobject_cast<QDialog*>(Widget);
+      if (Dialog && While(*Dialog)) T->stop();
     });
     Timer->start(20);
     return Timer;
+  }
+
+  // The window's memo holds lines whose exhaustive search runs for minutes; the answer is
+  // c0 + c1.
+  static void SetSlowLearningText(Main::TForm1& Form) {
+    Form.edMask.Text = "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'a' <n>";
+    Form.mmQuorvine.Assign({"5; 2; 1; 6; 3; 7", "7; 7; 9; 8; 1; 14", "8; 1; 8; 7; 2; 9",
+                            "0; 6; 2; 3; 8; 6", "6; 0; 5; 1; 8; 6", "8; 3; 7; 0; 8; 11",
+                            "1; 0; 6; 3; 5; 1", "6; 6; 7; 5; 0; 12", "9; 1; 4; 2; 2; 10",
+                            "1; 4; 8; 2; 2; 5"});
+    Form.edQuestion.Text = "2; 3; 1; 1; 1; ?";
+  }
+  static bool Searching(QDialog& Dialog) {
+    return Dialog.findChild<QLabel*>(QStringLiteral("ProgressText"))
+        ->text()
+        .startsWith(QStringLiteral("Searching"));
   }
 
   std::unique_ptr<TFakeMessages> FMessages;
@@ -188,7 +209,7 @@ void TQtPortTest::ProgressDialogShowsTheStateAndItsStopEndsTheWork() {
       [] {
         return Main::TProgressState{true, 0.25, "a quarter done"};
       },
-      [&] { StopAsked.store(true); });
+      [&] { StopAsked.store(true); }, nullptr);
   QVERIFY(Seen);
   QVERIFY2(Text.startsWith(QStringLiteral("a quarter done\nElapsed: 0:")), qPrintable(Text));
   QCOMPARE(Bar, 250);
@@ -202,11 +223,11 @@ void TQtPortTest::ShortWorkShowsNoDialogAndItsErrorComesBack() {
   const auto Watch = WatchProgressDialog([&](QDialog&) { return Seen = true; });
   const auto State = [] { return Main::TProgressState{}; };
   bool Ran = false;
-  Progress.Run([&] { Ran = true; }, State, [] {});
+  Progress.Run([&] { Ran = true; }, State, [] {}, nullptr);
   QVERIFY(Ran);
   QString Message;
   try {
-    Progress.Run([] { throw std::runtime_error("Line 3 has 2 values"); }, State, [] {});
+    Progress.Run([] { throw std::runtime_error("Line 3 has 2 values"); }, State, [] {}, nullptr);
   } catch (const std::runtime_error& E) {
     Message = QString::fromUtf8(E.what());
   }
@@ -234,7 +255,7 @@ void TQtPortTest::ABusyStateMovesTheBarByItselfAndTheTimeGoesOn() {
       [] {
         return Main::TProgressState{true, 0.001, "5 of 5,000 start values", true};
       },
-      [&] { StopAsked.store(true); });
+      [&] { StopAsked.store(true); }, nullptr);
   QVERIFY2(StopAsked.load(), qPrintable(Texts.join(QLatin1Char('|'))));
   QCOMPARE(Maximum, 0);  // a busy indicator, not a bar standing at 0 %
   QVERIFY(Texts.first().startsWith(QStringLiteral("5 of 5,000 start values\nElapsed: 0:00")));
@@ -307,6 +328,100 @@ void TQtPortTest::StoppedLearningInTheWindowAnswersAndSaysItWasCutShort() {
            QStringLiteral("Numerical"));
   QVERIFY(!Window.findChild<QLabel*>(QStringLiteral("lbAnswer"))->text().isEmpty());
   QVERIFY(!QApplication::overrideCursor());
+}
+
+void TQtPortTest::ALongSearchIsSaidAndItsSwitchIsOneClick() {
+  TQtProgress Progress(FWindow.get(), 0);
+  std::atomic<bool> StopAsked{false};
+  bool Switched = false, AdviceShown = false, QuietFirst = false;
+  std::atomic<int> Polls{0};
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    auto* Advice = Dialog.findChild<QLabel*>(QStringLiteral("ProgressAdvice"));
+    auto* Robust = Dialog.findChild<QPushButton*>(QStringLiteral("ProgressRobust"));
+    if (!Robust->isVisible()) {
+      QuietFirst = true;
+      return false;
+    }
+    AdviceShown =
+        Advice->isVisible() && Advice->text() == QLatin1String(Main::LongSearchAdvice.data());
+    QTest::mouseClick(Robust, Qt::LeftButton);
+    return true;
+  });
+  Progress.Run(
+      [&] {
+        for (int I = 0; I < 1000 && !StopAsked.load(); ++I)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      },
+      [&] {
+        // The advice comes once the search has run a while.
+        Main::TProgressState S{true, 0.0, "Searching rules", true};
+        if (++Polls > 3) S.Advice = std::string(Main::LongSearchAdvice);
+        return S;
+      },
+      [&] { StopAsked.store(true); },
+      [&] {
+        Switched = true;
+        StopAsked.store(true);
+      });
+  QVERIFY(QuietFirst);
+  QVERIFY(AdviceShown);
+  QVERIFY(Switched);
+  QVERIFY(StopAsked.load());
+}
+
+void TQtPortTest::EnterInTheQuestionLineNeverStopsLearning() {
+  TDesktopOverrides Overrides{FMessages.get(), nullptr, nullptr};
+  Overrides.ProgressAfterMs = 0;
+  TMainWindow Window(Overrides);
+  Window.show();
+  SetSlowLearningText(Window.Form());
+  Window.Refresh();
+  auto* Question = Window.findChild<QLineEdit*>(QStringLiteral("edQuestion"));
+  Question->setFocus();
+  bool Running = false;
+  int Pass = 0;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    if (!Searching(Dialog)) return false;
+    auto* Stop = Dialog.findChild<QPushButton*>(QStringLiteral("ProgressStop"));
+    if (Pass++ == 0) {
+      // Enter where the user typed the question, and in the dialog itself.
+      QTest::keyClick(Question, Qt::Key_Return);
+      QTest::keyClick(&Dialog, Qt::Key_Return);
+      QTest::keyClick(&Dialog, Qt::Key_Enter, Qt::KeypadModifier);
+      return false;
+    }
+    Running = Stop->isEnabled() && Stop->text() == QStringLiteral("Stop") &&
+              Window.Form().Learning() && !Window.Form().Quor().SearchStopped();
+    Stop->click();
+    return true;
+  });
+  Window.findChild<QAction*>(QStringLiteral("acCalculate"))->trigger();
+  QVERIFY2(Running, "Enter stopped the search");
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(Window.Form().Quor().SearchStopped());
+}
+
+void TQtPortTest::ClosingTheWindowWhileLearningStopsItAndCloses() {
+  TDesktopOverrides Overrides{FMessages.get(), nullptr, nullptr};
+  Overrides.ProgressAfterMs = 0;
+  TMainWindow Window(Overrides);
+  Window.show();
+  SetSlowLearningText(Window.Form());
+  Window.Refresh();
+  bool Blocked = true, StillOpen = false;
+  const auto Watch = WatchProgressDialog([&](QDialog& Dialog) {
+    if (!Searching(Dialog)) return false;
+    // No modal window stands in the way of the title bar's close.
+    Blocked = QGuiApplication::modalWindow() != nullptr || QApplication::activeModalWidget();
+    Window.close();
+    StillOpen = Window.isVisible();
+    return true;
+  });
+  Window.findChild<QAction*>(QStringLiteral("acCalculate"))->trigger();
+  QVERIFY(!Blocked);
+  QVERIFY2(StillOpen, "the window went while its search still ran");
+  QVERIFY(Window.Form().Quor().SearchStopped());
+  QTRY_VERIFY(!Window.isVisible());
 }
 
 }  // namespace Gui

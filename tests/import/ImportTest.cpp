@@ -91,7 +91,14 @@ TEST(DetectFormatTest, DecidesByContentAlone) {
       {"comma table after a blank line", {"", "1,2"}, tfCsv},
       {"learning text", {"2; plus; 1; 3", "2; minus; 1; 1"}, tfLearning},
       {"learning text with a header of names", {"sepal,x; b; c", "1; 2; 3"}, tfLearning},
-      {"semicolon on a later line", {"a,b", "1,2", "1;2"}, tfLearning},
+      {"a stray semicolon on one of three lines", {"a,b", "1,2", "1;2"}, tfCsv},
+      {"a stray semicolon in a comma table",
+       {"sepallength,sepalwidth,petallength,petalwidth,class", "5.1,3.5,1.4,0.2,Iris-setosa",
+        "4.9,3.0,1.4,0.2,Iris-setosa", "4.7,3.2,1.3,0.2,Iris-setosa", "4.6;3.1,1.5,0.2,Iris-setosa",
+        "5.0,3.6,1.4,0.2,Iris-setosa"},
+       tfCsv},
+      {"semicolons on half of the lines", {"a,b", "1;2"}, tfLearning},
+      {"semicolons on every line but the first", {"a,b", "1;2", "3;4"}, tfLearning},
       {"mask line", {"M: 'a' <n>; 'b' <n>", "1; 2"}, tfLearning},
       {"space-separated data set", {"5 3 1 NaN", "6 3 4 2"}, tfLearning},
       {"one column", {"1", "2"}, tfLearning},
@@ -212,7 +219,7 @@ TEST(CsvImportTest, TypesScalesAndWritesLearningLines) {
     try {
       const TTable Table = ImportTable(Case.Text, tfCsv, "t.csv", Case.Options);
       EXPECT_EQ(Case.Mask, Table.Mask);
-      EXPECT_EQ(Case.Learning, Table.Lines);
+      EXPECT_EQ(Case.Learning, Table.LearningLines());
     } catch (const EImportError& E) {
       ADD_FAILURE() << E.what();
     }
@@ -264,7 +271,7 @@ TEST(ArffImportTest, ReadsAttributesAndData) {
     try {
       const TTable Table = ImportTable(Case.Text, tfArff, "t.arff", {});
       EXPECT_EQ(Case.Mask, Table.Mask);
-      EXPECT_EQ(Case.Learning, Table.Lines);
+      EXPECT_EQ(Case.Learning, Table.LearningLines());
       EXPECT_EQ(',', Table.Delimiter);
     } catch (const EImportError& E) {
       ADD_FAILURE() << E.what();
@@ -287,6 +294,22 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        {"a,b,c", "1,2,3", "4,5"},
        {},
        "t: line 3, column 3: the row has 2 values, but the first row has 3"},
+      // Lines of control characters are rows of their own, counted from 1 like any other.
+      {"a row of NUL bytes",
+       tfCsv,
+       {"a,b,c", "1,2,3", std::string(5, '\0'), "4,5,6"},
+       {},
+       "t: line 3, column 2: the row has 1 value, but the first row has 3"},
+      {"a first row of vertical tabs",
+       tfCsv,
+       {"\v\v", "1,2,3"},
+       {},
+       "t: line 2, column 2: the row has 3 values, but the first row has 1"},
+      {"a cell too long to show whole",
+       tfArff,
+       {"@relation r", "@attribute a numeric", "@data", std::string(5000, 'x')},
+       {},
+       nullptr},
       {"row too long",
        tfCsv,
        {"a,b", "1,2", "", "4,5,6"},
@@ -317,24 +340,6 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        {"a,b", "1,2"},
        Class,
        "t: no column is named 'nope'; the columns are: a, b"},
-      {"out of range",
-       tfCsv,
-       {"a,b", "1,2", "3000000000,4"},
-       {},
-       "t: line 3, column 1 (a): '3000000000' is out of the range the learner holds (-9996 to "
-       "2147483647)"},
-      {"out of range after scaling",
-       tfCsv,
-       {"a,b", "0.5,2", "300000000,4"},
-       {},
-       "t: line 3, column 1 (a): '300000000' after scaling by 10^1 is out of the range the "
-       "learner holds (-9996 to 2147483647)"},
-      {"a learner's code",
-       tfCsv,
-       {"a,b", "-10000,2", "3,4"},
-       {},
-       "t: line 2, column 1 (a): '-10000' is out of the range the learner holds (-9996 to "
-       "2147483647)"},
       {"unknown arff type",
        tfArff,
        {"@relation r", "@attribute a numeric", "@attribute b text"},
@@ -394,8 +399,12 @@ TEST(ImportErrorTest, NamesFileLineAndColumn) {
        "t: line 2: expected @relation, @attribute or @data, not 'hello'"},
   };
   for (const auto& Case : Cases) {
+    const std::string Message = Case.Message
+                                    ? Case.Message
+                                    : "t: line 4, column 1 (a): '" + std::string(100, 'x') +
+                                          "\u2026' is not a number, and the attribute is numeric";
     EXPECT_THAT([&] { ImportTable(Case.Text, Case.Format, "t", Case.Options); },
-                testing::ThrowsMessage<EImportError>(testing::StrEq(Case.Message)))
+                testing::ThrowsMessage<EImportError>(testing::StrEq(Message)))
         << Case.Name;
   }
 }
@@ -412,15 +421,25 @@ TEST(TableUnitsTest, QuestionsAndAnswersInTheUsersUnits) {
       {"1.5; 1; 10-19; x; ?", "15; 1; \"10-19\"; x; ?"},
       {"1.5,1,10-19,x,?", "15; 1; \"10-19\"; x; ?"},
       {"1.55; 2.5; NA; ; ?", "16; 3; ?; ?; ?"},
-      {"wide; 1", "wide; 1"},
-      {"1; 2; 3; 4; 5; 6", "10; 2; \"3\"; \"4\"; 500; 6"},
+      {"1; 2; 10-19; z; 5; 6", "10; 2; \"10-19\"; z; 500; 6"},
   };
   for (const auto& Q : Questions)
     EXPECT_EQ(Q.Learning, Table.QuestionToLearning(Q.Question)) << Q.Question;
-  EXPECT_THAT([&] { Table.QuestionToLearning("300000000; 1; a; b; ?"); },
-              testing::ThrowsMessage<EImportError>(
-                  testing::StrEq("the value 300000000 of column 1 (width) is out of the range the "
-                                 "learner holds")));
+  const struct {
+    const char* Question;
+    const char* Reason;
+  } Refused[] = {
+      {"300000000; 1; a; b; ?",
+       "the value 300000000 of column 1 (width) is out of the range the learner holds"},
+      {"wide; 1", "'wide' is not a number, and column 1 (width) holds numbers"},
+      {"1; 2; 3; x; ?", "3 is a number, and column 3 (age) holds only words, none of them 3"},
+  };
+  for (const auto& Q : Refused) {
+    EXPECT_THAT([&] { Table.QuestionToLearning(Q.Question); },
+                testing::ThrowsMessage<EImportError>(testing::StrEq(Q.Reason)))
+        << Q.Question;
+    EXPECT_EQ(Q.Reason, Table.QuestionProblem(Q.Question));
+  }
 
   EXPECT_EQ(" 0.25", Table.AnswerToUser(" 25"));
   EXPECT_EQ(" 1.5, 2", Table.AnswerToUser(" 150, 200"));
@@ -431,6 +450,130 @@ TEST(TableUnitsTest, QuestionsAndAnswersInTheUsersUnits) {
   const TTable Words = ImportTable({"a,age", "1,10-19", "2,xy"}, tfCsv, "t.csv", {});
   EXPECT_EQ(" 10-19, say \"hi\"", Words.AnswerToUser(" \"10-19\", say \"hi\""))
       << "only the words put in quotes on import lose them";
+}
+
+// The exact learner's integer view: the largest scale at which a column fits, values rounded
+// half away from zero, and only a column that fits at no scale refused, by name.
+TEST(ExactScaleTest, ScalesDownToFitAndRefusesOnlyWhatNeverFits) {
+  const struct {
+    const char* Name;
+    Lines Text;
+    const char* Mask;
+    Lines Learning;  // empty: refused
+    Lines Notes;
+  } Cases[] = {
+      {"five decimals in [-1, 1] at 10^4: -37708 would be one of the learner's codes",
+       {"a,k", "-0.37708,x", "0.99999,y"},
+       "M: <n>'a×10000'; <c>'k'",
+       {"-3771; x", "10000; y"},
+       {"column a: the exact learner holds its values rounded to 4 decimals (by at most "
+        "0.00005); --mode robust reads them as they are"}},
+      {"values that fit keep their scale",
+       {"a,k", "-0.099,x", "0.5,y"},
+       "M: <n>'a×1000'; <c>'k'",
+       {"-99; x", "500; y"},
+       {}},
+      {"large values lose decimals until they fit",
+       {"a,k", "0.5,x", "300000000,y"},
+       "M: <n>'a'; <c>'k'",
+       {"1; x", "300000000; y"},
+       {"column a: the exact learner holds its values rounded to 0 decimals (by at most 0.5); "
+        "--mode robust reads them as they are"}},
+      {"halves round away from zero",
+       {"a,k", "0.15,x", "-0.25,y", "123456789.5,z"},
+       "M: <n>'a×10'; <c>'k'",
+       {"2; x", "-3; y", "1234567895; z"},
+       {"column a: the exact learner holds its values rounded to 1 decimal (by at most 0.05); "
+        "--mode robust reads them as they are"}},
+      {"seven decimals are rounded to six",
+       {"a,k", "0.1234567,x", "1,y"},
+       "M: <n>'a×1000000'; <c>'k'",
+       {"123457; x", "1000000; y"},
+       {"column a: the exact learner holds its values rounded to 6 decimals (by at most "
+        "0.0000005); --mode robust reads them as they are"}},
+      {"a value below the learner's codes",
+       {"a,k", "-10000,x", "3,y"},
+       "M: <n>'a'; <c>'k'",
+       {},
+       {}},
+      {"a value beyond 32 bits", {"a,k", "1,x", "3000000000,y"}, "M: <n>'a'; <c>'k'", {}, {}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TTable Table = ImportTable(Case.Text, tfCsv, "t.csv", {});
+    EXPECT_EQ(Case.Mask, Table.Mask);
+    EXPECT_EQ(Case.Notes, Table.Notes());
+    EXPECT_EQ(Lines(), Table.Notes(false)) << "the robust learner reads the values as they are";
+    if (!Case.Learning.empty()) {
+      EXPECT_EQ(Case.Learning, Table.LearningLines());
+      EXPECT_EQ("", Table.ExactRefusal());
+      continue;
+    }
+    EXPECT_THAT(Table.ExactRefusal(), testing::StartsWith("column a: its values ("));
+    EXPECT_THAT(Table.ExactRefusal(),
+                testing::EndsWith(") do not fit the range the exact learner holds (-9996 to "
+                                  "2147483647) even unscaled; --mode robust reads them as they "
+                                  "are"));
+    EXPECT_THAT(
+        [&] { Table.LearningLines(); },
+        testing::ThrowsMessage<EImportError>(testing::StrEq("t.csv: " + Table.ExactRefusal())));
+  }
+  const TTable Wide = ImportTable({"a,k", "-10000,x", "3,y"}, tfCsv, "t.csv", {});
+  EXPECT_EQ(
+      "column a: its values (-10000 to 3) do not fit the range the exact learner holds "
+      "(-9996 to 2147483647) even unscaled; --mode robust reads them as they are",
+      Wide.ExactRefusal());
+}
+
+// The column store holds the table's values as they are: real numbers of any sign and
+// precision, words as they are spelled, missing values, every row.
+TEST(ColumnStoreTest, HoldsValuesAsTheFileHasThem) {
+  const TTable Table = ImportTable({"x,big,neg,w,k", "-0.37708,1000000000.25,-12345,ab,A",
+                                    "0.5,2e9,?,aB,a", "0.5,2e9,?,aB,a", ",1.5e-3,-20000,AB,A"},
+                                   tfCsv, "t.csv", {});
+  ASSERT_EQ(5u, Table.Columns.size());
+  ASSERT_EQ(4u, Table.Rows());
+  const TColumn& X = Table.Columns[0];
+  EXPECT_EQ(5, X.DataDecimals);
+  EXPECT_DOUBLE_EQ(-0.37708, X.Numbers[0]);
+  EXPECT_TRUE(X.IsMissing(3));
+  const TColumn& Big = Table.Columns[1];
+  EXPECT_DOUBLE_EQ(1000000000.25, Big.Numbers[0]);
+  EXPECT_DOUBLE_EQ(0.0015, Big.Numbers[3]);
+  EXPECT_EQ("1000000000.25; 2000000000; 0.0015",
+            Big.UserValue(0) + "; " + Big.UserValue(1) + "; " + Big.UserValue(3));
+  EXPECT_EQ(-20000, Table.Columns[2].Numbers[3]);
+  const TColumn& W = Table.Columns[3];
+  EXPECT_EQ((Lines{"ab", "aB", "AB"}), W.Words);
+  EXPECT_EQ((std::vector<std::int32_t>{0, 1, 1, 2}), W.Codes);
+  EXPECT_EQ((Lines{"ab", "aB#2", "AB#3"}), W.LearningWords)
+      << "words that differ in case stay apart in the learning text";
+  EXPECT_EQ((Lines{"A", "a"}), Table.Columns[4].Words);
+  EXPECT_EQ("-0.37708; 1000000000.25; -12345; ab; A", Table.LineToUser(0));
+  EXPECT_EQ("?; 0.0015; -20000; AB; A", Table.LineToUser(3));
+  EXPECT_EQ(1u, Table.RepeatedRows);
+  EXPECT_THAT(Table.Notes(false),
+              testing::ElementsAre("1 row repeats an earlier row value for value; the exact "
+                                   "learner learns such a line once"));
+
+  // Answers and questions keep the words apart; a question matches in any case only when
+  // that names one word.
+  EXPECT_EQ(" a", Table.AnswerToUser(" a#2"));
+  EXPECT_EQ(" A, a", Table.AnswerToUser(" A, a#2"));
+  EXPECT_EQ("0; 0; 0; aB#2; ?", Table.QuestionToLearning("0; 0; 0; aB; ?"));
+  EXPECT_EQ("0; 0; 0; Ab#0; ?", Table.QuestionToLearning("0; 0; 0; Ab; ?"))
+      << "ambiguous in any case: a word the table never held";
+  const TTable One = ImportTable({"w,k", "Red,x", "blue,y"}, tfCsv, "t.csv", {});
+  EXPECT_EQ("Red; ?", One.QuestionToLearning("red; ?"));
+}
+
+// A repeated row is counted beside a key collision and told apart from it.
+TEST(ColumnStoreTest, CountsEveryRepeatOfARow) {
+  const TTable Table =
+      ImportTable({"a,b", "1,x", "1,x", "2,x", "1,x", "1,y", "2,x"}, tfCsv, "t.csv", {});
+  EXPECT_EQ(6u, Table.Rows());
+  EXPECT_EQ(3u, Table.RepeatedRows);
+  EXPECT_EQ(6u, Table.LearningLines().size()) << "every row reaches the learning text";
 }
 
 }  // namespace

@@ -100,10 +100,10 @@ TEST_F(RealTablesTest, EveryTableOpensTypedAndAnswersItsOwnRow) {
     Factors::MinNumOfCasesCorrect = 1;
     Factors::TQuor Quor;
     Quor.ProcessMask(Table.Mask);
-    Quor.SetValuesFromStringList(Table.Lines);
+    Quor.SetValuesFromStringList(Table.LearningLines());
     Quor.SetSearchTimeLimit(Case.TimeLimit);
     Quor.Learn();
-    const std::string& Row = Table.UserLines.at(Case.Row);
+    const std::string& Row = Table.LineToUser(Case.Row);
     const std::string Expected = " " + Row.substr(Row.rfind(';') + 2);
     const std::string Question = Row.substr(0, Row.rfind(';')) + "; ?";
     EXPECT_EQ(Expected, Table.AnswerToUser(Quor.Calculate(Table.QuestionToLearning(Question))))
@@ -117,7 +117,7 @@ TEST_F(RealTablesTest, CsvAndArffOfOneTableGiveTheSameLearningText) {
     const TTable Csv = ImportTable(ReadLines(Base + ".csv"), tfCsv, "csv", {});
     const TTable Arff = ImportTable(ReadLines(Base + ".arff"), tfArff, "arff", {});
     EXPECT_EQ(Arff.Mask, Csv.Mask) << Name;
-    EXPECT_EQ(Arff.Lines, Csv.Lines) << Name;
+    EXPECT_EQ(Arff.LearningLines(), Csv.LearningLines()) << Name;
   }
 }
 

@@ -85,9 +85,28 @@ TEST(TextCodecTest, OpenThenSaveGivesBackTheSameBytes) {
                   "a\0\r\0\n\0\x00\xD8\r\0\n\0",
                   14),
       std::string("\xFE\xFF\0a\0\r\0\n\x04\x30", 10),
+      // Files written elsewhere keep their line ends.
+      "M: 'a' <n>; 'b' <n>\n1; 2\n2; 3\n",
+      "1; 2\r2; 3\r",
+      std::string("\xFF\xFE"
+                  "a\0\n\0b\0",
+                  8),
   };
   for (const std::string& Bytes : Cases)
     EXPECT_EQ(Bytes, EncodeText(DecodeText(Bytes))) << testing::PrintToString(Bytes);
+}
+
+TEST(TextCodecTest, TheFirstLineBreakIsTheOneWrittenBack) {
+  const struct {
+    const char* Bytes;
+    const char* LineBreak;
+  } Cases[] = {
+      {"a\nb\r\nc", "\n"}, {"a\r\nb\nc\n", "\r\n"}, {"a\rb", "\r"}, {"a", "\r\n"}, {"", "\r\n"}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(Case.LineBreak, DecodeText(Case.Bytes).LineBreak)
+        << testing::PrintToString(Case.Bytes);
+  // A file with mixed line ends is written back with its first one throughout.
+  EXPECT_EQ("a\nb\nc", EncodeText(DecodeText("a\nb\r\nc")));
 }
 
 TEST(TextCodecTest, SaveWritesCrLf) {

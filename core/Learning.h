@@ -1,0 +1,59 @@
+#pragma once
+
+// Learning settings as one value: everything a learning pass reads besides its lines, the
+// reader's process-wide settings together with the engine's own. The command line binds its
+// options to one, a saved model keeps one, the window remembers the one it learned with, and
+// the table of learning modes names the modes for all of them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Quor.h"
+
+namespace Main {
+
+struct TLearnSettings {
+  // The process-wide reader settings (engine/Settings.h).
+  char16_t Delimiter = u';';
+  char16_t MissingChar = u'N';
+  char16_t DecimalSeparator = u'.';
+  std::int32_t MinNumOfCasesCorrect = 2;
+  // The engine's own.
+  double Probability = 1.0;
+  std::int32_t NormalizeCount = 7;
+  double MaxQualityInCluster = 0.0;
+  bool CheckErrors = false;  // answers list important columns missing or out of range
+  Factors::TLearnMode LearnMode = Factors::lmExact;
+  std::int64_t WorkBudget = Factors::cDefaultWorkBudget;  // of robust learning
+  bool operator==(const TLearnSettings&) const = default;
+
+  // The settings in force: the process-wide reader settings and those of Quor.
+  static TLearnSettings Of(const Factors::TQuor& Quor);
+  // Makes these the settings in force: the process-wide reader settings (keep a
+  // Factors::TReaderSettingsGuard while they hold) and those of Quor.
+  void Apply(Factors::TQuor& Quor) const;
+  // Only the engine's own settings, for a Quor that answers under reader settings of its own.
+  void ApplyToEngine(Factors::TQuor& Quor) const;
+};
+
+// One learning mode: its name in commands, saved models and messages, and what it does.
+struct TLearnModeInfo {
+  Factors::TLearnMode Mode;
+  std::string_view Name;
+  std::string_view Help;
+};
+
+// Every learning mode, exact first. A further mode is one more row here besides its learner in
+// the engine.
+const std::vector<TLearnModeInfo>& LearnModes();
+// "exact", "robust".
+std::string_view LearnModeName(Factors::TLearnMode Mode);
+// The mode of a name; none for a name no mode has.
+std::optional<Factors::TLearnMode> LearnModeOf(std::string_view Name);
+// The names of every mode in order.
+std::vector<std::string> LearnModeNames();
+
+}  // namespace Main

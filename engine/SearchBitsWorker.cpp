@@ -1,0 +1,604 @@
+// The search worker for an index with bit sets of lines (SearchWorkerParts.h). The steps its
+// comments cite are those of ExtendRule in RuleSearch.h; the pruning test is the one
+// SearchPruning.h states and proves.
+
+#include <algorithm>
+#include <bit>
+#include <deque>
+
+#include "engine/Errors.h"
+#include "engine/KeyTable.h"
+#include "engine/SearchHash.h"
+#include "engine/SearchMemo.h"
+#include "engine/SearchPruning.h"
+#include "engine/SearchWorkerParts.h"
+
+namespace Factors {
+
+namespace {
+
+// The sets of lines are bit sets of W words, the index's width. Most of a search's candidates
+// differ from their parent in one position, and siblings often in the same one: what the lines
+// and the pruning test of such a child need from the parent's other conditions is kept with
+// the parent, per position, for its later children.
+template <int W>
+class TBitsWorker final : public TLineSetSearch {
+ public:
+  TBitsWorker(const TSearchIndex& Index, TSearchControl& Control, TSearchMemo& Memo,
+              std::function<void()> InlineTick)
+      : FIndex(Index),
+        FControl(Control),
+        FMemo(Memo),
+        FPruning(Index),
+        FInlineTick(std::move(InlineTick)),
+        FSpace(Index.Space()),
+        FAbove(std::max(Index.Space() - 1, 0), nullptr),
+        FSets(std::max(Index.Space() - 1, 0), nullptr),
+        FAboveKnown(std::max(Index.Space() - 1, 0), 0),
+        FNeighbourStamp(Index.RecordCount(), 0) {}
+
+  bool Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex, int Tag,
+           const std::function<void(TFoundRule&&)>& Offer) override {
+    FStartTag = Tag;
+    FOffer = &Offer;
+    FStack.clear();
+    FNonAnyBits.assign((FSpace + 63) / 64, 0);
+    FStateHash = 0;
+    FElements.assign(FSpace, cAny);
+    FElementHash.assign(FSpace, 0);
+    FWrittenBy.assign(FSpace, -1);
+    FCondLines.assign(FSpace, nullptr);
+    FSameAnswerColumn = -1;
+    if (Rule != nullptr) {
+      FSameAnswerColumn = RuleSameAnswerColumn;
+      FRuleCondLines.assign(static_cast<size_t>(FSpace) * W, 0);
+      for (int P = 0; P < FSpace; ++P) {
+        const std::int32_t V = (*Rule)[P];
+        SetElement(P, V, V == cAny ? 0 : ElementHash(P, V));
+        if (P == FSpace - 1 || !IsCondition(V)) continue;
+        // A condition of the rule ExtendRule began with: the lines holding its value.
+        std::uint64_t* Set = &FRuleCondLines[static_cast<size_t>(P) * W];
+        const auto [First, Count] = FIndex.Postings(P, V);
+        for (int K = 0; K < Count; ++K) Set[First[K] / 64] |= std::uint64_t{1} << (First[K] % 64);
+        FCondLines[P] = Set;
+      }
+    }
+    FWanted = WantedLines();
+    Enter(AIndex, Rule != nullptr);
+    while (!FStack.empty() && !FStopped) {
+      TFrame& F = FStack.back();
+      if (F.Next < F.Neighbours->size()) {
+        const int J = (*F.Neighbours)[F.Next++];
+        if (SkipsAsLeaf(F, J)) continue;
+        Enter(J, true);
+        continue;
+      }
+      // Every child of this state has been searched to its end. Small subtrees are not worth
+      // their room in the memo: searching them again costs little.
+      if (FStatistics.States - F.StatesBefore >= FMemoMinSubtree) {
+        FMemo.Store(KeyHash(F.Index), Key(F.Index), FStartTag);
+        AdaptMemo();
+      }
+      Undo(F);
+      FStack.pop_back();
+    }
+    while (!FStack.empty()) {
+      Undo(FStack.back());
+      FStack.pop_back();
+    }
+    return !FStopped;
+  }
+
+  void SetMaxDepth(int Depth) override { FMaxDepth = Depth; }
+
+  void Flush() override {
+    FControl.Candidates.fetch_add(FUncountedCandidates, std::memory_order_relaxed);
+    FUncountedCandidates = 0;
+  }
+
+  const TSearchStatistics& Statistics() const override { return FStatistics; }
+
+ private:
+  // See TLineSetWorker::AdaptMemo: the same policy.
+  void AdaptMemo() {
+    if (++FStoresSinceAdapt < 1024) return;
+    const std::int64_t Hits = FStatistics.MemoSkips - FSkipsAtAdapt;
+    if (Hits * 64 < FStoresSinceAdapt)
+      FMemoMinSubtree = std::min<std::int64_t>(FMemoMinSubtree * 4, 1 << 16);
+    else if (Hits * 4 > FStoresSinceAdapt)
+      FMemoMinSubtree = std::max<std::int64_t>(FMemoMinSubtree / 2, 8);
+    FStoresSinceAdapt = 0;
+    FSkipsAtAdapt = FStatistics.MemoSkips;
+  }
+
+  struct TFrame {
+    int Index;     // the record this state was made with
+    int Position;  // its column
+    std::int32_t OldElement;
+    std::int32_t OldAnswer;
+    int OldSameAnswerColumn;
+    int OldWrittenBy;
+    std::uint64_t OldHash;
+    const std::uint64_t* OldCondLines;
+    const std::uint64_t* OldWanted;
+    bool MatchesAny;  // the state's lines (at its depth in FLines) hold one
+    bool Revivable;   // the pruning test left the state's revivable lines at its depth in FRev
+    const std::vector<int>* Neighbours;
+    size_t Next;
+    std::int64_t StatesBefore;
+  };
+
+  // The lines the parent's conditions but the one at Position let through: those of a child
+  // that changes or lifts that condition, but for its own. Siblings often change the same one.
+  struct TParentPart {
+    int Position;
+    std::uint64_t Lines[W];
+  };
+  static constexpr int PartsPerFrame = 8;
+  struct TParts {
+    int Count = 0;
+    TParentPart Part[PartsPerFrame];
+  };
+
+  // The element at P, whose ElementHash is Hash (0 for cAny), with the state's hash and the
+  // positions holding something other than cAny kept up to date. The answer position belongs
+  // to neither.
+  void SetElement(int P, std::int32_t V, std::uint64_t Hash) {
+    const std::int32_t Old = FElements[P];
+    if (Old == V) return;
+    FElements[P] = V;
+    if (P == FSpace - 1) return;
+    FStateHash ^= FElementHash[P] ^ Hash;
+    FElementHash[P] = Hash;
+    if (Old == cAny) FNonAnyBits[P / 64] |= std::uint64_t{1} << (P % 64);
+    if (V == cAny) FNonAnyBits[P / 64] &= ~(std::uint64_t{1} << (P % 64));
+  }
+
+  void Undo(const TFrame& F) {
+    FSameAnswerColumn = F.OldSameAnswerColumn;
+    FWanted = F.OldWanted;
+    FElements[FSpace - 1] = F.OldAnswer;
+    SetElement(F.Position, F.OldElement, F.OldHash);
+    FWrittenBy[F.Position] = F.OldWrittenBy;
+    FCondLines[F.Position] = F.OldCondLines;
+  }
+
+  // See TLineSetWorker::Key.
+  std::vector<std::int32_t>& Key(int Index) {
+    FStateKey.clear();
+    FStateKey.push_back(Index);
+    FStateKey.push_back(FSameAnswerColumn);
+    ForNonAny([&](int P) {
+      FStateKey.push_back(P);
+      FStateKey.push_back(FElements[P]);
+    });
+    return FStateKey;
+  }
+  std::uint64_t KeyHash(int Index) const {
+    return FStateHash ^ Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(Index)) << 32) ^
+                            static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
+  }
+
+  void Poll() {
+    if (++FUncountedCandidates < 256) return;
+    Flush();
+    if (FInlineTick) FInlineTick();
+    if (FControl.StopNow()) FStopped = true;
+  }
+
+  template <typename TVisit>
+  void ForNonAny(TVisit Visit) const {
+    ForEachBit(FNonAnyBits, Visit);
+  }
+
+  std::uint64_t* LinesAt(size_t Depth) { return &FLines[Depth * W]; }
+  std::uint64_t* RevivableAt(size_t Depth) { return &FRev[Depth * W]; }
+
+  // Room for a candidate at Depth: its lines, and the parts of the frame it may become.
+  void Reserve(size_t Depth) {
+    if (FLines.size() < (Depth + 1) * W) {
+      FLines.resize((Depth + 1) * W * 2);
+      FRev.resize((Depth + 1) * W * 2);
+    }
+    if (FParts.size() <= Depth) FParts.resize((Depth + 1) * 2);
+  }
+
+  // ExtendRule(current candidate, J): makes the candidate, offers it when it is correct, else
+  // pushes its state so that the main loop goes on with its children.
+  void Enter(int J, bool HasRule) {
+    // Step 1: a rule has at most one answer column.
+    if (HasRule && FSameAnswerColumn != -1 && FIndex.Value(J) == cSameAsColumn) return;
+    Poll();
+    if (FStopped) return;
+    ++FStatistics.States;
+    const size_t Depth = FStack.size();
+    Reserve(Depth);
+    TFrame F = MakeCandidate(J);
+    std::uint64_t* Lines = LinesAt(Depth);
+    FindLines(F, J, Lines);
+    // Step 7: a rule is correct when some line is in its class and every such line gets its
+    // own answer (both modes agree on that; only the counts of an incorrect rule differ).
+    if (IsCorrect(F, Lines)) {
+      OfferCandidate(Lines);
+      Undo(F);
+      return;
+    }
+    if (!GoesDeeper(F, J)) {
+      Undo(F);
+      return;
+    }
+    FParts[Depth].Count = 0;
+    FStack.push_back(F);
+  }
+
+  // Steps 2 to 5: the candidate made from the current one with record J, and the frame that
+  // undoes it.
+  [[gnu::always_inline]] TFrame MakeCandidate(int J) {
+    TFrame F;
+    F.Index = J;
+    F.Position = FIndex.Column(J);
+    F.OldElement = FElements[F.Position];
+    F.OldAnswer = FElements[FSpace - 1];
+    F.OldSameAnswerColumn = FSameAnswerColumn;
+    F.OldWrittenBy = FWrittenBy[F.Position];
+    F.OldHash = FElementHash[F.Position];
+    F.OldCondLines = FCondLines[F.Position];
+    F.OldWanted = FWanted;
+    F.MatchesAny = false;
+    F.Revivable = false;
+    F.Neighbours = nullptr;
+    F.Next = 0;
+    F.StatesBefore = FStatistics.States;
+
+    const TSearchIndex::TFacts& R = FIndex.Facts(J);
+    SetElement(F.Position, R.Value, R.Value == cAny ? 0 : R.Hash);
+    FWrittenBy[F.Position] = J;
+    FCondLines[F.Position] =
+        (R.Flags & TSearchIndex::TFacts::Condition) != 0 ? FIndex.RecordLines(J) : nullptr;
+    if (FSameAnswerColumn == -1) {
+      if (!FIndex.HasLines(J)) throw EListError(0);
+      FElements[FSpace - 1] = FIndex.FirstAnswer(J);
+      const int Set = FIndex.Facts(J).AnswerSet;
+      FWanted = Set >= 0 ? FIndex.AnswerSet(Set) : nullptr;
+    }
+    if (FIndex.NumericalAnswer() && FSameAnswerColumn == -1 &&
+        FElements[F.Position] == cSameAsColumn) {
+      FElements[FSpace - 1] = cSameAsColumn;
+      FSameAnswerColumn = F.Position;
+      FWanted = FIndex.SameAnswerLines(F.Position);
+    }
+    return F;
+  }
+
+  // Step 6: the lines in the candidate's class. A new condition narrows the parent's lines; a
+  // changed or lifted one takes the lines of the parent's other conditions.
+  [[gnu::always_inline]] void FindLines(TFrame& F, int J, std::uint64_t* Lines) {
+    const std::int32_t New = FElements[F.Position];
+    const bool WasCondition = IsCondition(F.OldElement);
+    const bool IsNowCondition = IsCondition(New);
+    std::uint64_t Any = 0;
+    if (FStack.empty()) {
+      Recompute(Lines);
+      for (int K = 0; K < W; ++K) Any |= Lines[K];
+    } else if ((!IsNowCondition || New == F.OldElement) && (!WasCondition || New == F.OldElement)) {
+      const std::uint64_t* Parent = LinesAt(FStack.size() - 1);
+      for (int K = 0; K < W; ++K) Any |= Lines[K] = Parent[K];
+    } else {
+      const std::uint64_t* Mask = IsNowCondition ? FIndex.RecordLines(J) : FIndex.AllLines();
+      const std::uint64_t* Other = WasCondition ? PartLines(F) : LinesAt(FStack.size() - 1);
+      for (int K = 0; K < W; ++K) Any |= Lines[K] = Other[K] & Mask[K];
+    }
+    F.MatchesAny = Any != 0;
+  }
+
+  // The lines of every condition of the candidate.
+  void Recompute(std::uint64_t* Lines) {
+    const std::uint64_t* All = FIndex.AllLines();
+    for (int K = 0; K < W; ++K) Lines[K] = All[K];
+    ForNonAny([&](int P) {
+      if (!IsCondition(FElements[P])) return;
+      const std::uint64_t* Mask = ConditionLines(P);
+      for (int K = 0; K < W; ++K) Lines[K] &= Mask[K];
+    });
+  }
+
+  // Whether position P lets every line through at record index J: a later record lifts its
+  // condition (a literal cAny, or cSameAsColumn while the rule has no answer column).
+  bool Lifted(int P, int J, bool SameAllowed) const {
+    return FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J);
+  }
+
+  // The parent's part for the candidate F, which changes or lifts the parent's condition at
+  // F.Position, made on first use: the candidate's elements are the parent's at every other
+  // position.
+  const std::uint64_t* PartLines(const TFrame& F) {
+    TParts& Parts = FParts[FStack.size() - 1];
+    for (int I = 0; I < Parts.Count; ++I)
+      if (Parts.Part[I].Position == F.Position) return Parts.Part[I].Lines;
+    TParentPart* Made = Parts.Count < PartsPerFrame ? &Parts.Part[Parts.Count++] : &FSparePart;
+    Made->Position = F.Position;
+    const std::uint64_t* All = FIndex.AllLines();
+    for (int K = 0; K < W; ++K) Made->Lines[K] = All[K];
+    ForNonAny([&](int P) {
+      if (P == F.Position || !IsCondition(FElements[P])) return;
+      const std::uint64_t* Meet = ConditionLines(P);
+      for (int K = 0; K < W; ++K) Made->Lines[K] &= Meet[K];
+    });
+    return Made->Lines;
+  }
+
+  // RevivableLines(P, J) through the index's table of P, kept at hand.
+  const std::uint64_t* Later(int P, int J) {
+    const int* Above = AboveOf(P);
+    if (Above == nullptr) return FIndex.RevivableLines(P, J);
+    return FSets[P] + static_cast<size_t>(Above[J + 1]) * W;
+  }
+  // Whether RevivableLines(P, J) may differ from RevivableLines(P, Before) (Before < J).
+  bool LaterChanged(int P, int Before, int J) {
+    const int* Above = AboveOf(P);
+    return Above == nullptr || Above[J + 1] != Above[Before + 1];
+  }
+  const int* AboveOf(int P) {
+    if (!FAboveKnown[P]) {
+      FAbove[P] = FIndex.RevivalAbove(P);
+      FSets[P] = FIndex.RevivalSets(P);
+      FAboveKnown[P] = 1;
+    }
+    return FAbove[P];
+  }
+
+  // Step 7's offer of the correct candidate, unless its key was offered before for this start
+  // record or an earlier one (the rule list would refuse it).
+  void OfferCandidate(const std::uint64_t* Lines) {
+    const std::int32_t RuleKey = RuleHash(FElements);
+    if (!FOfferedKeys.Keep(RuleKey, FStartTag)) return;
+    int Cases = 0;
+    for (int K = 0; K < W; ++K) Cases += std::popcount(Lines[K]);
+    TFoundRule Found;
+    size_t Conditions = 0;
+    for (std::uint64_t Word : FNonAnyBits) Conditions += std::popcount(Word);
+    Found.Conditions.reserve(Conditions);
+    ForNonAny([&](int P) { Found.Conditions.emplace_back(P, FElements[P]); });
+    Found.Answer = FElements[FSpace - 1];
+    Found.Key = RuleKey;
+    Found.SameAnswerColumn = FSameAnswerColumn;
+    Found.Cases = Cases;
+    Found.QualityInCluster = FIndex.QualityInCluster(FElements[FSpace - 1], Cases);
+    (*FOffer)(std::move(Found));
+  }
+
+  // Step 8 for an incorrect candidate: true when its children are to be searched, with F's
+  // neighbours set; false when the depth limit, a lack of later neighbours, the pruning test or
+  // the memo shows that they offer nothing new.
+  [[gnu::always_inline]] bool GoesDeeper(TFrame& F, int J) {
+    if (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth) return false;
+    // Step 8 goes through the later records that share a line with record J; with none there
+    // is nothing to do.
+    if (FIndex.LastNeighbour(J) <= J) return false;
+    F.Neighbours =
+        &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, ScratchAt(FStack.size()));
+    F.Next = 0;
+    // The pruning test first: it costs less than a look into the memo, which is mostly a
+    // cache miss.
+    if (!CanOffer(F, J)) {
+      ++FStatistics.DeadPruned;
+      return false;
+    }
+    // The memo: see TLineSetWorker::GoesDeeper.
+    const std::uint64_t Hash = KeyHash(J);
+    if (FMemo.MayHold(Hash) && FMemo.Seen(Hash, Key(J), FStartTag)) {
+      ++FStatistics.MemoSkips;
+      return false;
+    }
+    return true;
+  }
+
+  // The pruning test (SearchPruning.h) of the incorrect candidate F, made with record J; it
+  // leaves the revivable good lines in FRev at F's depth. A line a child can reach its parent
+  // can reach too: the child's record index is higher, the good lines are fewer (the answer
+  // stays, or gives way to an answer column whose lines the parent counted among the good
+  // ones), a condition the child shares with the parent lets through what it did or less, and
+  // a line the child's new condition lets through holds the value of the child's record or has
+  // a later writer, either way one after the parent's record. So a child's revivable lines are
+  // its parent's less those a condition stops now: the child's own, and one whose lifting
+  // record or a line's writer lay between the parent's record and J.
+  bool CanOffer(TFrame& F, int J) {
+    const TSearchCandidate C = Candidate();
+    if (!FPruning.Tells(C)) return true;
+    const std::uint64_t* Same = FSameAnswerColumn < 0 ? FIndex.SameAfter(J) : nullptr;
+    std::uint64_t* Rev = RevivableAt(FStack.size());
+    std::uint64_t Any = 0;
+    const bool FromParent = !FStack.empty() && FStack.back().Revivable && FIndex.UniformAnswers();
+    const std::uint64_t* Base = FromParent ? RevivableAt(FStack.size() - 1) : FIndex.AllLines();
+    for (int K = 0; K < W; ++K) {
+      const std::uint64_t Good =
+          (FWanted != nullptr ? FWanted[K] : 0) | (Same != nullptr ? Same[K] : 0);
+      Any |= Rev[K] = Good & Base[K];
+    }
+    if (Any == 0) return false;
+    const bool SameAllowed = FSameAnswerColumn == -1;
+    auto Take = [&](int Q) {
+      const std::uint64_t* Meet = ConditionLines(Q);
+      const std::uint64_t* Pass = Later(Q, J);
+      Any = 0;
+      for (int K = 0; K < W; ++K) Any |= Rev[K] &= Meet[K] | Pass[K];
+      return Any != 0;
+    };
+    bool Alive = true;
+    if (!FromParent) {
+      ForNonAny([&](int Q) {
+        if (Alive && IsCondition(FElements[Q]) && !Lifted(Q, J, SameAllowed)) Alive = Take(Q);
+      });
+    } else {
+      const int Parent = FStack.back().Index;
+      const bool ParentSame = F.OldSameAnswerColumn == -1;
+      const int P = F.Position;
+      if (IsCondition(FElements[P]) && !Lifted(P, J, SameAllowed) && !Take(P)) return false;
+      ForNonAny([&](int Q) {
+        if (!Alive || Q == P || !IsCondition(FElements[Q]) || Lifted(Q, J, SameAllowed)) return;
+        if (Lifted(Q, Parent, ParentSame) || LaterChanged(Q, Parent, J)) Alive = Take(Q);
+      });
+    }
+    F.Revivable = Alive;
+    return Alive;
+  }
+
+  // Children that step 1 refuses, and children that step 7 finds incorrect and step 8 does not
+  // extend, offer nothing: told here from the parent's lines and the record's facts, without
+  // making the child. False when the child must be made (correct, extended, or not told
+  // cheaply).
+  [[gnu::always_inline]] bool SkipsAsLeaf(const TFrame& Parent, int J) {
+    const TSearchIndex::TFacts& R = FIndex.Facts(J);
+    const bool Same = (R.Flags & TSearchIndex::TFacts::Same) != 0;
+    if (FSameAnswerColumn != -1 && Same) return true;  // step 1
+    const bool Leaf = (R.Flags & TSearchIndex::TFacts::Last) != 0 ||
+                      (FMaxDepth > 0 && static_cast<int>(FStack.size()) + 1 >= FMaxDepth);
+    if (!Leaf) return false;
+    const std::int32_t Old = FElements[R.Column];
+    const bool OldCondition = IsCondition(Old);
+    if (OldCondition && R.Value != Old) return false;  // a changed condition: lines anew
+    const std::uint64_t* Wanted;
+    if (FSameAnswerColumn != -1) {
+      if (FElements[FSpace - 1] == cSameAsColumn &&
+          (FSameAnswerColumn < 0 || FSameAnswerColumn >= FSpace))
+        return false;
+      Wanted = FWanted;
+    } else if (!(R.Flags & TSearchIndex::TFacts::Lines)) {
+      return false;  // step 4 fails on it
+    } else if (Same && FIndex.NumericalAnswer()) {
+      Wanted = FIndex.SameAnswerLines(R.Column);
+    } else {
+      Wanted = R.AnswerSet >= 0 ? FIndex.AnswerSet(R.AnswerSet) : nullptr;
+    }
+    (void)Parent;
+    const std::uint64_t* Lines = LinesAt(FStack.size() - 1);
+    const std::uint64_t* Mask = !OldCondition && (R.Flags & TSearchIndex::TFacts::Condition)
+                                    ? FIndex.RecordLines(J)
+                                    : FIndex.AllLines();
+    std::uint64_t Any = 0;
+    std::uint64_t Outside = 0;
+    if (Wanted == nullptr) {
+      for (int K = 0; K < W; ++K) Any |= Lines[K] & Mask[K];
+      Outside = Any;
+    } else {
+      for (int K = 0; K < W; ++K) {
+        const std::uint64_t V = Lines[K] & Mask[K];
+        Any |= V;
+        Outside |= V & ~Wanted[K];
+      }
+    }
+    if (Any != 0 && Outside == 0) return false;  // correct: made and offered
+    Poll();
+    ++FStatistics.States;
+    return true;
+  }
+
+  TSearchCandidate Candidate() const {
+    return {FElements, FWrittenBy, FNonAnyBits, FSameAnswerColumn};
+  }
+
+  // The lines holding the candidate's value at condition position P.
+  const std::uint64_t* ConditionLines(int P) const { return FCondLines[P]; }
+
+  [[gnu::always_inline]] bool IsCorrect(const TFrame& F, const std::uint64_t* Lines) const {
+    if (!F.MatchesAny) return false;
+    if (FElements[FSpace - 1] == cSameAsColumn) {
+      // GetRuleAnswer reads the line at SameAnswerColumn, with its list-index error.
+      const int Column = FSameAnswerColumn;
+      if (Column < 0 || Column >= FSpace) throw EListError(Column);
+    }
+    if (FWanted == nullptr) return false;
+    std::uint64_t Outside = 0;
+    for (int K = 0; K < W; ++K) Outside |= Lines[K] & ~FWanted[K];
+    return Outside == 0;
+  }
+
+  // The set a correct candidate's lines lie within: those answered rightly by the answer
+  // column, else those with the answer; nullptr when there are none.
+  const std::uint64_t* WantedLines() const {
+    if (FElements[FSpace - 1] == cSameAsColumn)
+      return FSameAnswerColumn >= 0 && FSameAnswerColumn < FSpace
+                 ? FIndex.SameAnswerLines(FSameAnswerColumn)
+                 : nullptr;
+    return FIndex.AnswerLines(FElements[FSpace - 1]);
+  }
+
+  std::vector<int>& ScratchAt(size_t Depth) {
+    while (FNeighbourScratch.size() <= Depth) FNeighbourScratch.emplace_back();
+    return FNeighbourScratch[Depth];
+  }
+
+  const TSearchIndex& FIndex;
+  TSearchControl& FControl;
+  TSearchMemo& FMemo;
+  TSearchPruning FPruning;
+  std::function<void()> FInlineTick;
+  const std::function<void(TFoundRule&&)>* FOffer = nullptr;
+  const int FSpace;
+  int FStartTag = 0;
+  int FMaxDepth = 0;
+  std::int64_t FMemoMinSubtree = 8;
+  std::int64_t FStoresSinceAdapt = 0;
+  std::int64_t FSkipsAtAdapt = 0;
+  bool FStopped = false;
+  int FUncountedCandidates = 0;
+  TSearchStatistics FStatistics;
+
+  std::vector<std::int32_t> FElements;
+  std::vector<std::uint64_t> FElementHash;  // per position: ElementHash of its element, 0: cAny
+  std::vector<int> FWrittenBy;
+  // Per position: the lines holding its condition's value (nullptr: no condition), those of
+  // the record that wrote it or, for the rule ExtendRule began with, in FRuleCondLines.
+  std::vector<const std::uint64_t*> FCondLines;
+  std::vector<std::uint64_t> FRuleCondLines;
+  int FSameAnswerColumn = -1;
+  std::uint64_t FStateHash = 0;
+  const std::uint64_t* FWanted = nullptr;  // WantedLines of the candidate
+  std::vector<std::uint64_t> FNonAnyBits;
+
+  std::vector<TFrame> FStack;
+  // The lines of the state at each depth, W words each; the candidate being made uses the one
+  // below the top.
+  std::vector<std::uint64_t> FLines;
+  // The revivable good lines of the states at each depth that the pruning test left them.
+  std::vector<std::uint64_t> FRev;
+  // The parts of the state at each depth, and one for a frame whose room is full.
+  std::vector<TParts> FParts;
+  TParentPart FSparePart{};
+  // Per position: the index's revival table, once asked for.
+  std::vector<const int*> FAbove;
+  std::vector<const std::uint64_t*> FSets;
+  std::vector<char> FAboveKnown;
+  std::vector<std::int32_t> FStateKey;
+  std::vector<int> FNeighbourStamp;
+  int FNeighbourStampValue = 0;
+  std::deque<std::vector<int>> FNeighbourScratch;
+  TKeyTable FOfferedKeys;
+};
+
+}  // namespace
+
+namespace {
+
+// The worker of width W when the index's is W, else of the next width in Widths.
+template <int W, int... Widths>
+std::unique_ptr<TLineSetSearch> MakeOfWidth(const TSearchIndex& Index, TSearchControl& Control,
+                                            TSearchMemo& Memo, std::function<void()>& InlineTick) {
+  if (Index.Words() == W)
+    return std::make_unique<TBitsWorker<W>>(Index, Control, Memo, std::move(InlineTick));
+  if constexpr (sizeof...(Widths) > 0)
+    return MakeOfWidth<Widths...>(Index, Control, Memo, InlineTick);
+  else
+    throw EListError(Index.Words());
+}
+
+}  // namespace
+
+std::unique_ptr<TLineSetSearch> MakeBitsSearch(const TSearchIndex& Index, TSearchControl& Control,
+                                               TSearchMemo& Memo,
+                                               std::function<void()> InlineTick) {
+  // The widths the index makes (SearchIndex.cpp, MakeBitSets).
+  return MakeOfWidth<1, 2, 3, 4, 5, 6, 7, 8, 16>(Index, Control, Memo, InlineTick);
+}
+
+}  // namespace Factors

@@ -1,0 +1,57 @@
+#pragma once
+
+// The robust learner: rules learned from the tables users bring (noisy answers, many numeric
+// columns, numeric answers), within a budget counted in units of work. It accepts rules that
+// are not perfect when the rows support them and answers every question with one answer. It
+// learns from the data of RobustData.h and gives back a rule set of the same file.
+//
+// Word answers (and numbers with at most two values): sequential covering, one answer class
+// after the other from the rarest, each rule grown on two thirds of the rows still to cover by
+// FOIL's information gain and cut back on the held-back third by (p + 1) / (p + n + 2); the
+// covering of a class stops when a rule is wrong on half of its held-back rows. The most
+// frequent answer gets no rules: it answers whatever no rule matches. Rules hold on their own
+// (each is judged against the rows of every other answer), and when rules of different answers
+// match one question the one of the highest confidence answers, the confidence being the
+// m-estimate (m = 2) of the share of rows it answers correctly.
+//
+// Numeric answers: a regression tree on the same conditions, split by the reduction of the
+// squared error, pruned bottom-up where a leaf's estimated error is no worse than its
+// subtree's; each leaf is a rule answering the median of its rows, and a question no leaf takes
+// (a missing tested value) gets the median of all rows.
+//
+// Conditions test one column: "= w" and "<> w" for word columns, "<= v" and "> v" for numbers,
+// v halfway between two neighbouring values of the data with no more decimals than the column
+// has.
+//
+// Deterministic: the held-back rows come from a fixed pseudo-random sequence, every choice
+// breaks ties by position and value, the budget counts row visits, and helper threads only
+// share out the columns of one step, whose results are merged in column order.
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/robust/RobustData.h"
+
+namespace Robust {
+
+// Units of work a learning pass may spend when nothing else is said: a unit is one row looked
+// at in one step, some 30 ns, so this is about 10 s; the public sample tables need less than
+// 100,000 and a 100,000-row table of six columns about 100,000,000.
+inline constexpr std::int64_t cDefaultWorkBudget = 300'000'000;
+
+struct TOptions {
+  std::int64_t Budget = cDefaultWorkBudget;
+  // Threads per step: 0 shares the columns of a step over many rows among the processors the
+  // process may use; N > 0 uses N threads for every step. The rules are the same in every case.
+  int Threads = 0;
+  // Asked between steps; true ends learning with the rules found so far.
+  std::function<bool()> Stop;
+  // Told the work done so far and the rules found so far, between steps.
+  std::function<void(std::int64_t Work, int Rules)> Progress;
+};
+
+// Learns a rule set from AData (whose Problem() must be empty). Rows without an answer are
+// left out.
+TRuleSet Learn(const TData& AData, const TOptions& AOptions);
+
+}  // namespace Robust

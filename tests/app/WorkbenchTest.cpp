@@ -1,0 +1,113 @@
+// The data view and the picture of the rules, below the widgets: what the table lists and how,
+// and which lines a chosen rule marks.
+
+#include "app/Workbench.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/app/AppTestSupport.h"
+
+namespace Main {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(BuildDataTableTest, TheMaskNamesAndTypesTheColumnsAndMissingCellsAreMarked) {
+  const TDataTable T = BuildDataTable({"sunny; 85; 0; no", "", "rain; ?; 1; yes", "fog; ; N; yes"},
+                                      "M: <c>'outlook'; <n>'temp'; <b>'windy'; <c>'play'", nullptr);
+  EXPECT_THAT(T.Columns,
+              ElementsAre(TDataColumn{"outlook", "Categorical"}, TDataColumn{"temp", "Numerical"},
+                          TDataColumn{"windy", "Boolean"}, TDataColumn{"play", "Categorical"}));
+  ASSERT_EQ(3u, T.Rows.size()) << "the empty line is no row";
+  EXPECT_THAT(T.TextLines, ElementsAre(1, 3, 4));
+  EXPECT_EQ((TDataCell{"85", false}), T.Rows[0][1]);
+  EXPECT_EQ((TDataCell{"?", true}), T.Rows[1][1]);
+  EXPECT_EQ((TDataCell{"?", true}), T.Rows[2][1]) << "an empty value";
+  EXPECT_EQ((TDataCell{"?", true}), T.Rows[2][2]) << "the missing-value character";
+}
+
+TEST(BuildDataTableTest, WithoutAMaskTheValuesTypeTheColumns) {
+  const TDataTable T = BuildDataTable({"2; plus; 1; 3", "4; minus; 5; -1", "7; plus"}, "", nullptr);
+  EXPECT_THAT(T.Columns,
+              ElementsAre(TDataColumn{"c0", "Numerical"}, TDataColumn{"c1", "Categorical"},
+                          TDataColumn{"c2", "Numerical"}, TDataColumn{"c3", "Numerical"}));
+  ASSERT_EQ(3u, T.Rows.size());
+  EXPECT_EQ((TDataCell{"?", true}), T.Rows[2][3]) << "a short line's missing cells";
+}
+
+TEST_F(TForm1Test, TheDataViewShowsATableInItsUnitsAndFollowsTheLearningText) {
+  ASSERT_TRUE(Open("/data/flowers.csv",
+                   "length,width,kind\n1.5,0.2,setosa\n4.7,1.4,versicolor\n5.1,,virginica\n"));
+  EXPECT_FALSE(Form.pnlData.Visible);
+  ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
+  EXPECT_TRUE(Form.pnlData.Visible);
+  EXPECT_TRUE(Form.acDataView.Checked);
+  ASSERT_EQ(3u, Form.tbData.Rows.size());
+  EXPECT_EQ("length", Form.tbData.Columns[0].Name);
+  EXPECT_EQ((TDataCell{"1.5", false}), Form.tbData.Rows[0][0]) << "the table's units, not ×10";
+  EXPECT_EQ((TDataCell{"?", true}), Form.tbData.Rows[2][1]);
+  // An edit of the learning text is what the view shows from then on.
+  Form.mmQuorvine.Add("60; 20; setosa");
+  ASSERT_EQ(4u, Form.tbData.Rows.size());
+  EXPECT_EQ("length×10", Form.tbData.Columns[0].Name);
+  EXPECT_EQ("60", Form.tbData.Rows[3][0].Text);
+  ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
+  EXPECT_FALSE(Form.pnlData.Visible);
+}
+
+TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresholds) {
+  Form.edMask.Text = "M: <n>'x'; <n>'y'; <c>'kind'";
+  Form.mmQuorvine.Assign({"10; 50; low", "20; 70; low", "30; 10; low", "80; 20; high",
+                          "90; 60; high", "70; 95; high"});
+  Form.edQuestion.Text = "20; 20; ?";
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
+  const TRulesPicture& Pic = Form.imRulesPicture;
+  EXPECT_TRUE(Pic.Visible);
+  EXPECT_THAT(Pic.Columns, ElementsAre("x", "y"));
+  EXPECT_THAT(Pic.Classes, ElementsAre("low", "high"));
+  ASSERT_EQ(0, Form.Quor().MergedLines());
+  ASSERT_EQ(6u, Pic.Points.size());
+  EXPECT_EQ((TPlotPoint{10, 50, 0, false}), Pic.Points[0]);
+  EXPECT_TRUE(Pic.Lines.empty()) << "no rule chosen";
+
+  // The first robust rule splits on x; the lines it matches are those of its side.
+  ASSERT_FALSE(Form.Quor().Robust().Rules.empty());
+  ASSERT_TRUE(Run([&] { Form.lvRulesSelect(0); }));
+  ASSERT_EQ(1u, Pic.Lines.size()) << Form.lvRules.Rows[0].Text;
+  EXPECT_TRUE(Pic.Lines[0].Vertical);
+  const double Threshold = Pic.Lines[0].Value;
+  EXPECT_GE(Threshold, 30);
+  EXPECT_LT(Threshold, 70);
+  int Marked = 0;
+  for (const TPlotPoint& P : Pic.Points) Marked += P.Marked;
+  EXPECT_EQ(3, Marked);
+
+  // The axes swap; the fallback row marks nothing.
+  ASSERT_TRUE(Run([&] { Form.cbPictureAxesChange(1, 0); }));
+  EXPECT_EQ((TPlotPoint{50, 10, 0, Pic.Points[0].Marked}), Pic.Points[0]);
+  EXPECT_FALSE(Pic.Lines[0].Vertical);
+  ASSERT_TRUE(Run([&] { Form.lvRulesSelect(static_cast<int>(Form.lvRules.Rows.size()) - 1); }));
+  EXPECT_TRUE(Pic.Lines.empty());
+  for (const TPlotPoint& P : Pic.Points) EXPECT_FALSE(P.Marked);
+}
+
+TEST_F(TForm1Test, TheRulesPictureOfExactRulesAndOfTooFewNumbers) {
+  ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
+  EXPECT_EQ("Nothing learned yet: Calculate first.", Form.imRulesPicture.Note);
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  // The example's columns: a number, a word, a number and the answer.
+  EXPECT_THAT(Form.imRulesPicture.Columns, ElementsAre("c0", "c2"));
+  EXPECT_FALSE(Form.imRulesPicture.Points.empty());
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.mmQuorvine.Assign({"a; 1; x", "b; 2; y"});
+  Form.edQuestion.Text = "a; 1; ?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ("The picture needs two numeric columns; this table has 1.", Form.imRulesPicture.Note);
+  EXPECT_TRUE(Form.imRulesPicture.Points.empty());
+}
+
+}  // namespace
+}  // namespace Main

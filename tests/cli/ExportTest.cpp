@@ -1,0 +1,248 @@
+// quorvine-cli export: the SQL run in a real SQLite database, the Python module and the compiled
+// C header answer every row as answer --model does, for the public tables and the sample data,
+// in both learning modes, with missing values, unseen words and words in another case added.
+
+#include "core/Export.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/AnswerFile.h"
+#include "cli/StandardFiles.h"
+#include "core/Model.h"
+#include "tests/cli/CliTestKit.h"
+
+namespace Cli {
+namespace {
+
+// A CSV field, quoted when it needs to be.
+std::string Csv(const std::string& Text) {
+  if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
+  std::string Q = "\"";
+  for (char C : Text) Q += C == '"' ? std::string("\"\"") : std::string(1, C);
+  return Q + "\"";
+}
+
+std::string CLiteral(const std::string& Text) {
+  std::string S = "\"";
+  for (unsigned char C : Text) {
+    if (C == '\\' || C == '"') S += '\\';
+    S += static_cast<char>(C);
+  }
+  return S + "\"";
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+class TExportTest : public Kit::TCliTest {
+ protected:
+  struct TRows {
+    std::vector<std::string> Names;
+    std::vector<bool> Words;
+    std::vector<std::string> CNames;
+    std::vector<std::vector<std::string>> Values;  // "" for a missing value
+  };
+
+  // The rows of File without the answer, then copies with one value missing, with an unseen
+  // word and with words in upper case.
+  TRows RowsOf(const std::string& File, const Factors::TQuor& Quor,
+               const Main::TModelSettings& Model) const {
+    const Import::TTable* Table = Model.Table ? &*Model.Table : nullptr;
+    const TAnswerRows Read = ReadAnswerRows(File, Quor, Table);
+    TRows Rows;
+    for (const Main::TExportColumn& C : Main::ExportColumns(Quor, Model)) {
+      Rows.Names.push_back(C.Name);
+      Rows.Words.push_back(C.Word);
+      Rows.CNames.push_back(C.CName);
+    }
+    const size_t Width = Rows.Names.size();
+    for (const TAnswerRow& Row : Read.Rows)
+      Rows.Values.emplace_back(Row.Values.begin(), Row.Values.begin() + Width);
+    const size_t Original = Rows.Values.size();
+    for (size_t I = 0; I < Original && I < 40; ++I) {
+      std::vector<std::string> Missing = Rows.Values[I];
+      Missing[I % Width] = "";
+      Rows.Values.push_back(Missing);
+      std::vector<std::string> Changed = Rows.Values[I];
+      for (size_t C = 0; C < Width; ++C)
+        if (Rows.Words[C] && !Changed[C].empty())
+          for (char& Ch : Changed[C]) Ch = static_cast<char>(std::toupper(Ch));
+      if (Rows.Words[I % Width]) Changed[I % Width] = "never-seen";
+      Rows.Values.push_back(Changed);
+    }
+    return Rows;
+  }
+
+  std::string WriteRows(const TRows& Rows) const {
+    std::string Text;
+    for (size_t C = 0; C < Rows.Names.size(); ++C) Text += (C ? "," : "") + Csv(Rows.Names[C]);
+    Text += "\n";
+    for (const auto& Row : Rows.Values) {
+      for (size_t C = 0; C < Row.size(); ++C) Text += (C ? "," : "") + Csv(Row[C]);
+      Text += "\n";
+    }
+    return Write("rows.csv", Text);
+  }
+
+  // What answer --model gives each row, with "several answers" for a list of answers.
+  static std::vector<std::string> Expected(Factors::TQuor& Quor, const Main::TModelSettings& Model,
+                                           const std::string& RowsFile) {
+    const Import::TTable* Table = Model.Table ? &*Model.Table : nullptr;
+    std::vector<std::string> Answers;
+    for (const TAnswerRow& Row : ReadAnswerRows(RowsFile, Quor, Table).Rows) {
+      const TRowAnswer A = AnswerRow(Quor, Row, Table);
+      Answers.push_back(A.Prediction.Given.size() > 1 ? Main::ExportSeveralAnswers : A.Answer);
+    }
+    return Answers;
+  }
+
+  std::string Export(const std::string& Model, const std::string& To) const {
+    const TResult R = Run({"export", "--model", Model, "--to", To});
+    EXPECT_EQ(ExitOk, R.Code) << R.Err;
+    return R.Out;
+  }
+
+  // The C answers: a program that fills a struct per row and prints each answer.
+  std::vector<std::string> RunC(const TRows& Rows, const std::string& Header) const {
+    std::string Main =
+        "#include <stdio.h>\n#include \"rules.h\"\nint main(void) {\n"
+        "  static const struct quorvine_row rows[] = {\n";
+    for (const auto& Row : Rows.Values) {
+      Main += "    {";
+      for (size_t C = 0; C < Row.size(); ++C) {
+        std::string V = Row[C].empty() ? (Rows.Words[C] ? "NULL" : "NAN")
+                                       : (Rows.Words[C] ? CLiteral(Row[C]) : Row[C]);
+        Main += (C ? ", ." : ".") + Rows.CNames[C] + " = " + V;
+      }
+      Main += "},\n";
+    }
+    Main +=
+        "  };\n  char buffer[QUORVINE_ANSWER_SIZE];\n"
+        "  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)\n"
+        "    printf(\"%s\\n\", quorvine_predict(&rows[i], buffer));\n  return 0;\n}\n";
+    Write("rules.h", Header);
+    const std::string Source = Write("main.c", Main);
+    const std::string Program = (Dir / "answers").string();
+    const TResult Built = Kit::RunShell("cc -std=c99 -Wall -Werror -o " + Kit::ShellQuote(Program) +
+                                        " " + Kit::ShellQuote(Source) + " -lm 2>&1");
+    EXPECT_EQ(0, Built.Code) << Built.Out;
+    return Lines(Kit::RunShell(Kit::ShellQuote(Program)).Out);
+  }
+};
+
+TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
+  const struct {
+    std::vector<std::string> Calc;
+  } Cases[] = {
+      {{"example.tdf"}},
+      {{"example.tdf", "--mode", "robust"}},
+      {{"chess-moves.tdf"}},
+      {{"chess-moves.tdf", "--mode", "robust"}},
+      {{"iris/iris.tdf"}},
+      {{"lenses/lenses.tdf", "--mode", "robust"}},
+      {{"weather/weather.tdf"}},
+      {{"real/iris.csv"}},
+      {{"real/iris.csv", "--class", "petalwidth", "--time-limit", "0.5"}},
+      {{"real/breast-cancer.csv"}},
+      {{"real/cpu.csv", "--time-limit", "0.5"}},
+      {{"real/labor.csv", "--time-limit", "0.5"}},
+      {{"real/contact-lenses.arff"}},
+      {{"real/weather.nominal.arff"}},
+      {{"real/weather.numeric.arff"}},
+  };
+  // The rows reach the defined values too.
+  int Several = 0;
+  int NoAnswer = 0;
+  std::vector<std::string> Models;
+  for (const auto& Case : Cases) {
+    std::vector<std::string> Calc = Case.Calc;
+    const std::string File = Kit::RepoData(Calc[0]);
+    Calc[0] = File;
+    const std::string ModelFile = (Dir / "model.json").string();
+    Calc.insert(Calc.begin(), "calc");
+    Calc.insert(Calc.end(), {"--save-model", ModelFile});
+    Run(Calc);
+    ASSERT_TRUE(fs::exists(ModelFile)) << Case.Calc[0];
+    // Kept for the fixture's schema check.
+    const std::string Kept = (Dir / ("model-" + std::to_string(Models.size()) + ".json")).string();
+    fs::copy_file(ModelFile, Kept);
+    Models.push_back(Kept);
+    std::string Label;
+    for (const std::string& A : Case.Calc) Label += A + " ";
+
+    Factors::TQuor Quor;
+    const Main::TModelSettings Model = Main::ReadModel(ReadAll(ModelFile), Quor);
+    const Factors::TReaderSettingsGuard Reader;
+    Model.Apply(Quor);
+    const TRows Rows = RowsOf(File, Quor, Model);
+    const std::string RowsFile = WriteRows(Rows);
+    const std::vector<std::string> Want = Expected(Quor, Model, RowsFile);
+    ASSERT_EQ(Rows.Values.size(), Want.size()) << Label;
+
+    // answer FILE says the same.
+    const TResult Answered = Run({"answer", "--model", ModelFile, RowsFile});
+    ASSERT_EQ(ExitOk, Answered.Code) << Label << Answered.Err;
+
+    std::string Kinds;
+    for (bool W : Rows.Words) Kinds += W ? 'w' : 'n';
+    const std::string Sql = Write("rules.sql", Export(ModelFile, "sql"));
+    const std::string Python = Write("rules.py", Export(ModelFile, "python"));
+    const TResult Ran = Kit::RunShell("/usr/bin/python3 " + Kit::ShellQuote(QV_EXPORT_RUNNER) +
+                                      " " + Kit::ShellQuote(RowsFile) + " " + Kinds + " " +
+                                      Kit::ShellQuote(Sql) + " " + Kit::ShellQuote(Python));
+    ASSERT_EQ(0, Ran.Code) << Label << Ran.Out;
+    const std::vector<std::string> SqlAndPython = Lines(Ran.Out);
+    const std::vector<std::string> C = RunC(Rows, Export(ModelFile, "c"));
+    ASSERT_EQ(Want.size(), SqlAndPython.size()) << Label;
+    ASSERT_EQ(Want.size(), C.size()) << Label;
+    for (const std::string& W : Want) {
+      Several += W == Main::ExportSeveralAnswers;
+      NoAnswer += W == Main::ExportNoAnswer;
+    }
+    int Wrong = 0;
+    for (size_t I = 0; I < Want.size() && Wrong < 5; ++I) {
+      std::string Row;
+      for (const std::string& V : Rows.Values[I]) Row += V + ";";
+      const bool Same = SqlAndPython[I] == Want[I] + "\t" + Want[I] && C[I] == Want[I];
+      EXPECT_TRUE(Same) << Label << "row " << I + 1 << " (" << Row << "): answer " << Want[I]
+                        << ", sql and python " << SqlAndPython[I] << ", c " << C[I];
+      Wrong += !Same;
+    }
+  }
+  EXPECT_GT(Several, 0);
+  EXPECT_GT(NoAnswer, 0);
+  // The fixture checks every model kept in the folder against the schema.
+  EXPECT_EQ(std::size(Cases), Models.size());
+}
+
+TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
+  const std::string Model = (Dir / "m.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--save-model", Model}).Code);
+  const TResult Sql = Run({"export", "--model", Model, "--to", "sql", "--table", "my \"iris\""});
+  EXPECT_EQ(ExitOk, Sql.Code);
+  EXPECT_THAT(Sql.Out, HasSubstr("FROM \"my \"\"iris\"\"\";"));
+  EXPECT_THAT(Sql.Out, HasSubstr("-- rule 1: if petalwidth×10 <= 2 then \"Iris-setosa\""));
+  EXPECT_EQ(ExitUsage, Run({"export", "--model", Model, "--to", "cobol"}).Code);
+  const TResult Missing = Run({"export", "--model", (Dir / "none.json").string(), "--to", "c"});
+  EXPECT_EQ(ExitFailure, Missing.Code);
+  EXPECT_THAT(Missing.Err, HasSubstr("none.json"));
+  const std::string Out = (Dir / "rules.py").string();
+  EXPECT_EQ(ExitOk, Run({"export", "--model", Model, "--to", "python", "-o", Out}).Code);
+  EXPECT_THAT(ReadAll(Out), HasSubstr("def predict(row):"));
+  // Robust rules over a table's real values are refused, with what can be exported instead.
+  const std::string Robust = (Dir / "robust.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "robust", "--save-model",
+                         Robust})
+                        .Code);
+  const TResult Refused = Run({"export", "--model", Robust, "--to", "sql"});
+  EXPECT_EQ(ExitFailure, Refused.Code);
+  EXPECT_THAT(Refused.Err, HasSubstr("learned from the table's own values"));
+}
+
+}  // namespace
+}  // namespace Cli
