@@ -4,7 +4,7 @@
 // public tables beside the exact mode. Each learning run has a process of its own, so that its
 // peak memory is its own. Prints Markdown tables.
 //
-//   quorvine_robust_bench [--data DIR] [--cli PATH] [--quick] [--cv-only]
+//   quorvine_robust_bench [--data DIR] [--cli PATH] [--quick] [--cv-only | --learner-only]
 // DIR (the repository's data/ by default) holds real/*.arff and the sample data sets.
 
 #include <algorithm>
@@ -32,6 +32,7 @@
 #include "engine/Quor.h"
 #include "engine/Settings.h"
 #include "engine/Text.h"
+#include "engine/robust/RobustLearn.h"
 
 namespace {
 
@@ -232,23 +233,26 @@ void GeneratedTables(bool Quick) {
 
 struct TReference {
   const char* File;
-  const char* JRip;  // 10-fold accuracy of JRip (seed 1), "-" where none is known
+  // Stratified 10-fold accuracy of JRip / PART / J48, mean of seeds 1 to 3 (cpu: the mean
+  // absolute error of M5P / M5Rules / M5Rules with constant answers); "-" where none is known.
+  const char* JRip;
 };
 
 const std::vector<TReference>& References() {
-  static const std::vector<TReference> Files = {{"real/iris.arff", "95.3 %"},
-                                                {"real/contact-lenses.arff", "75.0 %"},
-                                                {"real/labor.arff", "77.2 %"},
-                                                {"real/breast-cancer.arff", "71.0 %"},
-                                                {"real/weather.nominal.arff", "64.3 %"},
-                                                {"real/weather.numeric.arff", "57.1 %"},
-                                                {"real/cpu.arff", "MAE 31.3 (M5Rules)"},
-                                                {"iris/iris.tdf", "-"},
-                                                {"lenses/lenses.tdf", "-"},
-                                                {"weather/weather.tdf", "-"},
-                                                {"iris/iris.data", "-"},
-                                                {"lenses/lenses.data", "-"},
-                                                {"weather/weather.data", "-"}};
+  static const std::vector<TReference> Files = {
+      {"real/iris.arff", "93.6 / 94.0 / 94.9 %"},
+      {"real/contact-lenses.arff", "76.4 / 83.3 / 83.3 %"},
+      {"real/labor.arff", "86.0 / 76.0 / 80.7 %"},
+      {"real/breast-cancer.arff", "72.4 / 70.7 / 73.7 %"},
+      {"real/weather.nominal.arff", "73.8 / 57.1 / 47.6 %"},
+      {"real/weather.numeric.arff", "61.9 / 40.5 / 61.9 %"},
+      {"real/cpu.arff", "MAE 31.8 / 32.9 / 60.1"},
+      {"iris/iris.tdf", "-"},
+      {"lenses/lenses.tdf", "-"},
+      {"weather/weather.tdf", "-"},
+      {"iris/iris.data", "-"},
+      {"lenses/lenses.data", "-"},
+      {"weather/weather.data", "-"}};
   return Files;
 }
 
@@ -268,16 +272,53 @@ std::string RunCommand(const std::string& Command, int& Status) {
 }
 
 // One cell: accuracy (or mean absolute error), "I don't know" and several answers, seconds.
-std::string EvaluateCell(const std::string& Cli, const std::string& File, const std::string& Mode) {
-  int Status = 0;
-  const std::string Command = "'" + Cli + "' evaluate '" + File + "' --folds 10 --seed 1 --mode " +
-                              Mode + (Mode == "exact" ? " --time-limit 10" : "") +
-                              " --json 2>/dev/null";
+// The evaluate run of File in Mode with Seed, parsed; throws for unreadable output.
+nlohmann::json EvaluateJson(const std::string& Cli, const std::string& File,
+                            const std::string& Mode, int Seed, int& Status, double& Seconds) {
+  const std::string Command = "'" + Cli + "' evaluate '" + File + "' --folds 10 --seed " +
+                              std::to_string(Seed) + " --mode " + Mode +
+                              (Mode == "exact" ? " --time-limit 10" : "") + " --json 2>/dev/null";
   const auto Start = TClock::now();
   const std::string Out = RunCommand(Command, Status);
-  const double Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
+  Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
+  return nlohmann::json::parse(Out.substr(Out.find('{')));
+}
+
+// The robust mode's mean over seeds 1 to 3: accuracy (or mean absolute error), rules per run,
+// the longest learning run.
+std::string RobustCell(const std::string& Cli, const std::string& File) {
+  double Accuracy = 0.0, Mae = 0.0, Rules = 0.0, Longest = 0.0;
+  bool Numbers = false, Spent = false;
+  int Unanswered = 0;
+  for (int Seed = 1; Seed <= 3; ++Seed) {
+    int Status = 0;
+    double Seconds = 0.0;
+    try {
+      const nlohmann::json J = EvaluateJson(Cli, File, "robust", Seed, Status, Seconds);
+      Accuracy += J.value("accuracy", 0.0) / 3.0;
+      Numbers = J.contains("mae") && J["mae"].is_number() && !J.value("stratified", false);
+      if (Numbers) Mae += J["mae"].get<double>() / 3.0;
+      Unanswered += J.value("dont_know", 0) + J.value("several", 0);
+      for (const nlohmann::json& Run : J["runs"]) {
+        Rules += Run.value("rules", 0) / 30.0;
+        Longest = std::max(Longest, Run.value("seconds", 0.0));
+        Spent = Spent || Run.value("budget_spent", false);
+      }
+    } catch (const std::exception&) {
+      return Status == 0 ? "unreadable output" : "failed (exit " + std::to_string(Status) + ")";
+    }
+  }
+  std::string Cell = Numbers ? "MAE " + Fixed(Mae, 1) : Fixed(100.0 * Accuracy, 1) + " %";
+  if (Unanswered > 0) Cell += ", " + std::to_string(Unanswered) + " not answered once";
+  if (Spent) Cell += ", budget spent";
+  return Cell + ", " + Fixed(Rules, 1) + " rules, longest run " + Fixed(Longest, 3) + " s";
+}
+
+std::string EvaluateCell(const std::string& Cli, const std::string& File, const std::string& Mode) {
+  int Status = 0;
+  double Seconds = 0.0;
   try {
-    const nlohmann::json J = nlohmann::json::parse(Out.substr(Out.find('{')));
+    const nlohmann::json J = EvaluateJson(Cli, File, Mode, 1, Status, Seconds);
     if (J.contains("error")) return "error: " + J["error"].get<std::string>();
     std::string Cell;
     auto Number = [&](const char* Key) -> double {
@@ -551,19 +592,204 @@ void CrossValidation(const std::string& Cli, const std::string& Data) {
     return;
   }
   const std::vector<TReference>& Files = References();
-  std::cout << "`quorvine-cli evaluate FILE --folds 10 --seed 1 --mode robust` (default budget) "
-               "beside `--mode exact --time-limit 10`; \"longest run\" is the longest of the ten "
-               "learning runs, \"all\" the whole evaluation in its own process.\n\n";
-  std::cout << "| file | robust | exact | JRip |\n|---|---|---|---|\n";
+  std::cout << "`quorvine-cli evaluate FILE --folds 10 --seed S --mode robust` (default budget), "
+               "the mean of seeds 1 to 3 with the rules per learning run, beside `--mode exact "
+               "--time-limit 10` (seed 1); \"longest run\" is the longest of the learning "
+               "runs, \"all\" the whole evaluation in its own process.\n\n";
+  std::cout << "| file | robust (seeds 1-3) | exact (seed 1) | JRip / PART / J48 |\n"
+               "|---|---|---|---|\n";
   for (const TReference& F : Files) {
     const std::string Path = Data + "/" + F.File;
     if (!std::filesystem::exists(Path)) {
       std::cout << "| " << F.File << " | missing | missing | " << F.JRip << " |\n";
       continue;
     }
-    std::cout << "| " << F.File << " | " << EvaluateCell(Cli, Path, "robust") << " | "
+    std::cout << "| " << F.File << " | " << RobustCell(Cli, Path) << " | "
               << EvaluateCell(Cli, Path, "exact") << " | " << F.JRip << " |" << std::endl;
   }
+}
+
+// ---- The learner alone on generated data ---------------------------------------------------
+
+// Rows of integer columns in [Low, High], an answer per row, a share Noise of the answers
+// replaced by a wrong one (another word, or another number from 1 to 900).
+struct TConcept {
+  const char* Name;
+  int Columns;
+  int Low, High;
+  std::vector<std::string> Words;  // empty: a numeric answer
+  std::function<double(const std::vector<double>&)> Answer;
+};
+
+Robust::TData ConceptData(const TConcept& C, int Rows, double Noise, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  Robust::TData D;
+  for (int P = 0; P < C.Columns; ++P)
+    D.Schema.Columns.push_back(
+        {std::string(1, static_cast<char>('a' + P)), Robust::ckNumber, 0, {}});
+  D.Schema.Answer = C.Words.empty() ? Robust::TColumnInfo{"y", Robust::ckNumber, 0, {}}
+                                    : Robust::TColumnInfo{"k", Robust::ckWord, 0, C.Words};
+  D.Values.assign(C.Columns, {});
+  const unsigned Span = static_cast<unsigned>(C.High - C.Low + 1);
+  const double Words = static_cast<double>(C.Words.size());
+  for (int R = 0; R < Rows; ++R) {
+    std::vector<double> Row;
+    for (int P = 0; P < C.Columns; ++P) {
+      Row.push_back(C.Low + static_cast<double>(Random() % Span));
+      D.Values[P].push_back(Row.back());
+    }
+    double A = C.Answer(Row);
+    if (static_cast<double>(Random() % 10000) < Noise * 10000) {
+      if (Words > 0)
+        A = std::fmod(A + 1.0 + static_cast<double>(Random() % (C.Words.size() - 1)), Words);
+      else
+        A = A == 1.0 + static_cast<double>(Random() % 900) ? A + 1.0 : 1.0 + (Random() % 900);
+    }
+    D.Answers.push_back(A);
+  }
+  return D;
+}
+
+// One row of the concepts' table: the mean over generator seeds 1 to 3.
+void ConceptRow(const TConcept& C, double Noise) {
+  double Score = 0.0, Rules = 0.0, Seconds = 0.0;
+  int Derived = 0;
+  const Robust::TData Test = ConceptData(C, 1000, 0.0, 99);
+  for (unsigned Seed = 1; Seed <= 3; ++Seed) {
+    const Robust::TData Learn = ConceptData(C, 1000, Noise, Seed);
+    const auto Start = TClock::now();
+    const Robust::TRuleSet Set = Robust::Learn(Learn, Robust::TOptions());
+    Seconds += std::chrono::duration<double>(TClock::now() - Start).count() / 3.0;
+    Rules += static_cast<double>(Set.Rules.size()) / 3.0;
+    for (const Robust::TRule& R : Set.Rules) {
+      bool Uses = false;
+      for (const Robust::TCondition& D : R.Conditions)
+        Uses = Uses || D.Term.IsDerived() || D.Column >= 0;
+      for (const Robust::TLinearPart& P : R.Answer.Parts) Uses = Uses || P.Term.IsDerived();
+      Derived += Uses;
+    }
+    double Sum = 0.0;
+    for (int I = 0; I < Test.Rows(); ++I) {
+      std::vector<double> Row;
+      for (const std::vector<double>& Column : Test.Values) Row.push_back(Column[I]);
+      const double Given = Set.Answer(Row).Value;
+      Sum += Set.NumericAnswer ? std::fabs(Given - Test.Answers[I]) : Given == Test.Answers[I];
+    }
+    Score += Sum / Test.Rows() / 3.0;
+  }
+  std::cout << "| " << C.Name << " | " << Fixed(100 * Noise, 0) << " % | "
+            << (C.Words.empty() ? "MAE " + Fixed(Score, 2) : Fixed(100 * Score, 1) + " %") << " | "
+            << Fixed(Rules, 1) << " | " << Derived << " of " << Fixed(3 * Rules, 0) << " | "
+            << Fixed(Seconds, 3) << " s |" << std::endl;
+}
+
+void Concepts() {
+  std::cout << "\n## Generated concepts\n\n"
+               "1,000 learning rows (the concept's columns and one irrelevant column; integers "
+               "0-100, 1-100 for ratios, 0-20 for |a - b|, 1-30 for a * b), a share of the "
+               "answers replaced by a wrong one, 1,000 clean rows to answer; the learner alone "
+               "with the default budget, the mean of generator seeds 1 to 3.\n\n";
+  std::cout << "| concept | wrong answers | right answers (or mean absolute error) | rules | "
+               "derived values in the rules | learn |\n|---|---|---|---|---|---|\n";
+  const std::vector<TConcept> List = {
+      {"|a - b| <= 1",
+       3,
+       0,
+       20,
+       {"no", "yes"},
+       [](const std::vector<double>& V) { return std::fabs(V[0] - V[1]) <= 1 ? 1.0 : 0.0; }},
+      {"a > 2b / 2a < b / otherwise",
+       3,
+       1,
+       100,
+       {"big", "small", "middle"},
+       [](const std::vector<double>& V) {
+         return V[0] > 2 * V[1] ? 0.0 : 2 * V[0] < V[1] ? 1.0 : 2.0;
+       }},
+      {"a + b > c",
+       4,
+       0,
+       100,
+       {"no", "yes"},
+       [](const std::vector<double>& V) { return V[0] + V[1] > V[2] ? 1.0 : 0.0; }},
+      {"y = a * b", 3, 1, 30, {}, [](const std::vector<double>& V) { return V[0] * V[1]; }},
+      {"a > 60 (plain)",
+       3,
+       0,
+       100,
+       {"no", "yes"},
+       [](const std::vector<double>& V) { return V[0] > 60 ? 1.0 : 0.0; }},
+  };
+  for (const TConcept& C : List)
+    for (double Noise : {0.0, 0.05, 0.10}) ConceptRow(C, Noise);
+}
+
+// Numeric and word columns (half each), 5 % missing values, a Boolean answer of three rules
+// over two columns with 5 % wrong answers.
+Robust::TData MixedData(int Rows, int Columns, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  Robust::TData D;
+  const int Numbers = (Columns + 1) / 2;
+  for (int P = 0; P < Columns; ++P)
+    D.Schema.Columns.push_back({"c" + std::to_string(P),
+                                P < Numbers ? Robust::ckNumber : Robust::ckWord, 0,
+                                P < Numbers ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"a", "b", "c", "d", "e"}});
+  D.Schema.Answer = {"k", Robust::ckWord, 0, {"no", "yes"}};
+  D.Values.assign(Columns, std::vector<double>(Rows));
+  D.Answers.resize(Rows);
+  for (int R = 0; R < Rows; ++R) {
+    for (int P = 0; P < Columns; ++P)
+      D.Values[P][R] = static_cast<double>(Random() % (P < Numbers ? 101 : 5));
+    const double A = D.Values[0][R], B = D.Values[1][R], W = D.Values[Numbers][R];
+    bool Yes = (A > 60 && W == 0) || B > 85 || (A < 10 && B < 20);
+    if (Random() % 100 < 5) Yes = !Yes;
+    D.Answers[R] = Yes ? 1.0 : 0.0;
+    for (int P = 0; P < Columns; ++P)
+      if (Random() % 100 < 5) D.Values[P][R] = Robust::cNoValue;
+  }
+  return D;
+}
+
+void Scaling(bool Quick) {
+  std::cout << "\n## Learning time against lines\n\n"
+               "The learner alone (no reading) on numeric and word columns (half each) with 5 % "
+               "missing values and a Boolean answer of three rules with 5 % wrong answers; the "
+               "default budget (scaled to the table), all processors, then one thread.\n\n";
+  std::cout << "| lines x columns | learn (all / 1 thread) | work | scaled budget | rules | "
+               "right (the concept without noise, learning rows without missing values) "
+               "|\n|---|---|---|---|---|---|\n";
+  for (int Columns : {10, 50})
+    for (int Rows : {1000, 10000, 100000, 1000000}) {
+      if (Quick && Rows > 10000) continue;
+      const Robust::TData D = MixedData(Rows, Columns, 1);
+      double Seconds[2] = {0.0, 0.0};
+      Robust::TRuleSet Set[2];
+      for (int T = 0; T < 2; ++T) {
+        Robust::TOptions O;
+        O.Threads = T == 0 ? 0 : 1;
+        const auto Start = TClock::now();
+        Set[T] = Robust::Learn(D, O);
+        Seconds[T] = std::chrono::duration<double>(TClock::now() - Start).count();
+      }
+      // Right answers against the concept without noise, on the learning rows.
+      int Right = 0, Counted = 0;
+      const int Numbers = (Columns + 1) / 2;
+      for (int R = 0; R < Rows; ++R) {
+        std::vector<double> Row;
+        for (const std::vector<double>& C : D.Values) Row.push_back(C[R]);
+        const double A = Row[0], B = Row[1], W = Row[Numbers];
+        if (Robust::IsMissing(A) || Robust::IsMissing(B) || Robust::IsMissing(W)) continue;
+        const bool Yes = (A > 60 && W == 0) || B > 85 || (A < 10 && B < 20);
+        ++Counted;
+        Right += Set[0].Answer(Row).Value == (Yes ? 1.0 : 0.0);
+      }
+      std::cout << "| " << Rows << " x " << Columns << " | " << Fixed(Seconds[0], 2) << " / "
+                << Fixed(Seconds[1], 2) << " s | " << Set[0].Work
+                << (Set[0].BudgetSpent ? " (spent)" : "") << " | " << Set[0].Budget << " | "
+                << Set[0].Rules.size() << (Set[0] == Set[1] ? "" : " (threads differ!)") << " | "
+                << Percent(Right, Counted) << " |" << std::endl;
+    }
 }
 
 }  // namespace
@@ -572,7 +798,8 @@ int main(int Argc, char** Argv) {
   std::string Data = QV_SAMPLE_DATA;
   std::string Cli = QV_CLI_PATH;
   bool Quick = false;
-  bool CvOnly = false;  // the cross-validation table alone
+  bool CvOnly = false;       // the cross-validation table alone
+  bool LearnerOnly = false;  // the learner alone on generated data
   for (int I = 1; I < Argc; ++I) {
     const std::string A = Argv[I];
     if (A == "--data" && I + 1 < Argc)
@@ -583,12 +810,19 @@ int main(int Argc, char** Argv) {
       Quick = true;
     else if (A == "--cv-only")
       CvOnly = true;
+    else if (A == "--learner-only")
+      LearnerOnly = true;
     else {
       std::cerr << "quorvine_robust_bench: unknown option " << A << "\n";
       return 2;
     }
   }
-  if (!CvOnly) GeneratedTables(Quick);
+  if (!CvOnly) {
+    Concepts();
+    Scaling(Quick);
+    if (LearnerOnly) return 0;
+    GeneratedTables(Quick);
+  }
   CrossValidation(Cli, Data);
   return 0;
 }

@@ -80,12 +80,14 @@ row value for value), "answers" (the texts), "results" ({"question", "text", "va
 "rules_found").
 
 Robust mode (--mode robust): rules that need not be perfect, learned within a budget of work
-(--budget, units: a line looked at once), so the same data gives the same rules on every
-machine. Numbers are tested against thresholds ("petalwidth <= 17"), words for equality; every
-question gets one answer: when rules of different answers match, the rule of the highest
-quality answers; when none matches, the most frequent answer (the median for numbers). Each
-answer is followed by the rule that gave it ("Rule: ..."); --json adds "reasons", "mode",
-"work", "budget_spent", "fallback" and "robust_rules".
+(--budget, units: a line looked at once; by default scaled to the table), so the same data gives
+the same rules on every machine and with any --threads. Rules test columns and values derived
+from two numeric columns ("petalwidth <= 17", "a / b > 2", "a + b > c", words for equality);
+numeric answers may be formulas ("then a * b"). Every question gets one answer: the first
+matching rule of the list, else the most frequent answer (the median for numbers). Each answer
+is followed by the rule that gave it with its confidence ("Rule: ..."); --max-rules and
+--max-conditions keep the rules short; --json adds "reasons", "mode", "work", "budget_spent",
+"fallback" and "robust_rules".
 
 Long searches: the rule search tries every chain of values and can run for hours on tables of
 many numerical columns. On a terminal it shows its progress on stderr. Ctrl-C or --time-limit

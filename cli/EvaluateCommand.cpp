@@ -252,8 +252,10 @@ class TEvaluateCommand : public ICommand {
     int Spent = 0;
     for (const Main::TRunFigures& R : E.Runs) Spent += R.BudgetSpent;
     if (Spent > 0)
-      Err << "quorvine-cli evaluate: the work budget of " << FLearning.Mode.Budget
-          << " units was spent in " << Spent << " of " << E.Runs.size()
+      Err << "quorvine-cli evaluate: the work budget "
+          << (FLearning.Mode.Budget > 0 ? "of " + std::to_string(FLearning.Mode.Budget) + " units"
+                                        : std::string("scaled to the table"))
+          << " was spent in " << Spent << " of " << E.Runs.size()
           << " learning runs; their rules are those found within it (see --budget)\n";
     AddSetupJson(Table, Options, E, Result);
     AddScoreJson(E, Result);

@@ -139,7 +139,7 @@ void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
       Err << "quorvine-cli " << Command << ": learning stopped after " << Seconds(Search.Seconds)
           << " s with " << Quor.Robust().Rules.size() << " rules\n";
     } else if (Quor.Robust().BudgetSpent) {
-      Err << "quorvine-cli " << Command << ": the work budget (" << Quor.WorkBudget()
+      Err << "quorvine-cli " << Command << ": the work budget (" << Quor.Robust().Budget
           << " units) was spent; learning finished with the rules found so far\n";
     }
     return;
@@ -296,14 +296,32 @@ void TLearnModeOptions::Add(CLI::App& Sub) {
       ->check(CLI::IsMember(Main::LearnModeNames()));
   Sub.add_option("--budget", Budget,
                  "Units of work robust learning may spend (one unit: a line looked at once); "
-                 "the same rules on every machine")
+                 "0 scales it to the table (2,000 units per line, column and answer, at least "
+                 "300,000,000); the same rules on every machine")
       ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
+      ->check(CLI::Range(std::int64_t{0}, std::numeric_limits<std::int64_t>::max()));
+  Sub.add_option("--max-rules", MaxRules,
+                 "Robust learning: at most N rules besides the answer when none matches; 0 for "
+                 "as many as the lines support")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  Sub.add_option("--max-conditions", MaxConditions,
+                 "Robust learning: at most N conditions in a rule; 0 for as many as it needs")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  Sub.add_option("--threads", Threads,
+                 "Helper threads of learning; 0 for one per processor this process may use. The "
+                 "rules are the same for any number")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1024));
 }
 
 void TLearnModeOptions::Into(Main::TLearnSettings& Settings) const {
   Settings.LearnMode = Main::LearnModeOf(Mode).value_or(Factors::lmExact);
   Settings.WorkBudget = Budget;
+  Settings.MaxRules = MaxRules;
+  Settings.MaxConditions = MaxConditions;
+  Settings.Threads = Threads;
 }
 
 void TLearnModeOptions::Apply(Factors::TQuor& Quor) const {
@@ -349,7 +367,7 @@ Json CountJson(double Count) {
 void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
   const Robust::TRuleSet& Robust = Quor.Robust();
   Result["mode"] = "robust";
-  Result["budget"] = Quor.WorkBudget();
+  Result["budget"] = Robust.Budget;
   Result["work"] = Robust.Work;
   Result["budget_spent"] = Robust.BudgetSpent;
   Result["fallback"] =

@@ -91,7 +91,10 @@ void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
 // learning modes) and --budget N.
 struct TLearnModeOptions {
   std::string Mode = "exact";
-  std::int64_t Budget = Factors::cDefaultWorkBudget;
+  std::int64_t Budget = Robust::cScaledBudget;
+  int MaxRules = 0;
+  int MaxConditions = 0;
+  int Threads = 0;
 
   void Add(CLI::App& Sub);
   // Puts the mode and the budget into Settings.

@@ -16,6 +16,9 @@ TLearnSettings TLearnSettings::Of(const Factors::TQuor& Quor) {
   S.CheckErrors = Quor.IsCheckErrors();
   S.LearnMode = Quor.LearnMode();
   S.WorkBudget = Quor.WorkBudget();
+  S.MaxRules = Quor.RobustMaxRules();
+  S.MaxConditions = Quor.RobustMaxConditions();
+  S.Threads = Quor.SearchThreads();
   return S;
 }
 
@@ -34,6 +37,9 @@ void TLearnSettings::ApplyToEngine(Factors::TQuor& Quor) const {
   Quor.SetIsCheckErrors(CheckErrors);
   Quor.SetLearnMode(LearnMode);
   Quor.SetWorkBudget(WorkBudget);
+  Quor.SetRobustMaxRules(MaxRules);
+  Quor.SetRobustMaxConditions(MaxConditions);
+  Quor.SetSearchThreads(Threads);
 }
 
 const std::vector<TLearnModeInfo>& LearnModes() {

@@ -27,7 +27,13 @@ struct TLearnSettings {
   double MaxQualityInCluster = 0.0;
   bool CheckErrors = false;  // answers list important columns missing or out of range
   Factors::TLearnMode LearnMode = Factors::lmExact;
-  std::int64_t WorkBudget = Factors::cDefaultWorkBudget;  // of robust learning
+  std::int64_t WorkBudget = Robust::cScaledBudget;  // of robust learning; 0: scaled to the table
+  // Robust learning's most rules and most conditions of a rule; 0: no limit.
+  int MaxRules = 0;
+  int MaxConditions = 0;
+  // Helper threads of learning (0: one per usable processor); the rules do not depend on it,
+  // and a saved model does not keep it.
+  int Threads = 0;
   bool operator==(const TLearnSettings&) const = default;
 
   // The settings in force: the process-wide reader settings and those of Quor.

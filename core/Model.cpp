@@ -57,7 +57,9 @@ Json SettingsJson(const TModelSettings& S) {
          {"search_stopped", S.SearchStopped},
          {"merged_lines", S.MergedLines},
          {"learn_mode", std::string(LearnModeName(S.LearnMode))},
-         {"work_budget", S.WorkBudget}};
+         {"work_budget", S.WorkBudget},
+         {"max_rules", S.MaxRules},
+         {"max_conditions", S.MaxConditions}};
   for (const auto& Item : S.Extra.items())
     if (!J.contains(Item.key())) J[Item.key()] = Item.value();
   return J;
@@ -115,6 +117,7 @@ Json RobustJson(const Robust::TRuleSet& Robust) {
               {"fallback_confidence", Robust.FallbackConfidence},
               {"numeric_answer", Robust.NumericAnswer},
               {"work", Robust.Work},
+              {"budget", Robust.Budget},
               {"budget_spent", Robust.BudgetSpent},
               {"stopped", Robust.Stopped}};
 }
@@ -233,7 +236,7 @@ std::vector<T> IntegersOf(const Json& Value, const std::string& What) {
   std::vector<T> Result;
   Result.reserve(Value.size());
   for (size_t I = 0; I < Value.size(); ++I)
-    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I) + " of " + What));
+    Result.push_back(IntegerOf<T>(Value[I], "value " + std::to_string(I + 1) + " of " + What));
   return Result;
 }
 
@@ -295,6 +298,10 @@ TModelSettings ReadSettings(const Json& J) {
   if (!Mode) Refuse("the model is damaged: its learning mode is unknown");
   S.LearnMode = *Mode;
   S.WorkBudget = Get<std::int64_t>(J, "work_budget", "the settings");
+  S.MaxRules = Get<int>(J, "max_rules", "the settings");
+  S.MaxConditions = Get<int>(J, "max_conditions", "the settings");
+  if (S.WorkBudget < 0 || S.MaxRules < 0 || S.MaxConditions < 0)
+    Refuse("the model is damaged: a limit of robust learning is negative");
   for (const auto& Item : J.items())
     if (!SettingsJson(TModelSettings{}).contains(Item.key())) S.Extra[Item.key()] = Item.value();
   return S;
@@ -366,10 +373,11 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor, bool OnTableValues) {
   if (!Columns.is_array() || !Rules.is_array())
     Refuse("the model is damaged: the robust rules are not a list");
   for (size_t I = 0; I < Columns.size(); ++I)
-    Set.Schema.Columns.push_back(ReadColumnInfo(Columns[I], "robust column " + std::to_string(I)));
+    Set.Schema.Columns.push_back(
+        ReadColumnInfo(Columns[I], "robust column " + std::to_string(I + 1)));
   Set.Schema.Answer = ReadColumnInfo(Field(J, "answer_column", Where), "the robust answer column");
   for (size_t I = 0; I < Rules.size(); ++I)
-    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I)));
+    Set.Rules.push_back(ReadRobustRule(Rules[I], "robust rule " + std::to_string(I + 1)));
   const int Order = IndexOfName(RuleOrderNames, 2, Get<std::string>(J, "order", Where));
   if (Order < 0) Refuse("the model is damaged: the robust rules have an unknown order");
   Set.Order = static_cast<Robust::TRuleOrder>(Order);
@@ -377,6 +385,7 @@ void RestoreRobust(const Json& J, Factors::TQuor& Quor, bool OnTableValues) {
   Set.FallbackConfidence = Get<double>(J, "fallback_confidence", Where);
   Set.NumericAnswer = Get<bool>(J, "numeric_answer", Where);
   Set.Work = Get<std::int64_t>(J, "work", Where);
+  Set.Budget = Get<std::int64_t>(J, "budget", Where);
   Set.BudgetSpent = Get<bool>(J, "budget_spent", Where);
   Set.Stopped = Get<bool>(J, "stopped", Where);
   Set.Learned = true;
@@ -421,7 +430,7 @@ int RestoreFactors(const Json& J, Factors::TQuor& Quor) {
   const int Columns = FactorCount - K;
   for (int I = 0; I < FactorCount; ++I) {
     const Json& JF = JsonFactors[I];
-    const std::string Where = "factor " + std::to_string(I);
+    const std::string Where = "factor " + std::to_string(I + 1);
     const int Type = IndexOfName(TypeNames, 5, Get<std::string>(JF, "type", Where));
     if (Type < 0) Refuse("the model is damaged: " + Where + " has an unknown type");
     if ((Type == Factors::ftKoef) != (I < K))
@@ -468,7 +477,8 @@ void RestoreLines(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
     Refuse("the model is damaged: \"lines\" and \"line_keys\" do not fit together");
   for (size_t I = 0; I < Lines.size(); ++I) {
     auto Line = std::make_unique<Factors::TLine>();
-    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I))) Line->Add(E);
+    for (std::int32_t E : Elements(Lines[I], "learning line " + std::to_string(I + 1)))
+      Line->Add(E);
     Quor.InitialData().AddWithKey(Line.release(), LineKeys[I]);
   }
 }
@@ -477,7 +487,7 @@ void RestoreClusters(const Json& J, Factors::TQuor& Quor) {
   const Json& Clusters = Field(J, "clusters", "the engine");
   if (!Clusters.is_array()) Refuse("the model is damaged: \"clusters\" is not a list");
   for (size_t I = 0; I < Clusters.size(); ++I) {
-    const std::string Where = "cluster " + std::to_string(I);
+    const std::string Where = "cluster " + std::to_string(I + 1);
     Factors::TCluster* C = Quor.Clusters().AddCluster();
     C->SetValue(Get<std::int32_t>(Clusters[I], "value", Where));
     C->SetNumOfCases(Get<int>(Clusters[I], "cases", Where));
@@ -489,7 +499,7 @@ void RestoreRules(const Json& J, Factors::TQuor& Quor, TElementReader& Elements)
   if (!Rules.is_array()) Refuse("the model is damaged: \"rules\" is not a list");
   for (size_t I = 0; I < Rules.size(); ++I) {
     const Json& JR = Rules[I];
-    const std::string Where = "rule " + std::to_string(I);
+    const std::string Where = "rule " + std::to_string(I + 1);
     auto Rule = std::make_unique<Factors::TRule>();
     for (std::int32_t E : Elements(Field(JR, "elements", Where), Where)) Rule->Add(E);
     Rule->SetRank(Get<int>(JR, "rank", Where));
@@ -542,7 +552,7 @@ Import::TTable ReadTable(const Json& J) {
   if (!Columns.is_array() || Columns.empty())
     Refuse("the model is damaged: its table has no columns");
   for (size_t I = 0; I < Columns.size(); ++I) {
-    const std::string Where = "table column " + std::to_string(I);
+    const std::string Where = "table column " + std::to_string(I + 1);
     Import::TColumn C;
     C.Name = Get<std::string>(Columns[I], "name", Where);
     const int Type = IndexOfName(ColumnTypeNames, 3, Get<std::string>(Columns[I], "type", Where));

@@ -34,20 +34,20 @@ _quorvine_cli() {
       return
       ;;
     -q | --question | --mask | --delimiter | --class | --seed | --folds | --holdout | \
-      --time-limit | --budget | --probability | --min-cases | --table)
+      --time-limit | --budget | --max-rules | --max-conditions | --threads | --probability | --min-cases | --table)
       return
       ;;
   esac
 
   local table="--format --header --no-header --class --delimiter"
-  local learning="--mode --budget --time-limit --probability --min-cases --normalize --mask"
+  local learning="--mode --budget --max-rules --max-conditions --threads --time-limit --probability --min-cases --normalize --mask"
   local options
   case $sub in
     calc) options="-q --question --rules --json --explain --check-errors --save-model $table $learning" ;;
     answer) options="--model -q --question --rules --json --explain --check-errors -o --output" ;;
     kernel) options="-q --question --json --probability --time-limit --budget --quiet" ;;
     series) options="--rules --json" ;;
-    competition) options="--seed --output --json --quiet --time-limit --mode --budget $table" ;;
+    competition) options="--seed --output --json --quiet --time-limit --mode --budget --max-rules --max-conditions --threads $table" ;;
     import) options="-o --output $table" ;;
     evaluate) options="--test --folds --holdout --seed --json --quiet --predictions $table $learning" ;;
     export) options="--model --to -o --output --table" ;;

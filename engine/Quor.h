@@ -235,10 +235,16 @@ class TQuor {
   // Clear or Learn.
   TLearnMode LearnMode() const { return FLearnMode; }
   void SetLearnMode(TLearnMode Value) { FLearnMode = Value; }
-  // Units of work the robust learner may spend (cDefaultWorkBudget at the start); when they
-  // are spent it finishes with the rules found so far. The exact search does not read it.
+  // Units of work the robust learner may spend (Robust::cScaledBudget at the start: scaled to
+  // the table); when they are spent it finishes with the rules found so far. The exact search
+  // does not read it.
   std::int64_t WorkBudget() const { return FWorkBudget; }
   void SetWorkBudget(std::int64_t Value) { FWorkBudget = Value; }
+  // The most rules and the most conditions of a rule robust learning makes; 0: no limit.
+  int RobustMaxRules() const { return FRobustMaxRules; }
+  void SetRobustMaxRules(int Value) { FRobustMaxRules = Value; }
+  int RobustMaxConditions() const { return FRobustMaxConditions; }
+  void SetRobustMaxConditions(int Value) { FRobustMaxConditions = Value; }
   // The robust rules over the learning lines as the robust learner reads them: a column is
   // numeric, or a word column whose dictionary is the column's distinct values in ascending
   // order, spelled by the column's category words (a number where it has none); value codes
@@ -398,7 +404,9 @@ class TQuor {
   double FSearchTimeLimit = 0.0;
   int FSearchThreads = 0;
   TLearnMode FLearnMode = lmExact;
-  std::int64_t FWorkBudget = cDefaultWorkBudget;
+  std::int64_t FWorkBudget = Robust::cScaledBudget;
+  int FRobustMaxRules = 0;
+  int FRobustMaxConditions = 0;
   Robust::TRuleSet FRobust;
   // Per line position of a word column: its values in dictionary order (empty: numeric).
   std::vector<std::vector<std::int32_t>> FRobustCodes;

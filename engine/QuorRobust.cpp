@@ -137,6 +137,8 @@ void TQuor::LearnRobust() {
   Robust::TOptions Options;
   Options.Budget = FWorkBudget;
   Options.Threads = FSearchThreads;
+  Options.MaxRules = FRobustMaxRules;
+  Options.MaxConditions = FRobustMaxConditions;
   Options.Stop = [&] {
     return FStopRequest.load(std::memory_order_relaxed) ||
            (FSearchTimeLimit > 0 && Seconds() >= FSearchTimeLimit);

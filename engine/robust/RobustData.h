@@ -192,8 +192,9 @@ struct TRuleSet {
   // numeric answer column with at most two values is learned as two classes).
   bool NumericAnswer = false;
   bool Learned = false;
-  // Units of work spent; the budget ran out; a stop was asked for.
+  // Units of work spent, of the budget the pass had; the budget ran out; a stop was asked for.
   std::int64_t Work = 0;
+  std::int64_t Budget = 0;
   bool BudgetSpent = false;
   bool Stopped = false;
 

@@ -34,16 +34,29 @@
 
 namespace Robust {
 
-// Units of work a learning pass may spend when nothing else is said: a unit is one row looked
-// at in one step, some 30 ns, so this is about 10 s; the public sample tables need less than
-// 100,000 and a 100,000-row table of six columns about 100,000,000.
+// Units of work: a unit is one row looked at in one step, some 10 to 30 ns. The least budget a
+// table gets when none is given (about 3 to 10 s).
 inline constexpr std::int64_t cDefaultWorkBudget = 300'000'000;
+// A budget of 0 asks for the budget scaled to the table (ScaledBudget).
+inline constexpr std::int64_t cScaledBudget = 0;
+
+// The budget a table gets when none is given: 2,000 units per row, per column (and the derived
+// values the pre-screen lets in) and per answer class (two for numbers), at least
+// cDefaultWorkBudget. Learning needs a few hundred units per row, column and class, so the
+// scaled budget binds only on a pass that goes astray; it depends on the table's shape alone,
+// the same on every machine.
+std::int64_t ScaledBudget(const TData& AData);
 
 struct TOptions {
-  std::int64_t Budget = cDefaultWorkBudget;
+  // Units of work the pass may spend; cScaledBudget: ScaledBudget(data).
+  std::int64_t Budget = cScaledBudget;
   // Threads per step: 0 shares the columns of a step over many rows among the processors the
   // process may use; N > 0 uses N threads for every step. The rules are the same in every case.
   int Threads = 0;
+  // The most rules (0: as many as the data support) and the most conditions of one rule (0: as
+  // many as the rule needs).
+  int MaxRules = 0;
+  int MaxConditions = 0;
   // Asked between steps; true ends learning with the rules found so far.
   std::function<bool()> Stop;
   // Told the work done so far and the rules found so far, between steps.

@@ -10,6 +10,23 @@
 
 namespace Robust {
 
+namespace {
+
+// The pre-screen: rows of its sample, derived values let in, candidates looked at.
+constexpr int cScreenRows = 1000;
+constexpr int cScreenKept = 6;
+constexpr size_t cMaxCandidates = 12000;
+// Sums and differences against a third column are tried up to this many numeric columns.
+constexpr int cMaxTripleColumns = 12;
+
+// FOIL's gain of keeping Pos and Neg of P0 and N0.
+double Gain(double Pos, double Neg, double Before) {
+  if (Pos <= 0.0) return 0.0;
+  return Pos * (std::log2(Pos / (Pos + Neg)) - Before);
+}
+
+}  // namespace
+
 int UsableProcessors() {
 #if defined(__linux__)
   cpu_set_t Set;
@@ -19,10 +36,28 @@ int UsableProcessors() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+std::int64_t ScaledBudget(const TData& AData) {
+  std::vector<double> Answers;
+  for (double A : AData.Answers)
+    if (!IsMissing(A)) Answers.push_back(A);
+  std::sort(Answers.begin(), Answers.end());
+  const double Classes =
+      static_cast<double>(std::unique(Answers.begin(), Answers.end()) - Answers.begin());
+  const bool Words = AData.Schema.Answer.IsWord() || Classes <= 2;
+  const double Units = 2000.0 * static_cast<double>(Answers.size()) *
+                       (static_cast<double>(AData.Schema.Columns.size()) + cScreenKept + 1.0) *
+                       (Words ? std::max(2.0, Classes) : 2.0);
+  return static_cast<std::int64_t>(
+      std::clamp(Units, static_cast<double>(cDefaultWorkBudget), 1e15));
+}
+
 TRuleSet Learn(const TData& AData, const TOptions& AOptions) {
   TRuleSet Out;
   Out.Schema = AData.Schema;
-  TRobustRun Run(Out, AData, AOptions);
+  TOptions Options = AOptions;
+  if (Options.Budget <= cScaledBudget) Options.Budget = ScaledBudget(AData);
+  Out.Budget = Options.Budget;
+  TRobustRun Run(Out, AData, Options);
   Run.Run();
   return Out;
 }
@@ -30,26 +65,25 @@ TRuleSet Learn(const TData& AData, const TOptions& AOptions) {
 TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions)
     : FOut(AOut), FData(AData), FOptions(AOptions) {
   FWidth = static_cast<int>(AData.Schema.Columns.size());
-  FColumns.assign(FWidth, std::vector<double>());
+  std::vector<int> Kept;
   for (int R = 0; R < AData.Rows(); ++R) {
     if (IsMissing(AData.Answers[R])) continue;
+    Kept.push_back(R);
     FAnswers.push_back(AData.Answers[R]);
     FWeights.push_back(AData.Weight(R));
-    for (int P = 0; P < FWidth; ++P) FColumns[P].push_back(AData.Values[P][R]);
   }
   FRowCount = static_cast<int>(FAnswers.size());
-  FNominal.assign(FWidth, false);
-  for (int P = 0; P < FWidth; ++P) FNominal[P] = AData.Schema.Columns[P].IsWord();
-  // Each column's rows by value (then by row), missing values left out: every step walks
-  // these instead of sorting.
-  FSorted.resize(FWidth);
+  FFeatures.resize(FWidth);
   for (int P = 0; P < FWidth; ++P) {
-    std::vector<int>& S = FSorted[P];
-    const std::vector<double>& V = FColumns[P];
-    for (int I = 0; I < FRowCount; ++I)
-      if (!IsMissing(V[I])) S.push_back(I);
-    std::stable_sort(S.begin(), S.end(), [&](int A, int B) { return V[A] < V[B]; });
+    TFeature& F = FFeatures[P];
+    F.Term = TTerm{tkColumn, P, -1};
+    F.Nominal = AData.Schema.Columns[P].IsWord();
+    F.Digits = std::clamp(AData.Schema.Columns[P].Digits, 0, 15);
+    F.Values.reserve(FRowCount);
+    for (int R : Kept) F.Values.push_back(AData.Values[P][R]);
+    FillFeature(F, nullptr);
   }
+  FPlainCount = FWidth;
   FInSet.assign(FRowCount, 0);
   FThreads = AOptions.Threads > 0 ? AOptions.Threads : UsableProcessors();
 }
@@ -74,49 +108,198 @@ bool TRobustRun::GoOn(std::int64_t Units) {
   return !FOut.BudgetSpent && !FOut.Stopped;
 }
 
-double TRobustRun::Midpoint(int P, double Low, double High) const {
-  const int Digits = std::clamp(FData.Schema.Columns[P].Digits, 0, 15);
-  const double Scale = std::pow(10.0, Digits);
-  const double Scaled = std::floor((std::round(Low * Scale) + std::round(High * Scale)) / 2.0);
-  const double Cut = Scaled / Scale;
-  // Decimals the data do not have (or values too large to scale) fall back to the plain middle.
-  if (Cut >= Low && Cut < High) return Cut;
-  const double Middle = Low + (High - Low) / 2.0;
-  return Middle < High ? Middle : Low;
+int TRobustRun::MaxConditions() const {
+  const int Natural = 2 * FWidth + 2;
+  return FOptions.MaxConditions > 0 ? std::min(FOptions.MaxConditions, Natural) : Natural;
 }
 
-bool TRobustRun::Holds(const TCondition& C, int Row) const {
-  const double X = Value(C.Term.A, Row);
-  if (IsMissing(X)) return false;
-  switch (C.Operation) {
-    case opEqual:
-      return X == C.Value;
-    case opNotEqual:
-      return X != C.Value;
-    case opAtMost:
-      return X <= C.Value;
-    case opAbove:
-      return X > C.Value;
+// ---- Features ------------------------------------------------------------------------------
+
+void TRobustRun::FillFeature(TFeature& F, const std::vector<int>* Rows) const {
+  if (F.Derived() && F.Values.empty()) {
+    const std::vector<double>& A = FFeatures[F.Term.A].Values;
+    const std::vector<double>& B = FFeatures[F.Term.B].Values;
+    const std::vector<double>* C = F.Column >= 0 ? &FFeatures[F.Column].Values : nullptr;
+    auto Value = [&](int R) {
+      const double X = DerivedValue(F.Term.Kind, A[R], B[R]);
+      return C == nullptr ? X : IsMissing((*C)[R]) ? cNoValue : X - (*C)[R];
+    };
+    if (Rows == nullptr) {
+      F.Values.resize(FRowCount);
+      for (int R = 0; R < FRowCount; ++R) F.Values[R] = Value(R);
+    } else {
+      F.Values.assign(FRowCount, cNoValue);
+      for (int R : *Rows) F.Values[R] = Value(R);
+    }
   }
-  return false;
+  F.Sorted.clear();
+  for (int I = 0; I < FRowCount; ++I)
+    if (!IsMissing(F.Values[I])) F.Sorted.push_back(I);
+  const std::vector<double>& V = F.Values;
+  std::stable_sort(F.Sorted.begin(), F.Sorted.end(), [&](int A, int B) { return V[A] < V[B]; });
 }
 
-TRobustRun::TCandidate TRobustRun::BestOverColumns(const std::function<TCandidate(int)>& Best) {
-  std::vector<TCandidate> Found(FWidth);
+std::vector<TRobustRun::TFeature> TRobustRun::DerivedCandidates() const {
+  std::vector<int> Numbers;
+  for (int P = 0; P < FWidth; ++P)
+    if (!FFeatures[P].Nominal) Numbers.push_back(P);
+  std::vector<TFeature> Out;
+  auto Add = [&](TTermKind Kind, int A, int B, int Column) {
+    if (Out.size() >= cMaxCandidates) return;
+    TFeature F;
+    F.Term = TTerm{Kind, A, B};
+    F.Column = Column;
+    const int DA = FFeatures[A].Digits, DB = FFeatures[B].Digits;
+    const int DC = Column >= 0 ? FFeatures[Column].Digits : 0;
+    F.Digits = Kind == tkQuotient  ? -1
+               : Kind == tkProduct ? std::min(15, DA + DB)
+                                   : std::max({DA, DB, DC});
+    Out.push_back(std::move(F));
+  };
+  const int N = static_cast<int>(Numbers.size());
+  for (int I = 0; I < N; ++I)
+    for (int J = I + 1; J < N; ++J) {
+      const int A = Numbers[I], B = Numbers[J];
+      Add(tkDifference, A, B, -1);
+      Add(tkAbsDifference, A, B, -1);
+      Add(tkSum, A, B, -1);
+      Add(tkProduct, A, B, -1);
+      Add(tkQuotient, A, B, -1);
+      Add(tkQuotient, B, A, -1);
+    }
+  if (N <= cMaxTripleColumns)
+    for (int I = 0; I < N; ++I)
+      for (int J = I + 1; J < N; ++J)
+        for (int K = 0; K < N; ++K) {
+          if (K == I || K == J) continue;
+          const int A = Numbers[I], B = Numbers[J], C = Numbers[K];
+          Add(tkSum, A, B, C);
+          Add(tkDifference, A, B, C);
+          Add(tkDifference, B, A, C);
+        }
+  return Out;
+}
+
+double TRobustRun::ScreenScore(const TFeature& F, const std::vector<int>& Sample,
+                               const std::function<double(int Row)>& Target, bool Numeric,
+                               double TotalW) const {
+  const std::vector<double>& A = FFeatures[F.Term.A].Values;
+  const std::vector<double>& B = FFeatures[F.Term.B].Values;
+  const std::vector<double>* C = F.Column >= 0 ? &FFeatures[F.Column].Values : nullptr;
+  std::vector<std::pair<double, int>> Values;
+  Values.reserve(Sample.size());
+  for (int R : Sample) {
+    double X = DerivedValue(F.Term.Kind, A[R], B[R]);
+    if (C != nullptr && !IsMissing(X)) X = IsMissing((*C)[R]) ? cNoValue : X - (*C)[R];
+    if (!IsMissing(X) && std::isfinite(X)) Values.push_back({X, R});
+  }
+  std::sort(Values.begin(), Values.end());
+  double W = 0.0, S = 0.0, Q = 0.0, SX = 0.0, SXX = 0.0, SXY = 0.0;
+  for (const auto& [X, R] : Values) {
+    const double Wr = Weight(R), T = Target(R);
+    W += Wr;
+    S += Wr * T;
+    Q += Wr * T * T;
+    SX += Wr * X;
+    SXX += Wr * X * X;
+    SXY += Wr * X * T;
+  }
+  if (W <= 0.0) return 0.0;
+  double Best = 0.0;
+  if (Numeric) {
+    const double Sse = Q - S * S / W;
+    const double VarX = SXX - SX * SX / W, Cov = SXY - SX * S / W;
+    if (VarX > 0.0 && Sse > 0.0) Best = Cov * Cov / VarX;  // the line's reduction
+  }
+  const double Before = S > 0.0 && W > S ? std::log2(S / W) : 0.0;
+  double LowW = 0.0, LowS = 0.0, LowQ = 0.0;
+  for (size_t I = 0; I + 1 < Values.size(); ++I) {
+    const int R = Values[I].second;
+    const double Wr = Weight(R), T = Target(R);
+    LowW += Wr;
+    LowS += Wr * T;
+    LowQ += Wr * T * T;
+    if (Values[I].first == Values[I + 1].first) continue;
+    if (F.Column >= 0 && !(Values[I].first <= 0.0 && Values[I + 1].first > 0.0)) continue;
+    if (Numeric) {
+      const double HighW = W - LowW, HighS = S - LowS, HighQ = Q - LowQ;
+      const double Sse = Q - S * S / W;
+      const double Split = (LowQ - LowS * LowS / LowW) + (HighQ - HighS * HighS / HighW);
+      Best = std::max(Best, Sse - Split);
+    } else {
+      Best = std::max(
+          {Best, Gain(LowS, LowW - LowS, Before), Gain(S - LowS, (W - LowW) - (S - LowS), Before)});
+    }
+  }
+  // A value missing on many rows says less.
+  return Best * W / std::max(TotalW, 1e-300);
+}
+
+void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
+                               const std::function<double(int Row)>& Target, bool Numeric) {
+  FFeatures.resize(FPlainCount);
+  if (Rows.empty()) return;
+  std::vector<TFeature> Candidates = DerivedCandidates();
+  // A formula computes with terms, never with a comparison.
+  if (Numeric)
+    Candidates.erase(std::remove_if(Candidates.begin(), Candidates.end(),
+                                    [](const TFeature& F) { return F.Column >= 0; }),
+                     Candidates.end());
+  if (Candidates.empty()) return;
+  // An evenly spaced sample: every Step-th row, the same on every run.
+  const size_t Step = (Rows.size() + cScreenRows - 1) / cScreenRows;
+  std::vector<int> Sample;
+  for (size_t I = 0; I < Rows.size(); I += Step) Sample.push_back(Rows[I]);
+  double TotalW = 0.0;
+  for (int R : Sample) TotalW += Weight(R);
+
+  std::vector<std::pair<double, int>> Scored(Candidates.size());
+  const int Threads = static_cast<int>(
+      std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(Candidates.size()) / 64));
+  auto Work = [&](int First, int Stride) {
+    for (size_t I = First; I < Candidates.size(); I += Stride)
+      Scored[I] = {ScreenScore(Candidates[I], Sample, Target, Numeric, TotalW),
+                   static_cast<int>(I)};
+  };
+  if (Threads <= 1) {
+    Work(0, 1);
+  } else {
+    std::vector<std::thread> Helpers;
+    Helpers.reserve(Threads);
+    for (int T = 0; T < Threads; ++T) Helpers.emplace_back(Work, T, Threads);
+    for (std::thread& H : Helpers) H.join();
+  }
+  GoOn(static_cast<std::int64_t>(Candidates.size()) * static_cast<std::int64_t>(Sample.size()));
+  std::stable_sort(Scored.begin(), Scored.end(),
+                   [](const auto& X, const auto& Y) { return X.first > Y.first; });
+  for (int K = 0; K < cScreenKept && K < static_cast<int>(Scored.size()); ++K) {
+    if (!(Scored[K].first > 1e-9)) break;
+    TFeature F = std::move(Candidates[Scored[K].second]);
+    FillFeature(F, nullptr);
+    FFeatures.push_back(std::move(F));
+  }
+  GoOn(static_cast<std::int64_t>(Rows.size()) *
+       static_cast<std::int64_t>(FFeatures.size() - FPlainCount));
+}
+
+TRobustRun::TCandidate TRobustRun::BestOverFeatures(const std::function<TCandidate(int)>& Best,
+                                                    bool PlainOnly) {
+  const int Count = PlainOnly ? FPlainCount : static_cast<int>(FFeatures.size());
+  std::vector<TCandidate> Found(Count);
   // Automatic: a thread for each 200,000 row values of a step, up to the processors.
   const std::int64_t Wanted =
-      FOptions.Threads > 0 ? FOptions.Threads
-                           : std::min<std::int64_t>(
-                                 FThreads, static_cast<std::int64_t>(FRowCount) * FWidth / 200000);
-  const int Threads = static_cast<int>(std::min<std::int64_t>(Wanted, FWidth));
+      FOptions.Threads > 0
+          ? FOptions.Threads
+          : std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(FRowCount) * Count / 200000);
+  const int Threads = static_cast<int>(std::min<std::int64_t>(Wanted, Count));
   if (Threads <= 1) {
-    for (int P = 0; P < FWidth; ++P) Found[P] = Best(P);
+    for (int F = 0; F < Count; ++F) Found[F] = Best(F);
   } else {
     std::vector<std::thread> Helpers;
     Helpers.reserve(Threads);
     for (int T = 0; T < Threads; ++T)
       Helpers.emplace_back([&, T] {
-        for (int P = T; P < FWidth; P += Threads) Found[P] = Best(P);
+        for (int F = T; F < Count; F += Threads) Found[F] = Best(F);
       });
     for (std::thread& H : Helpers) H.join();
   }
@@ -132,189 +315,73 @@ TRobustRun::TCandidate TRobustRun::BestOverColumns(const std::function<TCandidat
   return Result;
 }
 
-// ---- Word answers ------------------------------------------------------------------------
-
-void TRobustRun::LearnClasses() {
-  // Classes in order of first appearance, with their weights.
-  std::vector<double> Classes;
-  std::vector<double> Counts;
-  FLabel.assign(FRowCount, 0);
-  double Total = 0.0;
-  for (int I = 0; I < FRowCount; ++I) {
-    auto At = std::find(Classes.begin(), Classes.end(), FAnswers[I]);
-    if (At == Classes.end()) {
-      Classes.push_back(FAnswers[I]);
-      Counts.push_back(0.0);
-      At = Classes.end() - 1;
+double TRobustRun::Midpoint(int F, double Low, double High) const {
+  const TFeature& Feature = FFeatures[F];
+  const double Middle = Low + (High - Low) / 2.0;
+  if (Feature.Digits >= 0) {
+    const double Scale = std::pow(10.0, Feature.Digits);
+    const double Scaled = std::floor((std::round(Low * Scale) + std::round(High * Scale)) / 2.0);
+    const double Cut = Scaled / Scale;
+    if (Cut >= Low && Cut < High) return Cut;
+  } else {
+    // The shortest decimal within the middle half between the two values.
+    const double Reach = (High - Low) / 4.0;
+    for (int Digits = 0; Digits <= 15; ++Digits) {
+      const double Scale = std::pow(10.0, Digits);
+      const double Cut = std::round(Middle * Scale) / Scale;
+      if (std::fabs(Cut - Middle) <= Reach && Cut >= Low && Cut < High) return Cut;
     }
-    const int C = static_cast<int>(At - Classes.begin());
-    FLabel[I] = C;
-    Counts[C] += Weight(I);
-    Total += Weight(I);
   }
-  const int K = static_cast<int>(Classes.size());
-  int Majority = 0;
-  for (int C = 1; C < K; ++C)
-    if (Counts[C] > Counts[Majority]) Majority = C;
-  const TFormulaKind Kind = FData.Schema.Answer.IsWord() ? fkWord : fkConstant;
-  FOut.Fallback = TFormula{Kind, Classes[Majority], 0.0, {}};
-  FOut.FallbackConfidence = Counts[Majority] / Total;
-  std::vector<int> Order;
-  for (int C = 0; C < K; ++C)
-    if (C != Majority) Order.push_back(C);
-  std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) { return Counts[A] < Counts[B]; });
-
-  for (int C : Order) {
-    if (Halted()) break;
-    CoverClass(C, Classes[C], Counts[C] / Total);
-  }
+  return Middle < High ? Middle : Low;
 }
 
-void TRobustRun::CoverClass(int Class, double Value, double Prior) {
-  std::vector<int> Uncovered, Negatives;
-  for (int I = 0; I < FRowCount; ++I) (FLabel[I] == Class ? Uncovered : Negatives).push_back(I);
-  const TFormulaKind Kind = FData.Schema.Answer.IsWord() ? fkWord : fkConstant;
-  while (!Uncovered.empty() && !Halted()) {
-    std::vector<int> Pos(Uncovered), Neg(Negatives);
-    FSequence.Shuffle(Pos);
-    FSequence.Shuffle(Neg);
-    // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows
-    // grows on all of them.
-    const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
-    const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
-    std::vector<int> Grow(Pos.begin(), Pos.begin() + GrowPos);
-    Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
-    std::vector<int> Prune(Pos.begin() + GrowPos, Pos.end());
-    Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
-
-    TRule Rule;
-    GrowRule(Rule, Grow, Class);
-    if (Rule.Conditions.empty()) break;
-    const auto [P, N] = PruneRule(Rule, Prune, Class);
-    // Wrong on more than half of the held-back rows it matches: the class is done.
-    if (N > P) break;
-
-    double Full = 0.0, Correct = 0.0;
-    std::vector<int> Left;
-    for (int I = 0; I < FRowCount; ++I) {
-      if (!MatchesRow(Rule, I)) continue;
-      Full += Weight(I);
-      if (FLabel[I] == Class) Correct += Weight(I);
-    }
-    for (int I : Uncovered)
-      if (!MatchesRow(Rule, I)) Left.push_back(I);
-    // The rule is complete: kept even when this spends the last of the budget.
-    GoOn(static_cast<std::int64_t>(FRowCount) * static_cast<std::int64_t>(Rule.Conditions.size()));
-    if (Left.size() == Uncovered.size() || 2 * Correct <= Full) break;
-    Rule.Answer = TFormula{Kind, Value, 0.0, {}};
-    Rule.Covered = Full;
-    Rule.Correct = Correct;
-    Rule.Confidence = (Correct + 2.0 * Prior) / (Full + 2.0);
-    FOut.Rules.push_back(std::move(Rule));
-    Uncovered.swap(Left);
+bool TRobustRun::Holds(const TTest& T, int Row) const {
+  const double X = FFeatures[T.Feature].Values[Row];
+  if (IsMissing(X)) return false;
+  switch (T.Operation) {
+    case opEqual:
+      return X == T.Value;
+    case opNotEqual:
+      return X != T.Value;
+    case opAtMost:
+      return X <= T.Value;
+    case opAbove:
+      return X > T.Value;
   }
+  return false;
 }
 
-bool TRobustRun::MatchesRow(const TRule& Rule, int Row) const {
-  for (const TCondition& C : Rule.Conditions)
-    if (!Holds(C, Row)) return false;
+bool TRobustRun::MatchesRow(const std::vector<TTest>& Tests, int Row) const {
+  for (const TTest& T : Tests)
+    if (!Holds(T, Row)) return false;
   return true;
 }
 
-void TRobustRun::GrowRule(TRule& Rule, const std::vector<int>& Grow, int Class) {
-  double P0 = 0.0, N0 = 0.0;
-  for (int I : Grow) {
-    FInSet[I] = 1;
-    (FLabel[I] == Class ? P0 : N0) += Weight(I);
+std::vector<TCondition> TRobustRun::Conditions(const std::vector<TTest>& Tests) const {
+  std::vector<TTest> Kept;
+  for (const TTest& T : Tests) {
+    const bool Bound = T.Operation == opAtMost || T.Operation == opAbove;
+    auto Same = std::find_if(Kept.begin(), Kept.end(), [&](const TTest& K) {
+      return Bound && K.Feature == T.Feature && K.Operation == T.Operation;
+    });
+    if (Same == Kept.end())
+      Kept.push_back(T);
+    else if (T.Operation == opAtMost)
+      Same->Value = std::min(Same->Value, T.Value);
+    else
+      Same->Value = std::max(Same->Value, T.Value);
   }
-  const double MinPositives = std::min(2.0, P0);
-  const int MaxConditions = 2 * FWidth + 2;
-  while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.Conditions.size()) < MaxConditions) {
-    const TGrowState State{P0, N0, std::log2(P0 / (P0 + N0)), MinPositives};
-    const TCandidate Best =
-        BestOverColumns([&](int P) { return BestGrowCondition(P, Class, State); });
-    const bool More = GoOn(Best.Work);
-    if (!Best.Found) break;
-    Rule.Conditions.push_back(Best.Condition);
-    P0 = N0 = 0.0;
-    for (int I : Grow) {
-      if (!FInSet[I]) continue;
-      if (!Holds(Best.Condition, I))
-        FInSet[I] = 0;
-      else
-        (FLabel[I] == Class ? P0 : N0) += Weight(I);
-    }
-    if (!More) break;
-  }
-  for (int I : Grow) FInSet[I] = 0;
-}
-
-TRobustRun::TCandidate TRobustRun::BestGrowCondition(int P, int Class, const TGrowState& G) const {
-  TCandidate Out;
-  auto Offer = [&](TOperation Op, double V, double Pos, double Neg) {
-    if (Pos < G.MinPositives || Pos == 0 || (Pos == G.P0 && Neg == G.N0)) return;
-    const double Gain = Pos * (std::log2(Pos / (Pos + Neg)) - G.Before);
-    if (Gain > 1e-12 && (!Out.Found || Gain > Out.Score)) {
-      Out.Found = true;
-      Out.Score = Gain;
-      Out.Condition = TCondition{TTerm{tkColumn, P, -1}, Op, V, -1};
-    }
-  };
-  const std::vector<int>& S = FSorted[P];
-  const std::vector<double>& V = FColumns[P];
-  Out.Work = static_cast<std::int64_t>(S.size());
-  // Groups of equal values among the rows still in the rule.
-  struct TGroup {
-    double Value;
-    double Pos = 0.0, Neg = 0.0;
-  };
-  std::vector<TGroup> Groups;
-  for (int I : S) {
-    if (!FInSet[I]) continue;
-    if (Groups.empty() || Groups.back().Value != V[I]) Groups.push_back({V[I]});
-    (FLabel[I] == Class ? Groups.back().Pos : Groups.back().Neg) += Weight(I);
-  }
-  if (FNominal[P]) {
-    for (const TGroup& Group : Groups) Offer(opEqual, Group.Value, Group.Pos, Group.Neg);
-    return Out;
-  }
-  double KnownP = 0.0, KnownN = 0.0;
-  for (const TGroup& Group : Groups) {
-    KnownP += Group.Pos;
-    KnownN += Group.Neg;
-  }
-  double LowP = 0.0, LowN = 0.0;
-  for (size_t I = 0; I + 1 < Groups.size(); ++I) {
-    LowP += Groups[I].Pos;
-    LowN += Groups[I].Neg;
-    const double Cut = Midpoint(P, Groups[I].Value, Groups[I + 1].Value);
-    Offer(opAtMost, Cut, LowP, LowN);
-    Offer(opAbove, Cut, KnownP - LowP, KnownN - LowN);
+  // "= v" makes the "<> w" of its column redundant.
+  std::vector<TCondition> Out;
+  for (const TTest& T : Kept) {
+    if (T.Operation == opNotEqual && std::any_of(Kept.begin(), Kept.end(), [&](const TTest& K) {
+          return K.Feature == T.Feature && K.Operation == opEqual;
+        }))
+      continue;
+    const TFeature& F = FFeatures[T.Feature];
+    Out.push_back(TCondition{F.Term, T.Operation, F.Column >= 0 ? 0.0 : T.Value, F.Column});
   }
   return Out;
-}
-
-std::pair<double, double> TRobustRun::PruneRule(TRule& Rule, const std::vector<int>& Prune,
-                                                int Class) {
-  const size_t Length = Rule.Conditions.size();
-  // Rows that pass the first k conditions, per k.
-  std::vector<double> Pos(Length + 1, 0.0), Neg(Length + 1, 0.0);
-  for (int I : Prune) {
-    size_t K = 0;
-    while (K < Length && Holds(Rule.Conditions[K], I)) ++K;
-    for (size_t J = 0; J <= K; ++J) (FLabel[I] == Class ? Pos[J] : Neg[J]) += Weight(I);
-  }
-  size_t Best = Length;
-  double BestValue = (Pos[Length] + 1.0) / (Pos[Length] + Neg[Length] + 2.0);
-  for (size_t K = Length - 1; K >= 1; --K) {
-    const double Value = (Pos[K] + 1.0) / (Pos[K] + Neg[K] + 2.0);
-    if (Value > BestValue + 1e-12) {
-      BestValue = Value;
-      Best = K;
-    }
-  }
-  Rule.Conditions.resize(Best);
-  return {Pos[Best], Neg[Best]};
 }
 
 }  // namespace Robust

@@ -1,12 +1,13 @@
 #pragma once
 
 // One learning pass of the robust learner (RobustLearn.h), made and run by Learn only. The pass
-// reads the data by column, sorts each column's rows by value once, counts every row visit
-// against the budget and asks Stop between steps; a step looks at every column, on helper
-// threads when it is big enough, and keeps the best result in column order. Word answers are
-// learned by sequential covering (RobustRun.cpp), numeric answers by the regression tree
-// (RobustTree.cpp). The pass writes its rules, fallback and figures into the rule set it was
-// made for, and keeps references to the data and options given.
+// reads the data by feature: the columns, and the derived values the pre-screen let in, each
+// with its rows sorted by value once. It counts every row visit against the budget and asks
+// Stop between steps; a step looks at every feature, on helper threads when it is big enough,
+// and keeps the best result in feature order. Word answers are learned by covering
+// (RobustCover.cpp), numeric answers by the model tree (RobustTree.cpp), the features and the
+// pre-screen are in RobustRun.cpp. The pass writes its rules, fallback and figures into the rule
+// set it was made for, and keeps references to the data and options given.
 
 #include <cstdint>
 #include <functional>
@@ -44,17 +45,40 @@ class TRobustRun {
     std::uint64_t FState = 0x9E3779B97F4A7C15ull;
   };
 
-  // The best condition one step of growing found: its gain and what it covers.
+  // What a condition may test: a column, a derived value of two numeric columns, or a derived
+  // value compared with a third column (its values are then the difference, tested against 0
+  // only). Values per row (NaN: missing), the rows with a value sorted by it.
+  struct TFeature {
+    TTerm Term;
+    int Column = -1;
+    bool Nominal = false;
+    // Decimals of the values' grid; -1 for none (quotients).
+    int Digits = 0;
+    std::vector<double> Values;
+    std::vector<int> Sorted;
+    bool Derived() const { return Term.IsDerived() || Column >= 0; }
+  };
+
+  // The best condition one step found: its score and the feature it tests.
   struct TCandidate {
     double Score = 0.0;
     bool Found = false;
-    TCondition Condition;
+    int Feature = -1;
+    TOperation Operation = opAtMost;
+    double Value = 0.0;
     std::int64_t Work = 0;
   };
 
-  // What GrowRule measures a condition against: the grow rows the rule matches, P0 (weighted)
+  // A condition of a rule under construction: a feature, a test and a threshold or word.
+  struct TTest {
+    int Feature = -1;
+    TOperation Operation = opAtMost;
+    double Value = 0.0;
+  };
+
+  // What growing measures a condition against: the grow rows the rule matches, P0 (weighted)
   // of the class and N0 of the others; log2 of its precision on them; the least weight of the
-  // class a condition keeps (set when the rule was started).
+  // class a condition keeps.
   struct TGrowState {
     double P0;
     double N0;
@@ -62,60 +86,125 @@ class TRobustRun {
     double MinPositives;
   };
 
-  struct TNode {
-    std::vector<TCondition> Path;
-    std::vector<int> Rows;
-  };
+  // ---- Features and steps (RobustRun.cpp) ---------------------------------------------------
 
   // Spends work; false once the budget is spent or a stop was asked for.
   bool GoOn(std::int64_t Units);
   bool Halted() const { return FOut.BudgetSpent || FOut.Stopped; }
-
-  // Runs Best(P) for every column, on helper threads when a step is big enough to pay for
-  // them, and keeps the best in column order: the same choice with any number of threads.
-  TCandidate BestOverColumns(const std::function<TCandidate(int)>& Best);
-
-  // A threshold between two neighbouring values of column P, so that a question between them
-  // goes to the nearer side: the midpoint rounded down to the column's decimals.
-  double Midpoint(int P, double Low, double High) const;
-  double Value(int P, int Row) const { return FColumns[P][Row]; }
   double Weight(int Row) const { return FWeights[Row]; }
-  bool Holds(const TCondition& C, int Row) const;
+  int MaxConditions() const;
+  // The plain features: one per column.
+  void MakeColumnFeatures();
+  // Removes the derived features and lets in those of the best pre-screen scores over Rows:
+  // each candidate's best single-threshold score (Score over the rows below and above a cut,
+  // by class weights) on an evenly spaced sample of at most cScreenRows rows; the best
+  // cScreenKept by score then position. Work: the sample's rows per candidate.
+  void ScreenDerived(const std::vector<int>& Rows, const std::function<double(int Row)>& Target,
+                     bool Numeric);
+  // Every derived value a condition may test, in a fixed order: the two-column families for
+  // every pair of numeric columns, then (a few columns only) sums and differences against a
+  // third column.
+  std::vector<TFeature> DerivedCandidates() const;
+  // A candidate's score on the sample: the best cut's information gain for classes (Target 1
+  // for the class), the reduction of the squared error by a cut or by a straight line for
+  // numbers; scaled by the share of the sample's weight (TotalW) where it has a value.
+  double ScreenScore(const TFeature& F, const std::vector<int>& Sample,
+                     const std::function<double(int Row)>& Target, bool Numeric,
+                     double TotalW) const;
+  void FillFeature(TFeature& F, const std::vector<int>* Rows) const;
+  // Runs Best(F) for every usable feature, on helper threads when a step is big enough to pay
+  // for them, and keeps the best in feature order: the same choice with any number of threads.
+  TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly);
+  // A threshold between two neighbouring values of feature F, so that a question between them
+  // goes to the nearer side: the midpoint rounded down to the feature's decimals, or the
+  // shortest decimal near the middle for a feature without a grid.
+  double Midpoint(int F, double Low, double High) const;
+  bool Holds(const TTest& T, int Row) const;
+  bool MatchesRow(const std::vector<TTest>& Tests, int Row) const;
+  // The tests as conditions of the rule set, the tightest bound kept where one feature is
+  // tested twice in one direction (in the order of first tests).
+  std::vector<TCondition> Conditions(const std::vector<TTest>& Tests) const;
 
-  // ---- Word answers (RobustRun.cpp) -------------------------------------------------------
+  // ---- Word answers (RobustCover.cpp) -------------------------------------------------------
 
   void LearnClasses();
-  // Sequential covering of one class against the rows of every other class.
-  void CoverClass(int Class, double Value, double Prior);
-  bool MatchesRow(const TRule& Rule, int Row) const;
-  // Adds conditions by FOIL's information gain on the grow rows until the rule matches none
-  // of the other classes' rows or no condition gains.
-  void GrowRule(TRule& Rule, const std::vector<int>& Grow, int Class);
-  // The condition on column P with the best information gain over the grow rows the rule
-  // still matches (FInSet); none when no condition gains.
-  TCandidate BestGrowCondition(int P, int Class, const TGrowState& G) const;
-  // Cuts the rule back to the prefix of its conditions with the best Laplace-corrected
-  // precision (p + 1) / (p + n + 2) on the held-back rows (equal values keep the longer
-  // prefix). Returns what the kept rule matches there: correct and wrong rows (weighted).
-  std::pair<double, double> PruneRule(TRule& Rule, const std::vector<int>& Prune, int Class);
+  // The rules of one class against the rows of the others among Rows, by incremental reduced
+  // error pruning with the description-length stop, then the rules whose deletion shortens the
+  // description dropped. Appends them to Rules.
+  // Rows loses the rows the class's rules cover.
+  void CoverClass(int Class, std::vector<int>& Rows);
+  // One class's covering: its rows still to cover and those of the other classes, the rules
+  // and their theory bits so far, the weights and the possible conditions.
+  struct TClassCover {
+    int Class = 0;
+    std::vector<int> Uncovered, Negatives;
+    std::vector<std::vector<TTest>> Rules;
+    std::vector<double> Theory;
+    double PosWeight = 0.0, AllWeight = 0.0, Share = 0.0, Possible = 1.0;
+  };
+  // Adds rules until the held-back rows or the description length say stop.
+  void CoverRules(TClassCover& S);
+  // A rule grown and pruned on a fresh split of the rows still to cover, with the weighted
+  // correct (P) and wrong (N) held-back rows it matches; a derived value only where it wins.
+  std::vector<TTest> NextRule(TClassCover& S, double& P, double& N);
+  // Drops the rules, and the far bounds of two-sided tests, whose removal shortens the
+  // description of the class over Rows.
+  void ShortenRules(TClassCover& S, const std::vector<int>& Rows);
+  // Sets bit R of each row's word of Matching where rule R matches it.
+  void MarkRule(const TClassCover& S, const std::vector<int>& Rows, size_t R,
+                std::vector<std::uint64_t>& Matching);
+  // The description length of the rules in Use with their exceptions over Rows.
+  double DescriptionBits(const TClassCover& S, const std::vector<int>& Rows,
+                         const std::vector<char>& Use, const std::vector<std::uint64_t>& Matching);
+  // True when test C's feature is also tested in the other direction.
+  static bool BoundedOnBothSides(const std::vector<TTest>& Rule, size_t C);
+  // Grows a rule by FOIL's information gain on the grow rows until it matches none of the
+  // other classes' rows or no condition gains; plain columns only when PlainOnly.
+  std::vector<TTest> GrowRule(const std::vector<int>& Grow, int Class, bool PlainOnly);
+  TCandidate BestGrowCondition(int F, int Class, const TGrowState& G) const;
+  // Cuts a rule back to the prefix of its conditions with the best Laplace-corrected precision
+  // (p + 1) / (p + n + 2) on the held-back rows (equal values keep the longer prefix); the
+  // weighted correct and wrong held-back rows it then matches.
+  std::pair<double, double> PruneRule(std::vector<TTest>& Rule, const std::vector<int>& Prune,
+                                      int Class) const;
+  // The description length in bits of a rule of K conditions among Possible ones.
+  static double TheoryBits(double K, double Possible);
+  // The bits of the exceptions of rules covering Cover rows (Wrong of them of other classes)
+  // and leaving Uncover rows (Missed of them of the class), given the expected share of false
+  // positives among errors.
+  static double ExceptionBits(double Share, double Cover, double Uncover, double Wrong,
+                              double Missed);
+  // Possible conditions of the features (for the theory bits).
+  double PossibleConditions() const;
 
-  // ---- Numeric answers (RobustTree.cpp) ---------------------------------------------------
+  // ---- Numeric answers (RobustTree.cpp) -----------------------------------------------------
 
+  struct TNode {
+    std::vector<TTest> Path;
+    std::vector<int> Rows;
+  };
+  // A leaf's answer with its estimated error.
+  struct TLeafAnswer {
+    TFormula Formula;
+    double Error = 0.0;
+  };
   void LearnNumbers();
   // The weighted lower median of the rows' answers.
   double Median(const std::vector<int>& Rows) const;
   // The weighted mean absolute difference from Median.
   double Deviation(const std::vector<int>& Rows, double Median) const;
   double WeightOf(const std::vector<int>& Rows) const;
+  // The answer of a node over Rows with its estimated error: the median, a term's value, or a
+  // linear model of up to three terms, a formula only when it beats the median on held-back
+  // rows of the node.
+  TLeafAnswer LeafAnswer(const std::vector<int>& Rows);
   // Grows the subtree of Node; its leaves are appended to the rules and their estimated error
-  // goes to Error. A subtree whose estimate is no better than one leaf's is taken back.
+  // goes to Error. A subtree whose estimate is no better than the node's own answer is taken
+  // back.
   void Grow(const TNode& Node, int Depth, double& Error);
-  // The split of column P that most reduces the squared error of the answers, weighted by the
+  // The split of column F that most reduces the squared error of the answers, weighted by the
   // share of the node's rows whose value is known; each side keeps a weight of at least four.
-  TCandidate BestSplit(int P, double NodeWeight) const;
-  // The conditions of a path with the tightest bound per numeric column kept, in the order
-  // their columns were first tested.
-  static std::vector<TCondition> SimplePath(const std::vector<TCondition>& Path);
+  TCandidate BestSplit(int F, double NodeWeight) const;
 
   TRuleSet& FOut;
   const TData& FData;
@@ -123,12 +212,10 @@ class TRobustRun {
   int FWidth = 0;
   int FRowCount = 0;
   int FThreads = 1;
-  // The rows with an answer, in data order: their values by column, answers and weights.
-  std::vector<std::vector<double>> FColumns;
+  int FPlainCount = 0;  // the first features are the columns
+  std::vector<TFeature> FFeatures;
   std::vector<double> FAnswers;
   std::vector<double> FWeights;
-  std::vector<bool> FNominal;
-  std::vector<std::vector<int>> FSorted;
   std::vector<int> FLabel;  // class index per row (word answers)
   std::vector<char> FInSet;
   TSequence FSequence;

@@ -1,13 +1,52 @@
-// The numeric answers of a robust learning pass: the regression tree, grown by the reduction
-// of the squared error and pruned bottom-up, whose leaves become rules answering the median of
-// their rows.
+// The numeric answers of a robust learning pass: a model tree in the manner of M5 (Quinlan
+// 1992). The tree splits on the columns by the reduction of the squared error; every node gets
+// the best of three answers, the median of its rows, the value of one term (a column or a
+// derived value the pre-screen let in), or a linear model of up to three terms fitted by least
+// squares, a formula only when it beats the median on held-back rows of the node; a subtree is
+// cut back to a leaf where the leaf's estimated error, raised for the rows and parameters it
+// stands on, is no worse than the subtree's. Each leaf is a rule.
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/robust/RobustRun.h"
 
 namespace Robust {
+
+namespace {
+
+constexpr double cMinLeaf = 4.0;
+constexpr int cMaxParts = 3;
+
+// Solves A x = B (N unknowns, A row-major) by elimination with partial pivoting; false when the
+// system is singular.
+bool Solve(std::vector<double> A, std::vector<double> B, int N, std::vector<double>& X) {
+  for (int C = 0; C < N; ++C) {
+    int Pivot = C;
+    for (int R = C + 1; R < N; ++R)
+      if (std::fabs(A[R * N + C]) > std::fabs(A[Pivot * N + C])) Pivot = R;
+    if (std::fabs(A[Pivot * N + C]) < 1e-12) return false;
+    if (Pivot != C) {
+      for (int K = 0; K < N; ++K) std::swap(A[C * N + K], A[Pivot * N + K]);
+      std::swap(B[C], B[Pivot]);
+    }
+    for (int R = C + 1; R < N; ++R) {
+      const double F = A[R * N + C] / A[C * N + C];
+      for (int K = C; K < N; ++K) A[R * N + K] -= F * A[C * N + K];
+      B[R] -= F * B[C];
+    }
+  }
+  X.assign(N, 0.0);
+  for (int R = N - 1; R >= 0; --R) {
+    double S = B[R];
+    for (int K = R + 1; K < N; ++K) S -= A[R * N + K] * X[K];
+    X[R] = S / A[R * N + R];
+  }
+  return true;
+}
+
+}  // namespace
 
 double TRobustRun::Median(const std::vector<int>& Rows) const {
   if (Rows.empty()) return cNoValue;
@@ -41,6 +80,193 @@ double TRobustRun::Deviation(const std::vector<int>& Rows, double Median) const 
   return Total > 0.0 ? Sum / Total : 0.0;
 }
 
+namespace {
+
+// A linear model over features: the intercept and a factor per feature.
+struct TModel {
+  std::vector<int> Features;
+  std::vector<double> Factors;
+  double Intercept = 0.0;
+};
+
+// Fits and judges a node's formulas: the feature values by feature, answers and weights by row.
+class TLeafFit {
+ public:
+  TLeafFit(std::vector<const std::vector<double>*> AValues, const std::vector<double>& AAnswers,
+           const std::vector<double>& AWeights)
+      : FValues(std::move(AValues)), FAnswers(AAnswers), FWeights(AWeights) {}
+
+  double Value(int F, int R) const { return (*FValues[F])[R]; }
+
+  double Predict(const TModel& M, int R, double Otherwise) const {
+    double Sum = M.Intercept;
+    for (size_t K = 0; K < M.Features.size(); ++K) {
+      const double X = Value(M.Features[K], R);
+      if (IsMissing(X)) return Otherwise;
+      Sum += M.Factors[K] * X;
+    }
+    return std::isfinite(Sum) ? Sum : Otherwise;
+  }
+
+  // Least squares over the rows of On where every feature is known; false with too few rows
+  // or a singular system.
+  bool Fit(const std::vector<int>& Features, const std::vector<int>& On, TModel& M) const {
+    const int K = static_cast<int>(Features.size()) + 1;
+    std::vector<double> A(K * K, 0.0), B(K, 0.0), X(K);
+    double Count = 0.0;
+    for (int R : On) {
+      X[0] = 1.0;
+      bool Known = true;
+      for (int J = 1; J < K && Known; ++J) {
+        X[J] = Value(Features[J - 1], R);
+        Known = !IsMissing(X[J]) && std::isfinite(X[J]);
+      }
+      if (!Known) continue;
+      const double W = FWeights[R];
+      Count += W;
+      for (int I = 0; I < K; ++I) {
+        B[I] += W * X[I] * FAnswers[R];
+        for (int J = 0; J < K; ++J) A[I * K + J] += W * X[I] * X[J];
+      }
+    }
+    std::vector<double> Solution;
+    if (Count < 3.0 * K || !Solve(A, B, K, Solution)) return false;
+    M.Features = Features;
+    M.Intercept = Solution[0];
+    M.Factors.assign(Solution.begin() + 1, Solution.end());
+    return true;
+  }
+
+  // The weighted mean absolute error of Answer(row) over On.
+  template <typename TAnswerOf>
+  double Error(const std::vector<int>& On, const TAnswerOf& Answer) const {
+    double Sum = 0.0, W = 0.0;
+    for (int R : On) {
+      Sum += FWeights[R] * std::fabs(FAnswers[R] - Answer(R));
+      W += FWeights[R];
+    }
+    return W > 0.0 ? Sum / W : 0.0;
+  }
+
+  double SquaredError(const TModel& M, const std::vector<int>& On, double Otherwise) const {
+    double Sse = 0.0;
+    for (int R : On) {
+      const double D = FAnswers[R] - Predict(M, R, Otherwise);
+      Sse += FWeights[R] * D * D;
+    }
+    return Sse;
+  }
+
+  // Forward selection of up to cMaxParts features by the squared error on Fit; the model of the
+  // step with the least error on Held, when it is below BestHeld (which it then lowers).
+  bool Select(const std::vector<int>& Usable, const std::vector<int>& FitRows,
+              const std::vector<int>& Held, double Otherwise, double& BestHeld,
+              TModel& Best) const {
+    bool Improved = false;
+    std::vector<int> Chosen;
+    for (int Step = 0; Step < cMaxParts; ++Step) {
+      double StepError = 0.0;
+      TModel StepModel;
+      bool Found = false;
+      for (int F : Usable) {
+        if (std::find(Chosen.begin(), Chosen.end(), F) != Chosen.end()) continue;
+        std::vector<int> Try(Chosen);
+        Try.push_back(F);
+        TModel M;
+        if (!Fit(Try, FitRows, M)) continue;
+        const double Sse = SquaredError(M, FitRows, Otherwise);
+        if (!Found || Sse < StepError) {
+          Found = true;
+          StepError = Sse;
+          StepModel = M;
+        }
+      }
+      if (!Found) break;
+      Chosen = StepModel.Features;
+      const double E = Error(Held, [&](int R) { return Predict(StepModel, R, Otherwise); });
+      if (E < BestHeld) {
+        BestHeld = E;
+        Best = StepModel;
+        Improved = true;
+      }
+    }
+    return Improved;
+  }
+
+ private:
+  std::vector<const std::vector<double>*> FValues;
+  const std::vector<double>& FAnswers;
+  const std::vector<double>& FWeights;
+};
+
+}  // namespace
+
+TRobustRun::TLeafAnswer TRobustRun::LeafAnswer(const std::vector<int>& Rows) {
+  const double Typical = Median(Rows);
+  const double N = WeightOf(Rows);
+  TLeafAnswer Out;
+  Out.Formula = TFormula{fkConstant, Typical, 0.0, {}};
+  Out.Error = Deviation(Rows, Typical) * (N + 1.0) / std::max(N - 1.0, 1.0);
+
+  // Formulas may use the numeric columns and the derived values; never a comparison.
+  std::vector<int> Usable;
+  std::vector<const std::vector<double>*> Values;
+  for (int F = 0; F < static_cast<int>(FFeatures.size()); ++F) {
+    Values.push_back(&FFeatures[F].Values);
+    if (!FFeatures[F].Nominal && FFeatures[F].Column < 0) Usable.push_back(F);
+  }
+  if (Usable.empty() || Rows.size() < 6) return Out;
+  GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(Usable.size()) *
+       cMaxParts);
+  const TLeafFit Fit(std::move(Values), FAnswers, FWeights);
+
+  // Every third row is held back to judge the formulas against the median.
+  std::vector<int> FitRows, Held;
+  for (size_t I = 0; I < Rows.size(); ++I) (I % 3 == 2 ? Held : FitRows).push_back(Rows[I]);
+  const double FitMedian = Median(FitRows);
+  const double MedianHeld = Fit.Error(Held, [&](int) { return FitMedian; });
+  double BestHeld = MedianHeld;
+  int BestTerm = -1;
+  // One term's own value.
+  for (int F : Usable) {
+    const double E = Fit.Error(Held, [&](int R) {
+      const double X = Fit.Value(F, R);
+      return IsMissing(X) ? FitMedian : X;
+    });
+    if (E < BestHeld) {
+      BestHeld = E;
+      BestTerm = F;
+    }
+  }
+  TModel Best;
+  const bool UseModel = Fit.Select(Usable, FitRows, Held, FitMedian, BestHeld, Best);
+  if (BestHeld >= MedianHeld) return Out;
+
+  // The winner refitted on all rows, kept when its estimated error is below the median's.
+  TFormula Formula{fkTerm, Typical, 0.0, {}};
+  double E = 0.0, Parameters = 1.0;
+  if (UseModel) {
+    TModel M;
+    if (!Fit.Fit(Best.Features, Rows, M)) M = Best;
+    E = Fit.Error(Rows, [&](int R) { return Fit.Predict(M, R, Typical); });
+    Parameters = static_cast<double>(M.Features.size()) + 1.0;
+    Formula = TFormula{fkLinear, Typical, M.Intercept, {}};
+    for (size_t K = 0; K < M.Features.size(); ++K)
+      Formula.Parts.push_back({FFeatures[M.Features[K]].Term, M.Factors[K]});
+  } else {
+    E = Fit.Error(Rows, [&](int R) {
+      const double X = Fit.Value(BestTerm, R);
+      return IsMissing(X) ? Typical : X;
+    });
+    Formula.Parts = {{FFeatures[BestTerm].Term, 1.0}};
+  }
+  const double Estimate = E * (N + Parameters) / std::max(N - Parameters, 1.0);
+  if (Estimate >= Out.Error) return Out;
+  Out.Error = Estimate;
+  Out.Formula = std::move(Formula);
+  return Out;
+}
+
 void TRobustRun::LearnNumbers() {
   FOut.NumericAnswer = true;
   FOut.Order = roFirstMatch;
@@ -57,31 +283,39 @@ void TRobustRun::LearnNumbers() {
   }
   const double Variance = std::max(0.0, Squares / N - (Sum / N) * (Sum / N));
   FTinySpread = 0.05 * std::sqrt(Variance);
+  ScreenDerived(
+      All, [&](int R) { return FAnswers[R]; }, true);
   double Error = 0.0;
   Grow(TNode{{}, All}, 0, Error);
+  FFeatures.resize(FPlainCount);
 }
 
 void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
-  const double Typical = Median(Node.Rows);
   const double N = WeightOf(Node.Rows);
-  // The leaf's error, raised for the few rows it stands on (as model trees estimate it).
-  const double LeafError = Deviation(Node.Rows, Typical) * (N + 1.0) / std::max(N - 1.0, 1.0);
+  const TLeafAnswer Answer = LeafAnswer(Node.Rows);
   const size_t RulesBefore = FOut.Rules.size();
   auto Leaf = [&] {
     FOut.Rules.resize(RulesBefore);
     TRule Rule;
-    Rule.Conditions = SimplePath(Node.Path);
-    Rule.Answer = TFormula{fkConstant, Typical, 0.0, {}};
+    Rule.Conditions = Conditions(Node.Path);
+    Rule.Answer = Answer.Formula;
     Rule.Covered = N;
-    for (int I : Node.Rows)
-      if (FAnswers[I] == Typical) Rule.Correct += Weight(I);
-    Rule.Confidence = Deviation(Node.Rows, Typical);
+    double Sum = 0.0;
+    std::vector<double> Row(FWidth);
+    for (int I : Node.Rows) {
+      for (int P = 0; P < FWidth; ++P) Row[P] = FFeatures[P].Values[I];
+      const double Given = Answer.Formula.Evaluate(Row);
+      if (Given == FAnswers[I]) Rule.Correct += Weight(I);
+      Sum += Weight(I) * std::fabs(Given - FAnswers[I]);
+    }
+    Rule.Confidence = N > 0.0 ? Sum / N : 0.0;
     FOut.Rules.push_back(std::move(Rule));
-    Error = LeafError;
+    Error = Answer.Error;
   };
 
-  constexpr double MinLeaf = 4.0;
-  if (N < 2 * MinLeaf || Depth >= 20 || Halted()) return Leaf();
+  if (N < 2 * cMinLeaf || Depth >= 20 || Halted() || Answer.Error <= 0.0) return Leaf();
+  if (FOptions.MaxConditions > 0 && static_cast<int>(Node.Path.size()) >= FOptions.MaxConditions)
+    return Leaf();
   double Sum = 0.0, Squares = 0.0;
   for (int I : Node.Rows) {
     Sum += Weight(I) * FAnswers[I];
@@ -90,22 +324,22 @@ void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
   if (std::sqrt(std::max(0.0, Squares / N - (Sum / N) * (Sum / N))) <= FTinySpread) return Leaf();
 
   for (int I : Node.Rows) FInSet[I] = 1;
-  const TCandidate Best = BestOverColumns([&](int P) { return BestSplit(P, N); });
+  const TCandidate Best = BestOverFeatures([&](int F) { return BestSplit(F, N); }, true);
   for (int I : Node.Rows) FInSet[I] = 0;
   GoOn(Best.Work);
   if (!Best.Found) return Leaf();
 
-  TCondition Opposite = Best.Condition;
-  Opposite.Operation = Opposite.Operation == opEqual    ? opNotEqual
-                       : Opposite.Operation == opAtMost ? opAbove
-                                                        : opAtMost;
+  const TTest Test{Best.Feature, Best.Operation, Best.Value};
+  TTest Opposite = Test;
+  Opposite.Operation = Test.Operation == opEqual    ? opNotEqual
+                       : Test.Operation == opAtMost ? opAbove
+                                                    : opAtMost;
   TNode Left{Node.Path, {}}, Right{Node.Path, {}};
-  Left.Path.push_back(Best.Condition);
+  Left.Path.push_back(Test);
   Right.Path.push_back(Opposite);
-  const int P = Best.Condition.Term.A;
   for (int I : Node.Rows) {
-    if (IsMissing(Value(P, I))) continue;  // a missing value goes to neither side
-    (Holds(Best.Condition, I) ? Left : Right).Rows.push_back(I);
+    if (IsMissing(FFeatures[Test.Feature].Values[I])) continue;  // to neither side
+    (Holds(Test, I) ? Left : Right).Rows.push_back(I);
   }
   double LeftError = 0.0, RightError = 0.0;
   Grow(Left, Depth + 1, LeftError);
@@ -114,15 +348,17 @@ void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
   const double Known = LeftWeight + RightWeight;
   const double SubtreeError =
       (LeftError * LeftWeight + RightError * RightWeight) / std::max(Known, 1.0);
-  if (LeafError <= SubtreeError) return Leaf();
+  const bool TooMany =
+      FOptions.MaxRules > 0 && static_cast<int>(FOut.Rules.size()) > FOptions.MaxRules;
+  if (Answer.Error <= SubtreeError || TooMany) return Leaf();
   Error = SubtreeError;
 }
 
-TRobustRun::TCandidate TRobustRun::BestSplit(int P, double NodeWeight) const {
-  constexpr double MinLeaf = 4.0;
+TRobustRun::TCandidate TRobustRun::BestSplit(int F, double NodeWeight) const {
   TCandidate Out;
-  const std::vector<int>& S = FSorted[P];
-  const std::vector<double>& V = FColumns[P];
+  const TFeature& Feature = FFeatures[F];
+  const std::vector<int>& S = Feature.Sorted;
+  const std::vector<double>& V = Feature.Values;
   Out.Work = static_cast<std::int64_t>(S.size());
   struct TGroup {
     double Value;
@@ -144,20 +380,22 @@ TRobustRun::TCandidate TRobustRun::BestSplit(int P, double NodeWeight) const {
     Sum += G.Sum;
     Squares += G.Squares;
   }
-  if (Count < 2 * MinLeaf) return Out;
+  if (Count < 2 * cMinLeaf) return Out;
   auto Sse = [](double C, double S, double Q) { return C == 0 ? 0.0 : Q - S * S / C; };
   const double Total = Sse(Count, Sum, Squares);
   const double Share = Count / NodeWeight;
   auto Offer = [&](TOperation Op, double Value, double C, double S, double Q) {
-    if (C < MinLeaf || Count - C < MinLeaf) return;
+    if (C < cMinLeaf || Count - C < cMinLeaf) return;
     const double Gain = Share * (Total - Sse(C, S, Q) - Sse(Count - C, Sum - S, Squares - Q));
     if (Gain > 1e-9 * std::max(1.0, Total) && (!Out.Found || Gain > Out.Score)) {
       Out.Found = true;
       Out.Score = Gain;
-      Out.Condition = TCondition{TTerm{tkColumn, P, -1}, Op, Value, -1};
+      Out.Feature = F;
+      Out.Operation = Op;
+      Out.Value = Value;
     }
   };
-  if (FNominal[P]) {
+  if (Feature.Nominal) {
     for (const TGroup& G : Groups) Offer(opEqual, G.Value, G.Count, G.Sum, G.Squares);
   } else {
     double C = 0.0, S = 0.0, Q = 0.0;
@@ -165,37 +403,10 @@ TRobustRun::TCandidate TRobustRun::BestSplit(int P, double NodeWeight) const {
       C += Groups[G].Count;
       S += Groups[G].Sum;
       Q += Groups[G].Squares;
-      Offer(opAtMost, Midpoint(P, Groups[G].Value, Groups[G + 1].Value), C, S, Q);
+      Offer(opAtMost, Midpoint(F, Groups[G].Value, Groups[G + 1].Value), C, S, Q);
     }
   }
   return Out;
-}
-
-std::vector<TCondition> TRobustRun::SimplePath(const std::vector<TCondition>& Path) {
-  std::vector<TCondition> Out;
-  for (const TCondition& C : Path) {
-    auto Same = std::find_if(Out.begin(), Out.end(), [&](const TCondition& O) {
-      return O.Term == C.Term && O.Operation == C.Operation &&
-             (C.Operation == opAtMost || C.Operation == opAbove);
-    });
-    if (Same == Out.end()) {
-      Out.push_back(C);
-    } else if (C.Operation == opAtMost) {
-      Same->Value = std::min(Same->Value, C.Value);
-    } else {
-      Same->Value = std::max(Same->Value, C.Value);
-    }
-  }
-  // "= v" makes the "<> w" of its column redundant.
-  std::vector<TCondition> Kept;
-  for (const TCondition& C : Out) {
-    const bool Redundant =
-        C.Operation == opNotEqual && std::any_of(Out.begin(), Out.end(), [&](const TCondition& O) {
-          return O.Term == C.Term && O.Operation == opEqual;
-        });
-    if (!Redundant) Kept.push_back(C);
-  }
-  return Kept;
 }
 
 }  // namespace Robust

@@ -246,7 +246,7 @@ TEST_F(TEvaluateCommandTest, BadUsageAndBadDataFailWithOneLine) {
       {{Small.string(), "--time-limit", "-1"}, ExitUsage, "the time limit must be a number"},
       {{Small.string(), "--min-cases", "0"}, ExitUsage, "least number of correct lines"},
       {{Small.string(), "--mode", "fast"}, ExitUsage, "--mode"},
-      {{Small.string(), "--budget", "0"}, ExitUsage, "--budget"},
+      {{Small.string(), "--budget", "-5"}, ExitUsage, "--budget"},
       {{Small.string(), "--format", "xml"}, ExitUsage, "--format"},
       {{Small.string(), "--delimiter", "ab"}, ExitUsage, "the delimiter must be one character"},
       // Table options and bad tables.

@@ -319,7 +319,8 @@ std::string ModelChecksum(const nlohmann::ordered_json& Model) {
 
 // Integers of a model whose checksum was made to fit: a fraction, an exponent, a Boolean or a
 // number beyond the field's type used to be converted silently (truncated, wrapped, or undefined
-// behaviour); each now makes the model damaged, and the message names the field.
+// behaviour); each now makes the model damaged, and the message names the field, counting
+// lists' places from 1.
 TEST_F(TExplainModelTest, AnIntegerFieldOutOfItsTypeOrNotAnIntegerIsDamageNamingTheField) {
   const std::string Good = (Dir / "good.json").string();
   ASSERT_EQ(ExitOk, Run({"calc", "--save-model", Good}).Code);
@@ -344,12 +345,12 @@ TEST_F(TExplainModelTest, AnIntegerFieldOutOfItsTypeOrNotAnIntegerIsDamageNaming
        "\"probability\" of the settings is not "
        "a number"},
       {OJson::json_pointer("/engine/rules/0/rank"), 1e300,
-       "\"rank\" of rule 0 must be an integer from -2147483648 to 2147483647, not 1e+300"},
+       "\"rank\" of rule 1 must be an integer from -2147483648 to 2147483647, not 1e+300"},
       {OJson::json_pointer("/engine/line_keys/1"), 4294971255ull,
-       "value 1 of \"line_keys\" of the engine must be an integer from -2147483648 to "
+       "value 2 of \"line_keys\" of the engine must be an integer from -2147483648 to "
        "2147483647, not 4294971255"},
       {OJson::json_pointer("/engine/rules/2/elements/0"), -2147483649ll,
-       "value 0 of rule 2 must be an integer from -2147483648 to 2147483647, not -2147483649"},
+       "value 1 of rule 3 must be an integer from -2147483648 to 2147483647, not -2147483649"},
       {OJson::json_pointer("/engine/koefs"), 0.5,
        "\"koefs\" of the engine must be an integer from -2147483648 to 2147483647, not 0.5"},
   };

@@ -73,8 +73,9 @@ TEST_F(TInstallTest, TheCompletionKnowsEveryOption) {
            std::set<std::string>{"--format", "--header", "--no-header", "--class", "--delimiter"}
                .count(M[2])) ||
           (Options.find("$learning") != std::string::npos &&
-           std::set<std::string>{"--mode", "--budget", "--time-limit", "--probability",
-                                 "--min-cases", "--normalize", "--mask"}
+           std::set<std::string>{"--mode", "--budget", "--max-rules", "--max-conditions",
+                                 "--threads", "--time-limit", "--probability", "--min-cases",
+                                 "--normalize", "--mask"}
                .count(M[2]));
       EXPECT_TRUE(Shared || Options.find(" " + M[2].str()) != std::string::npos ||
                   Options.find("\"" + M[2].str()) != std::string::npos)

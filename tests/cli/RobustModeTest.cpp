@@ -71,12 +71,34 @@ TEST_F(TRobustModeTest, BadModeOrBudgetIsAUsageError) {
   const std::string File = Write("play.tdf", PlayFile);
   for (const std::vector<std::string>& Args :
        {std::vector<std::string>{"calc", File, "--mode", "fuzzy"},
-        std::vector<std::string>{"calc", File, "--mode", "robust", "--budget", "0"},
+        std::vector<std::string>{"calc", File, "--mode", "robust", "--budget", "-1"},
+        std::vector<std::string>{"calc", File, "--mode", "robust", "--max-rules", "-1"},
+        std::vector<std::string>{"calc", File, "--mode", "robust", "--threads", "many"},
         std::vector<std::string>{"calc", File, "--budget", "many"}}) {
     const TResult R = Run(Args);
     EXPECT_EQ(ExitUsage, R.Code) << Args[3];
     EXPECT_THAT(R.Err, HasSubstr("quorvine-cli: --")) << Args[3];
   }
+}
+
+// Size controls bound the rules; the number of threads changes nothing.
+TEST_F(TRobustModeTest, MaxRulesAndMaxConditionsBoundTheRulesAndThreadsChangeNothing) {
+  const std::string Iris = std::string(QV_DATA_DIR) + "/real/iris.arff";
+  auto Rules = [&](const std::vector<std::string>& More) {
+    std::vector<std::string> Args = {"calc", Iris, "--mode", "robust", "--json"};
+    Args.insert(Args.end(), More.begin(), More.end());
+    const TResult R = Run(Args);
+    EXPECT_EQ(ExitOk, R.Code) << R.Err;
+    return json::parse(R.Out)["robust_rules"];
+  };
+  const json All = Rules({"--threads", "1"});
+  ASSERT_GE(All.size(), 2u);
+  EXPECT_EQ(All, Rules({"--threads", "4"}));
+  const json One = Rules({"--max-rules", "1"});
+  ASSERT_EQ(1u, One.size());
+  EXPECT_EQ(All[0]["text"], One[0]["text"]);
+  for (const json& Rule : Rules({"--max-conditions", "1"}))
+    EXPECT_EQ(std::string::npos, Rule["text"].get<std::string>().find(" and ")) << Rule["text"];
 }
 
 TEST_F(TRobustModeTest, TheExactModeStaysTheDefault) {

@@ -104,7 +104,8 @@ TEST_F(TRobustLearnTest, LearnsThroughFivePercentNoiseAndAnswersFreshLines) {
   EXPECT_GE(Correct, 2000 * 90 / 100);
 }
 
-TEST_F(TRobustLearnTest, RulesOfTwoAnswersMatchingOneQuestionGiveTheBetterOnesAnswer) {
+// The rules form a list learned from the rarest answer: the first that matches answers.
+TEST_F(TRobustLearnTest, RulesOfTwoAnswersMatchingOneQuestionGiveTheFirstOnesAnswer) {
   // "left" when x is small, "up" when y is 1, "none" (the most frequent) otherwise; the
   // question x = 2, y = 1 matches a rule of each.
   std::vector<std::string> Lines;
@@ -123,12 +124,13 @@ TEST_F(TRobustLearnTest, RulesOfTwoAnswersMatchingOneQuestionGiveTheBetterOnesAn
   for (int R = 0; R < static_cast<int>(Rules.size()); ++R)
     if (Rules[R].Matches(Quor.RobustRow(*Both))) Matching.push_back(R);
   ASSERT_EQ(2u, Matching.size()) << "the table should give one rule per rare answer";
-  const Robust::TRule& Better = Rules[Matching[0]].Confidence >= Rules[Matching[1]].Confidence
-                                    ? Rules[Matching[0]]
-                                    : Rules[Matching[1]];
+  EXPECT_EQ(Robust::roFirstMatch, Quor.Robust().Order);
+  const Robust::TRule& First = Rules[Matching[0]];
   const std::string Answer = Quor.CalculateExplained("2; 1; ?", Reason);
-  EXPECT_EQ(" " + Quor.RobustAnswerText(Better.Answer), Answer);
-  EXPECT_NE(std::string::npos, Reason.find(Quor.RobustRuleText(Better))) << Reason;
+  EXPECT_EQ(" left", Answer);
+  EXPECT_EQ(" " + Quor.RobustAnswerText(First.Answer), Answer);
+  EXPECT_EQ(0u, Reason.find("rule " + std::to_string(Matching[0] + 1) + " of ")) << Reason;
+  EXPECT_NE(std::string::npos, Reason.find(Quor.RobustRuleText(First))) << Reason;
 }
 
 TEST_F(TRobustLearnTest, QuestionsNoRuleMatchesGetTheFallback) {

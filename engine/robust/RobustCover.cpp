@@ -1,0 +1,442 @@
+// The word answers of a robust learning pass: an ordered list of rules learned class by class
+// from the rarest, each class by incremental reduced error pruning with RIPPER's
+// description-length stop (Cohen 1995): a rule is grown on two thirds of the rows still to
+// cover by FOIL's information gain and cut back on the other third; the class is done when a
+// rule is wrong on more than half of its held-back rows or the description of the rules and
+// their exceptions grows 64 bits beyond the shortest seen; then the rules whose deletion
+// shortens the description are dropped. The rows a class's rules cover leave the data of the
+// classes after it, and the most frequent class answers the rest.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+#include "engine/robust/RobustRun.h"
+
+namespace Robust {
+
+namespace {
+
+// Bits to name K of T items where each is taken with probability P.
+double SubsetBits(double T, double K, double P) {
+  double Bits = 0.0;
+  P = std::clamp(P, 0.0, 1.0);
+  if (K > 0.0 && P > 0.0) Bits -= K * std::log2(P);
+  if (T - K > 0.0 && P < 1.0) Bits -= (T - K) * std::log2(1.0 - P);
+  return Bits;
+}
+
+// Bits beyond the shortest description at which a class's covering stops.
+constexpr double cDescriptionSlack = 64.0;
+
+}  // namespace
+
+double TRobustRun::TheoryBits(double K, double Possible) {
+  if (K <= 0.0) return 0.0;
+  double Bits = std::log2(K);
+  if (K > 1.0) Bits += 2.0 * std::log2(Bits);
+  Bits += SubsetBits(Possible, K, K / std::max(Possible, K));
+  return 0.5 * Bits;
+}
+
+double TRobustRun::ExceptionBits(double Share, double Cover, double Uncover, double Wrong,
+                                 double Missed) {
+  double Bits = std::log2(Cover + Uncover + 1.0);
+  if (Cover > Uncover) {
+    const double Expected = Share * (Wrong + Missed);
+    Bits += SubsetBits(Cover, Wrong, Expected / Cover);
+    if (Uncover > 0.0) Bits += SubsetBits(Uncover, Missed, Missed / Uncover);
+  } else {
+    const double Expected = (1.0 - Share) * (Wrong + Missed);
+    if (Cover > 0.0) Bits += SubsetBits(Cover, Wrong, Wrong / Cover);
+    if (Uncover > 0.0) Bits += SubsetBits(Uncover, Missed, Expected / Uncover);
+  }
+  return Bits;
+}
+
+double TRobustRun::PossibleConditions() const {
+  double Count = 0.0;
+  for (const TFeature& F : FFeatures) {
+    int Distinct = 0;
+    for (size_t I = 0; I < F.Sorted.size(); ++I)
+      Distinct += I == 0 || F.Values[F.Sorted[I]] != F.Values[F.Sorted[I - 1]];
+    if (F.Column >= 0)
+      Count += 2.0;
+    else
+      Count += F.Nominal ? Distinct : 2.0 * std::max(0, Distinct - 1);
+  }
+  return std::max(Count, 1.0);
+}
+
+void TRobustRun::LearnClasses() {
+  // Classes in order of first appearance, with their weights.
+  std::vector<double> Classes;
+  std::vector<double> Counts;
+  FLabel.assign(FRowCount, 0);
+  double Total = 0.0;
+  for (int I = 0; I < FRowCount; ++I) {
+    auto At = std::find(Classes.begin(), Classes.end(), FAnswers[I]);
+    if (At == Classes.end()) {
+      Classes.push_back(FAnswers[I]);
+      Counts.push_back(0.0);
+      At = Classes.end() - 1;
+    }
+    const int C = static_cast<int>(At - Classes.begin());
+    FLabel[I] = C;
+    Counts[C] += Weight(I);
+    Total += Weight(I);
+  }
+  const int K = static_cast<int>(Classes.size());
+  int Majority = 0;
+  for (int C = 1; C < K; ++C)
+    if (Counts[C] > Counts[Majority]) Majority = C;
+  const TFormulaKind Kind = FData.Schema.Answer.IsWord() ? fkWord : fkConstant;
+  FOut.Order = roFirstMatch;
+  FOut.Fallback = TFormula{Kind, Classes[Majority], 0.0, {}};
+  std::vector<int> Order;
+  for (int C = 0; C < K; ++C)
+    if (C != Majority) Order.push_back(C);
+  std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) { return Counts[A] < Counts[B]; });
+
+  std::vector<int> Rows(FRowCount);
+  for (int I = 0; I < FRowCount; ++I) Rows[I] = I;
+  std::vector<int> RuleClass;
+  for (int C : Order) {
+    if (Halted()) break;
+    const size_t Before = FOut.Rules.size();
+    CoverClass(C, Rows);
+    RuleClass.resize(FOut.Rules.size(), C);
+    for (size_t R = Before; R < FOut.Rules.size(); ++R)
+      FOut.Rules[R].Answer = TFormula{Kind, Classes[C], 0.0, {}};
+  }
+  FFeatures.resize(FPlainCount);
+
+  // The figures of the list as it answers: each row counts for the first rule it matches.
+  std::vector<double> Row(FWidth);
+  std::vector<double> Covered(FOut.Rules.size() + 1, 0.0), Correct(FOut.Rules.size() + 1, 0.0);
+  for (int I = 0; I < FRowCount; ++I) {
+    for (int P = 0; P < FWidth; ++P) Row[P] = FFeatures[P].Values[I];
+    size_t R = 0;
+    while (R < FOut.Rules.size() && !FOut.Rules[R].Matches(Row)) ++R;
+    const int Answer = R < FOut.Rules.size() ? RuleClass[R] : Majority;
+    Covered[R] += Weight(I);
+    if (FLabel[I] == Answer) Correct[R] += Weight(I);
+  }
+  GoOn(static_cast<std::int64_t>(FRowCount) * static_cast<std::int64_t>(FOut.Rules.size() + 1));
+  for (size_t R = 0; R <= FOut.Rules.size(); ++R) {
+    const double Prior = Counts[R < FOut.Rules.size() ? RuleClass[R] : Majority] / Total;
+    const double Confidence = (Correct[R] + 2.0 * Prior) / (Covered[R] + 2.0);
+    if (R == FOut.Rules.size()) {
+      FOut.FallbackConfidence = Confidence;
+    } else {
+      FOut.Rules[R].Covered = Covered[R];
+      FOut.Rules[R].Correct = Correct[R];
+      FOut.Rules[R].Confidence = Confidence;
+    }
+  }
+}
+
+void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
+  TClassCover S;
+  S.Class = Class;
+  for (int I : Rows) {
+    (FLabel[I] == Class ? S.Uncovered : S.Negatives).push_back(I);
+    if (FLabel[I] == Class) S.PosWeight += Weight(I);
+    S.AllWeight += Weight(I);
+  }
+  if (S.Uncovered.empty()) return;
+  ScreenDerived(
+      Rows, [&](int R) { return FLabel[R] == Class ? 1.0 : 0.0; }, false);
+  S.Possible = PossibleConditions();
+  S.Share = S.PosWeight / S.AllWeight;
+  CoverRules(S);
+  ShortenRules(S, Rows);
+
+  std::vector<int> Left;
+  for (int I : Rows) {
+    bool Matched = false;
+    for (size_t R = 0; R < S.Rules.size() && !Matched; ++R) Matched = MatchesRow(S.Rules[R], I);
+    if (!Matched) Left.push_back(I);
+  }
+  Rows.swap(Left);
+  for (const std::vector<TTest>& R : S.Rules) {
+    TRule Rule;
+    Rule.Conditions = Conditions(R);
+    FOut.Rules.push_back(std::move(Rule));
+  }
+}
+
+std::vector<TRobustRun::TTest> TRobustRun::NextRule(TClassCover& S, double& P, double& N) {
+  std::vector<int> Pos(S.Uncovered), Neg(S.Negatives);
+  FSequence.Shuffle(Pos);
+  FSequence.Shuffle(Neg);
+  // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows grows on
+  // all of them.
+  const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
+  const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
+  std::vector<int> Grow(Pos.begin(), Pos.begin() + GrowPos);
+  Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
+  std::vector<int> Prune(Pos.begin() + GrowPos, Pos.end());
+  Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
+
+  std::vector<TTest> Rule = GrowRule(Grow, S.Class, false);
+  std::tie(P, N) = PruneRule(Rule, Prune, S.Class);
+  // A derived value stays only where it beats the columns on the held-back rows.
+  const bool Derived = std::any_of(Rule.begin(), Rule.end(),
+                                   [&](const TTest& T) { return FFeatures[T.Feature].Derived(); });
+  if (!Derived || Halted()) return Rule;
+  std::vector<TTest> Plain = GrowRule(Grow, S.Class, true);
+  const auto [PP, PN] = PruneRule(Plain, Prune, S.Class);
+  if (P - N > PP - PN && !Prune.empty()) return Rule;
+  P = PP;
+  N = PN;
+  return Plain;
+}
+
+void TRobustRun::CoverRules(TClassCover& S) {
+  double Cover = 0.0, Wrong = 0.0, Hit = 0.0;
+  double MinBits = ExceptionBits(S.Share, 0.0, S.AllWeight, 0.0, S.PosWeight);
+  auto RulesLeft = [&] {
+    return FOptions.MaxRules <= 0 ||
+           static_cast<int>(FOut.Rules.size() + S.Rules.size()) < FOptions.MaxRules;
+  };
+  while (!S.Uncovered.empty() && !Halted() && RulesLeft()) {
+    double P = 0.0, N = 0.0;
+    std::vector<TTest> Rule = NextRule(S, P, N);
+    // Wrong on more than half of the held-back rows it matches: the class is done.
+    if (Rule.empty() || N > P) break;
+
+    double RuleHit = 0.0, RuleWrong = 0.0;
+    auto Split = [&](std::vector<int>& Rows, double& Matched) {
+      std::vector<int> Left;
+      for (int I : Rows) {
+        if (MatchesRow(Rule, I))
+          Matched += Weight(I);
+        else
+          Left.push_back(I);
+      }
+      return Left;
+    };
+    std::vector<int> Left = Split(S.Uncovered, RuleHit), LeftNeg = Split(S.Negatives, RuleWrong);
+    // The rule is complete: kept even when this spends the last of the budget.
+    GoOn(static_cast<std::int64_t>(S.Uncovered.size() + S.Negatives.size()) *
+         static_cast<std::int64_t>(Rule.size()));
+    if (RuleHit <= 0.0) break;
+    S.Theory.push_back(TheoryBits(static_cast<double>(Conditions(Rule).size()), S.Possible));
+    S.Rules.push_back(std::move(Rule));
+    Cover += RuleHit + RuleWrong;
+    Wrong += RuleWrong;
+    Hit += RuleHit;
+    S.Uncovered.swap(Left);
+    S.Negatives.swap(LeftNeg);
+    double Bits = ExceptionBits(S.Share, Cover, S.AllWeight - Cover, Wrong, S.PosWeight - Hit);
+    for (double T : S.Theory) Bits += T;
+    MinBits = std::min(MinBits, Bits);
+    if (Bits > MinBits + cDescriptionSlack) break;
+  }
+}
+
+void TRobustRun::MarkRule(const TClassCover& S, const std::vector<int>& Rows, size_t R,
+                          std::vector<std::uint64_t>& Matching) {
+  const size_t Words = (S.Rules.size() + 63) / 64;
+  const std::uint64_t Bit = std::uint64_t{1} << (R % 64);
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    std::uint64_t& Word = Matching[I * Words + R / 64];
+    Word = MatchesRow(S.Rules[R], Rows[I]) ? Word | Bit : Word & ~Bit;
+  }
+  GoOn(static_cast<std::int64_t>(Rows.size()) * static_cast<std::int64_t>(S.Rules[R].size()));
+}
+
+double TRobustRun::DescriptionBits(const TClassCover& S, const std::vector<int>& Rows,
+                                   const std::vector<char>& Use,
+                                   const std::vector<std::uint64_t>& Matching) {
+  const size_t Words = (S.Rules.size() + 63) / 64;
+  double C = 0.0, W = 0.0, H = 0.0, Bits = 0.0;
+  std::vector<std::uint64_t> Used(Words, 0);
+  for (size_t R = 0; R < S.Rules.size(); ++R)
+    if (Use[R]) {
+      Bits += S.Theory[R];
+      Used[R / 64] |= std::uint64_t{1} << (R % 64);
+    }
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    bool Matched = false;
+    for (size_t K = 0; K < Words && !Matched; ++K)
+      Matched = (Matching[I * Words + K] & Used[K]) != 0;
+    if (!Matched) continue;
+    const int Row = Rows[I];
+    C += Weight(Row);
+    (FLabel[Row] == S.Class ? H : W) += Weight(Row);
+  }
+  GoOn(static_cast<std::int64_t>(Rows.size()));
+  return Bits + ExceptionBits(S.Share, C, S.AllWeight - C, W, S.PosWeight - H);
+}
+
+void TRobustRun::ShortenRules(TClassCover& S, const std::vector<int>& Rows) {
+  // Which rules match each row is kept as bits, so that a description costs one pass over the
+  // rows.
+  std::vector<std::uint64_t> Matching(Rows.size() * ((S.Rules.size() + 63) / 64), 0);
+  for (size_t R = 0; R < S.Rules.size(); ++R) MarkRule(S, Rows, R, Matching);
+  std::vector<char> Use(S.Rules.size(), 1);
+  double Bits = DescriptionBits(S, Rows, Use, Matching);
+  // The rules whose deletion shortens the description go, from the last one back.
+  auto DropRules = [&] {
+    for (size_t R = S.Rules.size(); R-- > 0 && !Halted();) {
+      if (!Use[R]) continue;
+      Use[R] = 0;
+      const double Without = DescriptionBits(S, Rows, Use, Matching);
+      if (Without < Bits)
+        Bits = Without;
+      else
+        Use[R] = 1;
+    }
+  };
+  DropRules();
+  // A revision pass over the whole class's rows: where a rule bounds a value on both sides, a
+  // bound whose removal shortens the description goes (the rules were cut back on a third of
+  // the rows only, and noise makes a band of a plain threshold), then the rules that became
+  // needless.
+  for (size_t R = 0; R < S.Rules.size() && !Halted(); ++R) {
+    for (size_t C = S.Rules[R].size(); Use[R] && S.Rules[R].size() > 1 && C-- > 0 && !Halted();) {
+      if (!BoundedOnBothSides(S.Rules[R], C)) continue;
+      const std::vector<TTest> Before = S.Rules[R];
+      const double TheoryBefore = S.Theory[R];
+      S.Rules[R].erase(S.Rules[R].begin() + static_cast<std::ptrdiff_t>(C));
+      S.Theory[R] = TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
+      MarkRule(S, Rows, R, Matching);
+      const double Without = DescriptionBits(S, Rows, Use, Matching);
+      if (Without < Bits) {
+        Bits = Without;
+        continue;
+      }
+      S.Rules[R] = Before;
+      S.Theory[R] = TheoryBefore;
+      MarkRule(S, Rows, R, Matching);
+    }
+  }
+  DropRules();
+
+  std::vector<std::vector<TTest>> Kept;
+  for (size_t R = 0; R < S.Rules.size(); ++R)
+    if (Use[R]) Kept.push_back(std::move(S.Rules[R]));
+  S.Rules.swap(Kept);
+}
+
+bool TRobustRun::BoundedOnBothSides(const std::vector<TTest>& Rule, size_t C) {
+  return std::any_of(Rule.begin(), Rule.end(), [&](const TTest& T) {
+    return T.Feature == Rule[C].Feature && T.Operation != Rule[C].Operation &&
+           (T.Operation == opAtMost || T.Operation == opAbove);
+  });
+}
+
+std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow, int Class,
+                                                    bool PlainOnly) {
+  std::vector<TTest> Rule;
+  double P0 = 0.0, N0 = 0.0;
+  for (int I : Grow) {
+    FInSet[I] = 1;
+    (FLabel[I] == Class ? P0 : N0) += Weight(I);
+  }
+  const double MinPositives = std::min(2.0, P0);
+  while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.size()) < MaxConditions()) {
+    const TGrowState State{P0, N0, std::log2(P0 / (P0 + N0)), MinPositives};
+    const TCandidate Best =
+        BestOverFeatures([&](int F) { return BestGrowCondition(F, Class, State); }, PlainOnly);
+    const bool More = GoOn(Best.Work);
+    if (!Best.Found) break;
+    const TTest Test{Best.Feature, Best.Operation, Best.Value};
+    Rule.push_back(Test);
+    if (static_cast<int>(Conditions(Rule).size()) > MaxConditions()) {
+      Rule.pop_back();
+      break;
+    }
+    P0 = N0 = 0.0;
+    for (int I : Grow) {
+      if (!FInSet[I]) continue;
+      if (!Holds(Test, I))
+        FInSet[I] = 0;
+      else
+        (FLabel[I] == Class ? P0 : N0) += Weight(I);
+    }
+    if (!More) break;
+  }
+  for (int I : Grow) FInSet[I] = 0;
+  return Rule;
+}
+
+TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGrowState& G) const {
+  TCandidate Out;
+  const TFeature& Feature = FFeatures[F];
+  auto Offer = [&](TOperation Op, double V, double Pos, double Neg) {
+    if (Pos < G.MinPositives || Pos <= 0.0 || (Pos == G.P0 && Neg == G.N0)) return;
+    const double Gain = Pos * (std::log2(Pos / (Pos + Neg)) - G.Before);
+    if (Gain > 1e-12 && (!Out.Found || Gain > Out.Score)) {
+      Out.Found = true;
+      Out.Score = Gain;
+      Out.Feature = F;
+      Out.Operation = Op;
+      Out.Value = V;
+    }
+  };
+  const std::vector<int>& S = Feature.Sorted;
+  const std::vector<double>& V = Feature.Values;
+  Out.Work = static_cast<std::int64_t>(S.size());
+  // Groups of equal values among the rows still in the rule.
+  struct TGroup {
+    double Value;
+    double Pos = 0.0, Neg = 0.0;
+  };
+  std::vector<TGroup> Groups;
+  for (int I : S) {
+    if (!FInSet[I]) continue;
+    if (Groups.empty() || Groups.back().Value != V[I]) Groups.push_back({V[I]});
+    (FLabel[I] == Class ? Groups.back().Pos : Groups.back().Neg) += Weight(I);
+  }
+  if (Feature.Nominal) {
+    for (const TGroup& Group : Groups) Offer(opEqual, Group.Value, Group.Pos, Group.Neg);
+    return Out;
+  }
+  double KnownP = 0.0, KnownN = 0.0;
+  for (const TGroup& Group : Groups) {
+    KnownP += Group.Pos;
+    KnownN += Group.Neg;
+  }
+  double LowP = 0.0, LowN = 0.0;
+  for (size_t I = 0; I + 1 < Groups.size(); ++I) {
+    LowP += Groups[I].Pos;
+    LowN += Groups[I].Neg;
+    // Against a third column only the sign is tested.
+    if (Feature.Column >= 0 && !(Groups[I].Value <= 0.0 && Groups[I + 1].Value > 0.0)) continue;
+    const double Cut =
+        Feature.Column >= 0 ? 0.0 : Midpoint(F, Groups[I].Value, Groups[I + 1].Value);
+    Offer(opAtMost, Cut, LowP, LowN);
+    Offer(opAbove, Cut, KnownP - LowP, KnownN - LowN);
+  }
+  return Out;
+}
+
+std::pair<double, double> TRobustRun::PruneRule(std::vector<TTest>& Rule,
+                                                const std::vector<int>& Prune, int Class) const {
+  const size_t Length = Rule.size();
+  if (Length == 0) return {0.0, 0.0};
+  // Rows that pass the first k conditions, per k.
+  std::vector<double> Pos(Length + 1, 0.0), Neg(Length + 1, 0.0);
+  for (int I : Prune) {
+    size_t K = 0;
+    while (K < Length && Holds(Rule[K], I)) ++K;
+    for (size_t J = 0; J <= K; ++J) (FLabel[I] == Class ? Pos[J] : Neg[J]) += Weight(I);
+  }
+  size_t Best = Length;
+  double BestValue = (Pos[Length] + 1.0) / (Pos[Length] + Neg[Length] + 2.0);
+  for (size_t K = Length - 1; K >= 1; --K) {
+    const double Value = (Pos[K] + 1.0) / (Pos[K] + Neg[K] + 2.0);
+    if (Value > BestValue + 1e-12) {
+      BestValue = Value;
+      Best = K;
+    }
+  }
+  Rule.resize(Best);
+  return {Pos[Best], Neg[Best]};
+}
+
+}  // namespace Robust
