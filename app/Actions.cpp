@@ -9,9 +9,12 @@ namespace Main {
 
 const std::vector<TRibbonGroupInfo>& RibbonGroups() {
   static const std::vector<TRibbonGroupInfo> Groups = {
-      {"RibbonGroup1", "File", rpFile},   {"RibbonGroup2", "Calculate", rpCalculate},
-      {"RibbonGroup3", "Help", rpHelp},   {"RibbonGroup4", "Evaluate", rpEvaluate},
-      {"RibbonGroup5", "Model", rpModel}, {"RibbonGroup6", "View", rpView}};
+      {"RibbonGroup1", "File", rpFile},
+      {"RibbonGroup2", "Calculate", rpCalculate},
+      {"RibbonGroup3", "Help", rpHelp},
+      {"RibbonGroup4", "Evaluate", rpEvaluate, WorkbenchPageCaption},
+      {"RibbonGroup5", "Model", rpModel, WorkbenchPageCaption},
+      {"RibbonGroup6", "View", rpView, WorkbenchPageCaption}};
   return Groups;
 }
 
@@ -197,6 +200,19 @@ const std::vector<TActionInfo>& ActionTable() {
        "Save Model..",
        {"Save what was learned from the learning text as a model file, in the command line's "
         "format: quorvine-cli answer --model answers from it as the window does."}},
+      {"acExportModel",
+       &TForm1::acExportModel,
+       &TForm1::acExportModelExecute,
+       "Export..",
+       0,
+       "",
+       -1,
+       rpModel,
+       "E&xport..",
+       false,
+       "Export..",
+       {"Write the learned rules as SQL (one CASE expression), a Python module or a C header "
+        "that answers every row as the window does."}},
       {"acOpenModel",
        &TForm1::acOpenModel,
        &TForm1::acOpenModelExecute,

@@ -15,14 +15,16 @@ namespace Main {
 class TForm1;
 struct TAction;
 
-// The ribbon: one tab "Main" with the groups File, Calculate and Help, and after them the
-// workbench's own groups, which leave the first three where they are.
+// The ribbon: the tab "Main" with the groups File, Calculate and Help, and beside it the tab
+// "Workbench" with the workbench's own groups, which leave the first tab as it was.
 inline constexpr std::string_view RibbonPageCaption = "Main";
+inline constexpr std::string_view WorkbenchPageCaption = "Workbench";
 enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp, rpEvaluate, rpModel, rpView };
 struct TRibbonGroupInfo {
   const char* Name;
   const char* Caption;
   TRibbonPlace Place;
+  std::string_view Page = RibbonPageCaption;
 };
 const std::vector<TRibbonGroupInfo>& RibbonGroups();
 

@@ -84,7 +84,12 @@ TEvaluationReport MakeEvaluationReport(const TEvalTable& Table, const TEvaluatio
       << (Evaluation.Runs.size() == 1 ? " run, " : " runs, ")
       << Fixed(Evaluation.LearningSeconds, 3) << " s";
   if (Stopped > 0) Out << ", search stopped in " << Stopped << " (partial rules)";
-  Out << "\n\n";
+  Out << "\n";
+  if (Evaluation.Stopped)
+    Out << "Stopped: after " << Evaluation.Runs.size() << " of " << Evaluation.RunsPlanned
+        << " learning runs (Stop); partial figures over the " << Evaluation.Predictions.size()
+        << " of " << Report.Lines << " lines answered\n";
+  Out << "\n";
   PrintScoreReport(Out, Evaluation.Score);
   if (Evaluation.Runs.size() > 1) {
     Out << "\nAccuracy per fold:";

@@ -12,6 +12,7 @@
 #include "app/MainData.h"
 #include "app/Series.h"
 #include "core/DataSet.h"
+#include "core/Export.h"
 #include "core/Model.h"
 #include "core/TableRobust.h"
 #include "core/TextFile.h"
@@ -89,6 +90,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   OpenDialog1.Filter = OpenFileFilter();
   ModelDialog1.Filter = ModelFileFilter;
   ModelDialog1.DefaultExt = "json";
+  ExportDialog1.Filter = ExportFileFilter;
+  ExportDialog1.DefaultExt = "sql";
   SaveDialog1.Filter = FileFilter;
   SaveDialog1.FilterIndex = FilterCsv;
   SaveDialog1.DefaultExt = DefaultExt;
@@ -634,6 +637,8 @@ void TForm1::acEvaluateExecute() {
       LearnWithProgress(
           Quor, [&Quor] { Quor.Learn(); }, false);
     };
+    // Stop ends the evaluation after the running pass; the runs done so far are scored.
+    Options.StopRequested = [this] { return FEvaluationStopped.load(); };
     Options.OnRun = [&](int Run, int Runs) {
       FProgressTitle =
           "Evaluation: learning run " + std::to_string(Run + 1) + " of " + std::to_string(Runs);
@@ -658,8 +663,7 @@ void TForm1::acEvaluateExecute() {
   FPort.Dialogs.ShowEvaluation(Report);
 }
 
-void TForm1::acSaveModelExecute() {
-  if (NeedsLearning()) acCalculateExecute();
+TModelSettings TForm1::LearnedModelSettings() const {
   TModelSettings Settings;
   static_cast<TLearnSettings&>(Settings) = TLearnSettings::Of(*FQuor);
   Settings.SearchStopped = FQuor->SearchStopped();
@@ -670,13 +674,52 @@ void TForm1::acSaveModelExecute() {
     Settings.Table->DropValues();
     Settings.TableRows = static_cast<int>(FTable->Rows());
   }
-  // Offered beside the learning file, named after it.
+  return Settings;
+}
+
+std::string TForm1::LearningFileStem() const {
   std::string Stem = FFile;
   const size_t Dot = Stem.find_last_of('.'), Slash = Stem.find_last_of('/');
   if (Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash)) Stem.erase(Dot);
+  return Stem;
+}
+
+void TForm1::acSaveModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  const TModelSettings Settings = LearnedModelSettings();
+  // Offered beside the learning file, named after it.
+  const std::string Stem = LearningFileStem();
   ModelDialog1.FileName = Stem.empty() ? std::string() : Stem + ".model.json";
   if (!FPort.Dialogs.ExecuteSave(ModelDialog1)) return;
   SaveModel(FPort.Files, ModelDialog1.FileName, ModelText(*FQuor, Settings, BuiltVersionText()));
+}
+
+void TForm1::acExportModelExecute() {
+  if (NeedsLearning()) acCalculateExecute();
+  if (!FQuor->Learned()) throw std::runtime_error("Nothing was learned to export");
+  const TModelSettings Settings = LearnedModelSettings();
+  const std::string Stem = LearningFileStem();
+  ExportDialog1.FileName = Stem.empty() ? std::string() : Stem + ".sql";
+  if (!FPort.Dialogs.ExecuteSave(ExportDialog1)) return;
+  const std::string& File = ExportDialog1.FileName;
+  const size_t Dot = File.find_last_of('.');
+  const std::string Extension = Dot == std::string::npos ? std::string() : File.substr(Dot + 1);
+  TExportOptions Options;
+  Options.Language = Extension == "py"                      ? elPython
+                     : Extension == "h" || Extension == "c" ? elC
+                     : Extension == "sql"                   ? elSql
+                     : ExportDialog1.FilterIndex == 2       ? elPython
+                     : ExportDialog1.FilterIndex == 3       ? elC
+                                                            : elSql;
+  const size_t Slash = Stem.find_last_of('/');
+  const std::string Name = Stem.substr(Slash == std::string::npos ? 0 : Slash + 1);
+  Options.Table = Name.empty() ? "data" : Name;
+  Options.Source = FFile;
+  TTextFile Text;
+  bool EndsWithLineBreak = false;
+  Text.Lines = SplitLines(ExportModel(*FQuor, Settings, Options), EndsWithLineBreak);
+  Text.EndsWithLineBreak = EndsWithLineBreak;
+  FPort.Files.SaveToFile(File, Text);
 }
 
 void TForm1::acOpenModelExecute() {

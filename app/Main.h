@@ -22,6 +22,7 @@
 #include "app/Port.h"
 #include "app/Workbench.h"
 #include "core/Learning.h"
+#include "core/Model.h"
 #include "engine/Quor.h"
 #include "import/Import.h"
 #include "kernel/Kernel.h"
@@ -91,12 +92,16 @@ class TForm1 {
   // Evaluate: asks for cross-validation (folds, seed), a hold-out share or a test file, then
   // learns and answers the lines of the learning text (or the rows of the opened table) as the
   // command line's evaluate does, each learning run under the progress dialog, and shows the
-  // summary. Stop ends the whole evaluation soon: the runs left learn no further and the
-  // summary says the rules were partial. Learning follows the Robust learning switch.
+  // summary. Stop ends the whole evaluation: the running pass stops, no further one starts, and
+  // the summary scores the runs done so far, marked partial. Learning follows the Robust
+  // learning switch.
   void acEvaluateExecute();
   // Save Model: writes what the engine learned from the learning text (learning it first when
   // it holds none of the text as it stands) as a model file in the command line's format.
   void acSaveModelExecute();
+  // Export..: writes what the engine learned (learning it first, as Save Model does) as SQL, a
+  // Python module or a C header that answers as quorvine-cli answer --model does.
+  void acExportModelExecute();
   // Open Model: puts a model file's learning into the engine. The learning text empties, the
   // mask line takes the model's table mask, and Calculate answers from the model until the
   // learning text, the mask or a setting changes; the file is named beside the answer type.
@@ -214,6 +219,7 @@ class TForm1 {
   TAction acEvaluate;
   TAction acSaveModel;
   TAction acOpenModel;
+  TAction acExportModel;
   TAction acDataView;
   TAction acRulesPicture;
 
@@ -222,8 +228,14 @@ class TForm1 {
   // The evaluation dialog's choices, kept between uses.
   TEvaluateSettings EvaluateDialog1;
   TFileDialog ModelDialog1;
+  TFileDialog ExportDialog1;
 
  private:
+  // The settings and table units of what the engine learned, as a model keeps them.
+  TModelSettings LearnedModelSettings() const;
+  // The learning file's name without its extension ("" without a file): what Save Model and
+  // Export offer.
+  std::string LearningFileStem() const;
   // The title rule: the ribbon shows the fixed prefix and the current file's full path.
   void UpdateTitle();
   // Empties what the last learning showed (the rules, the answer and its reasons, the type and

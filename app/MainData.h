@@ -42,6 +42,9 @@ inline constexpr int FilterCsv = 4;
 inline constexpr std::string_view DefaultExt = "csv";
 // Save Model and Open Model offer these.
 inline constexpr std::string_view ModelFileFilter = "Model|*.json|All|*.*";
+// Export offers these; the file's extension (.sql, .py, .h or .c), else the filter chosen, picks
+// the language.
+inline constexpr std::string_view ExportFileFilter = "SQL|*.sql|Python|*.py|C header|*.h";
 
 // The Open dialog's choices: those of FileFilter, then one for each table format.
 inline std::string OpenFileFilter() {

@@ -104,22 +104,55 @@ TDataTable BuildDataTable(const std::vector<std::string>& Lines, const std::stri
   return Data;
 }
 
+namespace {
+
+// The numeric input columns of the learned lines: their positions in a line and their names.
+void NumericColumns(const Factors::TQuor& Quor, std::vector<int>& Positions,
+                    std::vector<std::string>& Names) {
+  const Factors::TFactors& F = Quor.Factors();
+  const int Koefs = F.KoefsNumber();
+  const int Width = F.Count() - Koefs;  // the columns, the answer last
+  for (int C = 0; C + 1 < Width; ++C) {
+    const Factors::TFactor& Factor = *F.Get(Koefs + C);
+    if (Factor.FactorType() != Factors::ftNumerical) continue;
+    Positions.push_back(Koefs + C);
+    const std::string Name = Factors::TrimText(Factor.Name());
+    Names.push_back(Name.empty() ? "c" + std::to_string(C) : Name);
+  }
+}
+
+// The thresholds of the chosen rule on the two columns: a robust rule's comparisons of them
+// with a number, an exact rule's required values of them.
+void RuleLines(const Factors::TQuor& Quor, const Factors::TRule* Exact, int Rule, int XPos,
+               int YPos, std::vector<TPlotLine>& Lines) {
+  if (Exact != nullptr) {
+    for (const auto& [Pos, Vertical] : {std::pair{XPos, true}, std::pair{YPos, false}})
+      if (Pos < Exact->Count() && Exact->Get(Pos) > Factors::cImportant)
+        Lines.push_back({Vertical, static_cast<double>(Exact->Get(Pos))});
+    return;
+  }
+  const Robust::TRuleSet& Robust = Quor.Robust();
+  if (Rule < 0 || !Robust.Learned) return;
+  const int Koefs = Quor.Factors().KoefsNumber();
+  for (const Robust::TCondition& C : Robust.Rules[Rule].Conditions) {
+    if (C.Term.Kind != Robust::tkColumn || C.Column >= 0 ||
+        (C.Operation != Robust::opAtMost && C.Operation != Robust::opAbove))
+      continue;
+    if (C.Term.A + Koefs == XPos) Lines.push_back({true, C.Value});
+    if (C.Term.A + Koefs == YPos) Lines.push_back({false, C.Value});
+  }
+}
+
+}  // namespace
+
 void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture) {
   Picture.Columns.clear();
   Picture.Classes.clear();
   Picture.Points.clear();
   Picture.Lines.clear();
   Picture.Note.clear();
-  const Factors::TFactors& F = Quor.Factors();
-  const int Koefs = F.KoefsNumber();
-  const int Width = F.Count() - Koefs;  // the columns, the answer last
-  std::vector<int> Numeric;             // positions in a line
-  for (int C = 0; C + 1 < Width; ++C)
-    if (F.Get(Koefs + C)->FactorType() == Factors::ftNumerical) {
-      Numeric.push_back(Koefs + C);
-      const std::string Name = Factors::TrimText(F.Get(Koefs + C)->Name());
-      Picture.Columns.push_back(Name.empty() ? "c" + std::to_string(C) : Name);
-    }
+  std::vector<int> Numeric;  // positions in a line
+  NumericColumns(Quor, Numeric, Picture.Columns);
   if (Numeric.size() < 2) {
     Picture.Note = Quor.InitialData().Count() == 0
                        ? "Nothing learned yet: Calculate first."
@@ -142,7 +175,7 @@ void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture) {
 
   for (const Factors::TRule* Line : Quor.InitialData().Items()) {
     const std::int32_t X = Line->Get(XPos), Y = Line->Get(YPos);
-    if (X < Factors::cImportant + 1 || Y < Factors::cImportant + 1) continue;  // value codes
+    if (X <= Factors::cImportant || Y <= Factors::cImportant) continue;  // value codes
     const std::string Answer = Quor.AnswerText(Line->Last());
     auto Found = std::find(Picture.Classes.begin(), Picture.Classes.end(), Answer);
     if (Found == Picture.Classes.end())
@@ -155,21 +188,7 @@ void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture) {
       Point.Marked = Robust.Rules[Rule].Matches(Quor.RobustRow(*Line));
     Picture.Points.push_back(Point);
   }
-  // The thresholds: a robust rule's comparisons of the two columns with a number, an exact
-  // rule's required values of them.
-  if (Exact != nullptr) {
-    for (const auto& [Pos, Vertical] : {std::pair{XPos, true}, std::pair{YPos, false}})
-      if (Pos < Exact->Count() && Exact->Get(Pos) > Factors::cImportant)
-        Picture.Lines.push_back({Vertical, static_cast<double>(Exact->Get(Pos))});
-  } else if (Rule >= 0 && Robust.Learned) {
-    for (const Robust::TCondition& C : Robust.Rules[Rule].Conditions) {
-      if (C.Term.Kind != Robust::tkColumn || C.Column >= 0 ||
-          (C.Operation != Robust::opAtMost && C.Operation != Robust::opAbove))
-        continue;
-      if (C.Term.A + Koefs == XPos) Picture.Lines.push_back({true, C.Value});
-      if (C.Term.A + Koefs == YPos) Picture.Lines.push_back({false, C.Value});
-    }
-  }
+  RuleLines(Quor, Exact, Rule, XPos, YPos, Picture.Lines);
 }
 
 }  // namespace Main

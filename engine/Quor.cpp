@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/Errors.h"
 #include "engine/Settings.h"
@@ -174,6 +175,13 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
   FInitialData.FList.reserve(FInitialData.FList.size() + AStringList.size());
   FInitialData.FHashList.reserve(FInitialData.FHashList.size() + AStringList.size());
   FInitialData.FKeyCount.reserve(FInitialData.FKeyCount.size() + AStringList.size());
+  // What TRules::Add does, with the first place of each key in the key list at hand: Add walks
+  // the key list for a key it holds, which made a table of a million lines, many sharing keys,
+  // take minutes. The list only grows here.
+  std::unordered_map<std::int32_t, int> FirstPlace;
+  FirstPlace.reserve(FInitialData.FHashList.size() + AStringList.size());
+  for (size_t K = 0; K < FInitialData.FHashList.size(); ++K)
+    FirstPlace.try_emplace(FInitialData.FHashList[K], static_cast<int>(K));
   for (size_t I = Start; I < AStringList.size(); ++I) {
     const std::string Text = TrimText(AStringList[I]);
     if (Text.empty()) continue;
@@ -185,11 +193,15 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
                        " values, but the first line has " +
                        std::to_string(FInitialData.Get(0)->Count()));
     }
-    TLine* Raw = Line.get();
-    const int At = FInitialData.Add(Raw);
-    if (FInitialData.Count() > 0 && FInitialData.Last() == Raw)
-      static_cast<void>(Line.release());  // the list owns it now
-    else if (At >= 0 && At < FInitialData.Count() && FInitialData.FList[At]->FList != Raw->FList)
+    const std::int32_t Key = RuleHash(*Line);
+    const auto [Place, New] =
+        FirstPlace.try_emplace(Key, static_cast<int>(FInitialData.FHashList.size()));
+    if (New && !FInitialData.HasKey(Key)) {
+      FInitialData.AddWithKey(Line.release(), Key);  // the list owns it now
+      continue;
+    }
+    const int At = Place->second;
+    if (At >= 0 && At < FInitialData.Count() && FInitialData.FList[At]->FList != Line->FList)
       ++FMergedLines;  // not a repeat: another line that only shares the key
   }
   return true;

@@ -35,7 +35,12 @@ class TBitsWorker final : public TLineSetSearch {
         FAbove(std::max(Index.Space() - 1, 0), nullptr),
         FSets(std::max(Index.Space() - 1, 0), nullptr),
         FAboveKnown(std::max(Index.Space() - 1, 0), 0),
-        FNeighbourStamp(Index.RecordCount(), 0) {}
+        FNeighbourStamp(Index.RecordCount(), 0) {
+    if (FSpace > 0 && FSpace <= 64) {
+      FSeen.resize(SeenSlots);
+      FSeenElements.resize(SeenSlots * FSpace);
+    }
+  }
 
   bool Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex, int Tag,
            const std::function<void(TFoundRule&&)>& Offer) override {
@@ -79,6 +84,7 @@ class TBitsWorker final : public TLineSetSearch {
         FMemo.Store(KeyHash(F.Index), Key(F.Index), FStartTag);
         AdaptMemo();
       }
+      Judged(KeyHash(F.Index), F.Index);
       Undo(F);
       FStack.pop_back();
     }
@@ -191,6 +197,33 @@ class TBitsWorker final : public TLineSetSearch {
     ForEachBit(FNonAnyBits, Visit);
   }
 
+  // The states judged lately, whatever became of them: half of all candidates are met again
+  // along other paths, mostly soon, and one judged before offers nothing new (a correct one's
+  // key was offered then; an incorrect one's subtree was searched to its end, or it had none).
+  // A small table of the last state per hash, the state kept in full; the memo keeps the large
+  // subtrees for longer. Not while a depth limit makes what a state did depend on its depth.
+  struct TSeenSlot {
+    std::uint64_t Hash = 0;
+    int Index = -1;
+    int SameAnswerColumn = 0;
+    int Tag = 0;
+  };
+  static constexpr size_t SeenSlots = size_t{1} << 14;
+  bool SeenBefore(std::uint64_t Hash, int J) const {
+    if (FSeen.empty() || FMaxDepth > 0) return false;
+    const size_t I = Hash & (SeenSlots - 1);
+    const TSeenSlot& S = FSeen[I];
+    return S.Hash == Hash && S.Index == J && S.SameAnswerColumn == FSameAnswerColumn &&
+           S.Tag <= FStartTag &&
+           std::equal(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + I * FSpace);
+  }
+  void Judged(std::uint64_t Hash, int J) {
+    if (FSeen.empty() || FMaxDepth > 0 || FStopped) return;
+    const size_t I = Hash & (SeenSlots - 1);
+    FSeen[I] = {Hash, J, FSameAnswerColumn, FStartTag};
+    std::copy(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + I * FSpace);
+  }
+
   std::uint64_t* LinesAt(size_t Depth) { return &FLines[Depth * W]; }
   std::uint64_t* RevivableAt(size_t Depth) { return &FRev[Depth * W]; }
 
@@ -214,16 +247,24 @@ class TBitsWorker final : public TLineSetSearch {
     const size_t Depth = FStack.size();
     Reserve(Depth);
     TFrame F = MakeCandidate(J);
+    const std::uint64_t Hash = KeyHash(J);
+    if (SeenBefore(Hash, J)) {
+      ++FStatistics.MemoSkips;
+      Undo(F);
+      return;
+    }
     std::uint64_t* Lines = LinesAt(Depth);
     FindLines(F, J, Lines);
     // Step 7: a rule is correct when some line is in its class and every such line gets its
     // own answer (both modes agree on that; only the counts of an incorrect rule differ).
     if (IsCorrect(F, Lines)) {
       OfferCandidate(Lines);
+      Judged(Hash, J);
       Undo(F);
       return;
     }
     if (!GoesDeeper(F, J)) {
+      Judged(Hash, J);
       Undo(F);
       return;
     }
@@ -556,6 +597,8 @@ class TBitsWorker final : public TLineSetSearch {
   const std::uint64_t* FWanted = nullptr;  // WantedLines of the candidate
   std::vector<std::uint64_t> FNonAnyBits;
 
+  std::vector<TSeenSlot> FSeen;  // empty: no such table (a rule too long for it)
+  std::vector<std::int32_t> FSeenElements;
   std::vector<TFrame> FStack;
   // The lines of the state at each depth, W words each; the candidate being made uses the one
   // below the top.

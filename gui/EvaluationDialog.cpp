@@ -51,6 +51,13 @@ QString SummaryText(const Main::TEvaluationReport& R) {
               .arg(E.Runs.size())
               .arg(E.LearningSeconds, 0, 'f', 2)
               .arg(E.Partial ? QStringLiteral(", stopped: the rules are partial") : QString());
+  if (E.Stopped)
+    Text += QStringLiteral(
+                "Stopped after %1 of %2 learning runs: the figures cover the %3 lines "
+                "answered\n")
+                .arg(E.Runs.size())
+                .arg(E.RunsPlanned)
+                .arg(E.Predictions.size());
   Text += QStringLiteral("Accuracy: %1 (%2 of %3 lines)\n")
               .arg(Share(S.Correct, S.Lines))
               .arg(S.Correct)

@@ -197,6 +197,17 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
   setMinimumSize(750, 700);
   resize(750, 700);
 
+  ConnectWidgets();
+
+  // The start text is no edit that Ctrl+Z could take back.
+  {
+    const QSignalBlocker Blocker(mmQuorvine);
+    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
+  }
+  Refresh();
+}
+
+void TMainWindow::ConnectWidgets() {
   connect(edMask, &QLineEdit::textEdited, this,
           [this](const QString& Text) { Form().edMask.Text = Text.toStdString(); });
   connect(edQuestion, &QLineEdit::textEdited, this,
@@ -219,13 +230,6 @@ TMainWindow::TMainWindow(const TDesktopOverrides& Overrides, QWidget* Parent)
     if (!FRefreshing && Form().imRulesPicture.Visible)
       Run([this] { Form().acRulesPictureExecute(); });
   };
-
-  // The start text is no edit that Ctrl+Z could take back.
-  {
-    const QSignalBlocker Blocker(mmQuorvine);
-    mmQuorvine->setPlainText(MemoText(Form().mmQuorvine));
-  }
-  Refresh();
 }
 
 TMainWindow::~TMainWindow() {
@@ -260,12 +264,22 @@ QWidget* TMainWindow::BuildRibbon() {
   FRibbonTabs->setDocumentMode(false);
   Column->addWidget(FRibbonTabs, 1);
 
-  auto* Page = new QWidget;
-  Page->setObjectName(QStringLiteral("RibbonPage1"));
-  auto* Groups = new QHBoxLayout(Page);
-  Groups->setContentsMargins(3, 3, 3, 3);
-  Groups->setSpacing(3);
+  // One tab per page, in the order the groups name them; each page's groups from the left.
+  std::vector<std::pair<std::string_view, QHBoxLayout*>> Pages;
   for (const Main::TRibbonGroupInfo& GroupInfo : Main::RibbonGroups()) {
+    QHBoxLayout* Groups = nullptr;
+    for (const auto& [Caption, Row] : Pages)
+      if (Caption == GroupInfo.Page) Groups = Row;
+    if (Groups == nullptr) {
+      auto* Page = new QWidget;
+      Page->setObjectName(QStringLiteral("RibbonPage%1").arg(Pages.size() + 1));
+      Groups = new QHBoxLayout(Page);
+      Groups->setContentsMargins(3, 3, 3, 3);
+      Groups->setSpacing(3);
+      FRibbonTabs->addTab(Page, ToQ(GroupInfo.Page));
+      Pages.emplace_back(GroupInfo.Page, Groups);
+    }
+    QWidget* Page = Groups->parentWidget();
     auto* Group = new QFrame(Page);
     Group->setObjectName(QLatin1String(GroupInfo.Name));
     Group->setProperty("ribbonGroup", true);
@@ -284,8 +298,7 @@ QWidget* TMainWindow::BuildRibbon() {
     FRibbonItems.emplace_back(GroupInfo.Place, Items);
     Groups->addWidget(Group);
   }
-  Groups->addStretch(1);
-  FRibbonTabs->addTab(Page, ToQ(Main::RibbonPageCaption));
+  for (const auto& Page : Pages) Page.second->addStretch(1);
 
   FRibbonHelpButton = new QToolButton(FRibbonTabs);
   FRibbonHelpButton->setObjectName(QStringLiteral("Ribbon1HelpButton"));

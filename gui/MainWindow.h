@@ -84,6 +84,8 @@ class TMainWindow : public QMainWindow {
   QWidget* BuildChessPanel();
   QWidget* BuildBottomPanel();
   void BuildActions();
+  // Hands what the user does with the widgets to the handlers.
+  void ConnectWidgets();
   QToolButton* RibbonButton(const Main::TActionInfo& Info, QWidget* Parent);
   TRadioWidget BuildRadioGroup(const char* Name, Main::TRadioGroup Main::TForm1::*Member,
                                QWidget* Parent, QRect Geometry);

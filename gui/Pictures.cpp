@@ -36,7 +36,7 @@ QString ActionFile(std::string_view ActionName) {
   if (ActionName == "acHelp") return QStringLiteral(":/pictures/help.svg");
   if (ActionName == "acAbout") return QStringLiteral(":/pictures/about.svg");
   if (ActionName == "acEvaluate") return QStringLiteral(":/pictures/evaluate.svg");
-  if (ActionName == "acSaveModel" || ActionName == "acOpenModel")
+  if (ActionName == "acSaveModel" || ActionName == "acOpenModel" || ActionName == "acExportModel")
     return QStringLiteral(":/pictures/model.svg");
   if (ActionName == "acDataView") return QStringLiteral(":/pictures/dataview.svg");
   if (ActionName == "acRulesPicture") return QStringLiteral(":/pictures/rulespicture.svg");

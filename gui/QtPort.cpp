@@ -134,6 +134,8 @@ class TProgressDialog : public QDialog {
       FAdvice->setText(ToQ(State.Advice));
       FAdvice->show();
       FRobust->show();
+      // The dialog grows by the advice's lines instead of squeezing the text above.
+      adjustSize();
     }
     if (!State.Started || State.Busy) {
       if (FBar->maximum() != 0) FBar->setRange(0, 0);

@@ -2,9 +2,10 @@
 // anyone can look at the window without clicking through it: the start state, the answer to the
 // example, the Rules panel with the rules that answered marked, the screen tip of Calculate, the
 // series menu, the chessboard after a few saved moves with its judgements and the drawings of
-// the pieces, the About box before and after its link was used, the help window, the progress
-// dialog of a long learning pass and the window after its Stop, a newly opened file learning
-// behind the progress dialog, and last the summary of a competition run on iris. A developer's
+// the pieces, the About box before and after its link was used, the help window, the data view,
+// the picture of the rules and the evaluation summaries, the progress dialog of a long learning
+// pass and the window after its Stop, a newly opened file learning behind the progress dialog,
+// and last the summary of a competition run on iris. A developer's
 // tool, not part of the shipped window; scripts/screenshots runs it under a virtual display.
 //
 // Usage: quorvine-screenshots <folder>   (exits 0 when every picture was written, 1 otherwise)
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include "app/About.h"
 #include "app/MainData.h"
@@ -158,8 +161,10 @@ class TStopWhenShown {
       : FShoot(std::move(Shoot)) {
     FSince.start();
     QObject::connect(&FWatch, &QTimer::timeout, &Window, [this, AfterMs] {
-      QWidget* Dialog = QApplication::activeModalWidget();
-      if (!Dialog || Dialog->objectName() != QStringLiteral("ProgressDialog")) return;
+      QWidget* Dialog = nullptr;
+      for (QWidget* Top : QApplication::topLevelWidgets())
+        if (Top->objectName() == QStringLiteral("ProgressDialog") && Top->isVisible()) Dialog = Top;
+      if (!Dialog) return;
       if (FSince.elapsed() < AfterMs) return;
       FWatch.stop();
       FShown = true;
@@ -209,6 +214,9 @@ void ShotAnswers(TMainWindow& Window, TShots& Shots) {
   if (!Find<QLineEdit>(Window, "edQuestion")) return;
   TypeInto(Window, "edQuestion", QStringLiteral("2; plus; ; ?"));
   Trigger(Window, "acCalculate");
+  // The Rules panel waits for its check box.
+  if (auto* Show = Find<QCheckBox>(Window, "cbRules")) Show->click();
+  Settle();
   Shots.Save(Window.grab(), QStringLiteral("rules.png"));
   if (auto* Rules = Find<QWidget>(Window, "pnlRules"))
     Shots.Save(Rules->grab(), QStringLiteral("rules-panel.png"));
@@ -370,7 +378,8 @@ constexpr const char* SlowLines =
 
 // A long learning pass typed into the window: its progress dialog, then the window after Stop.
 void ShotStoppedSearch(TMainWindow& Window, TShots& Shots) {
-  Trigger(Window, "acChessBoard");
+  if (auto* Board = Find<QAction>(Window, "acChessBoard"); Board && Board->isChecked())
+    Board->trigger();
   Trigger(Window, "acNew");
   auto* Memo = Find<QPlainTextEdit>(Window, "mmQuorvine");
   if (!Memo || !Find<QLineEdit>(Window, "edMask") || !Find<QLineEdit>(Window, "edQuestion")) return;
@@ -378,7 +387,8 @@ void ShotStoppedSearch(TMainWindow& Window, TShots& Shots) {
   Memo->setPlainText(QString::fromUtf8(SlowLines));
   TypeInto(Window, "edQuestion", QStringLiteral("4; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; ?"));
   Settle();
-  TStopWhenShown Watch(Window, 1500, [&Shots](QWidget& Dialog) {
+  // Long enough for the dialog to say that the exact search may take hours.
+  TStopWhenShown Watch(Window, 4000, [&Shots](QWidget& Dialog) {
     Shots.Save(Dialog.grab(), QStringLiteral("learning-progress.png"));
   });
   Trigger(Window, "acCalculate");
@@ -410,6 +420,78 @@ void ShotOpenedFileLearning(TMainWindow& Window, TShots& Shots) {
   Trigger(Window, "acOpen");
   Settle(200);
   if (!Watch.Shown()) Shots.Save(QPixmap(), QStringLiteral("opened-file-learning.png"));
+}
+
+// Iris as a learning file with its mask; the file's name, or an empty one when it could not be
+// written.
+QString WriteIrisLearningFile(const QTemporaryDir& Folder) {
+  QString File = Folder.filePath(QStringLiteral("iris.tdf"));
+  QFile Out(File);
+  if (!Out.open(QIODevice::WriteOnly)) return {};
+  Out.write(
+      "M: <n>'sepallength'; <n>'sepalwidth'; <n>'petallength'; <n>'petalwidth'; <c>'class'\n");
+  const QStringList Rows =
+      QString::fromLatin1(IrisData).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (int I = 0; I < Rows.size() && IrisClasses[I] != '\0'; ++I)
+    Out.write((Rows[I].split(QLatin1Char(' ')).join(QStringLiteral("; ")) + QStringLiteral("; ") +
+               QLatin1String(IrisSpecies[IrisClasses[I] - '0']) + QLatin1Char('\n'))
+                  .toUtf8());
+  return File;
+}
+
+// The workbench on iris: the data view, the picture of a robust rule on the petal sizes, and the
+// summary of a 10-fold cross-validation; then the sums of two numbers, whose summary plots the
+// answers given against the true ones.
+void ShotWorkbench(TMainWindow& Window, TShots& Shots) {
+  const QTemporaryDir Folder;
+  const QString File = WriteIrisLearningFile(Folder);
+  {
+    TChooseFile Choose(Window, File);
+    Trigger(Window, "acOpen");
+  }
+  Settle(300);
+  Trigger(Window, "acDataView");
+  Settle(300);
+  Shots.Save(Window.grab(), QStringLiteral("data-view.png"));
+  Trigger(Window, "acDataView");
+
+  Trigger(Window, "acRobust");
+  Trigger(Window, "acCalculate");
+  Trigger(Window, "acRulesPicture");
+  Window.Run([&Window] { Window.Form().cbPictureAxesChange(2, 3); });
+  if (auto* List = Find<QTreeWidget>(Window, "lvRules"); List && List->topLevelItemCount() > 1)
+    List->setCurrentItem(List->topLevelItem(1));
+  Settle(300);
+  if (auto* Picture = Find<QWidget>(Window, "dlgRulesPicture"))
+    Shots.Save(Picture->grab(), QStringLiteral("rules-picture.png"));
+  Trigger(Window, "acRulesPicture");
+
+  const auto Evaluate = [&](const QString& Name) {
+    QTimer::singleShot(300, &Window, [] {
+      if (auto* Ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          Ask && Ask->objectName() == QStringLiteral("dlgEvaluate"))
+        Ask->accept();
+    });
+    Trigger(Window, "acEvaluate");
+    Settle(300);
+    auto* Summary = Window.findChild<QDialog*>(QStringLiteral("dlgEvaluation"));
+    if (!Summary) {
+      Shots.Save(QPixmap(), Name);
+      return;
+    }
+    Shots.Save(Summary->grab(), Name);
+    Summary->close();
+    Settle();
+  };
+  Evaluate(QStringLiteral("evaluation.png"));
+  Trigger(Window, "acRobust");
+
+  Trigger(Window, "acNew");
+  QString Sums;
+  for (int A = 1; A <= 9; ++A)
+    for (int B = 1; B <= 9; B += 2) Sums += QStringLiteral("%1; %2; %3\n").arg(A).arg(B).arg(A + B);
+  if (auto* Memo = Find<QPlainTextEdit>(Window, "mmQuorvine")) Memo->setPlainText(Sums);
+  Evaluate(QStringLiteral("evaluation-numbers.png"));
 }
 
 // Writes the iris data set, its solutions and its column types into Folder; returns the data
@@ -466,6 +548,7 @@ int TakeScreenshots(TMainWindow& Window, const QString& Folder) {
   ShotAbout(Window, Shots, QStringLiteral("about.png"), false);
   ShotAbout(Window, Shots, QStringLiteral("about-visited.png"), true);
   ShotHelpWindow(Window, Shots);
+  ShotWorkbench(Window, Shots);
   ShotStoppedSearch(Window, Shots);
   ShotOpenedFileLearning(Window, Shots);
   // Last: the run leaves the window's delimiter a space, as the data set's loader does.

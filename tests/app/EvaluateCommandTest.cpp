@@ -139,18 +139,30 @@ TEST_F(TEvaluateCommandTest, StopEndsTheWholeEvaluationAndTheSummarySaysItIsPart
   P.Progress.Shown = {};
   P.Dialogs.EvaluateAnswer = TEvaluateSettings{TEvalOptions::emFolds, 2, 0.3, "", 1};
   const int Before = P.Progress.Runs;
-  // Stop is pressed in the first run only; the second learns no further.
+  // Stop in the first run ends the evaluation: the second run never starts.
   ASSERT_TRUE(Run([&] { Form.acEvaluateExecute(); }));
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
-  EXPECT_EQ(Before + 2, P.Progress.Runs);
-  EXPECT_THAT(P.Progress.Shown.Text, StartsWith("Evaluation: learning run "));
+  EXPECT_EQ(Before + 1, P.Progress.Runs);
+  EXPECT_THAT(P.Progress.Shown.Text, StartsWith("Evaluation: learning run 1 of 2\n"));
   ASSERT_EQ(1u, P.Dialogs.Evaluations.size());
   const TEvaluation& E = P.Dialogs.Evaluations[0].Evaluation;
   EXPECT_TRUE(E.Partial);
-  ASSERT_EQ(2u, E.Runs.size());
+  EXPECT_TRUE(E.Stopped);
+  EXPECT_EQ(2, E.RunsPlanned);
+  ASSERT_EQ(1u, E.Runs.size());
   EXPECT_TRUE(E.Runs[0].Partial);
-  EXPECT_TRUE(E.Runs[1].Partial);
-  EXPECT_THAT(P.Dialogs.Evaluations[0].Text, HasSubstr("search stopped in 2 (partial rules)"));
+  EXPECT_EQ(5, E.Score.Lines) << "the lines of the run done";
+  EXPECT_THAT(P.Dialogs.Evaluations[0].Text,
+              HasSubstr("Stopped: after 1 of 2 learning runs (Stop); partial figures over the 5 "
+                        "of 10 lines answered"));
+  // The next evaluation runs in full again.
+  P.Progress.StopWhenSearching = false;
+  P.Dialogs.EvaluateAnswer = TEvaluateSettings{TEvalOptions::emFolds, 2, 0.3, "", 1};
+  Form.acRobustExecute();
+  ASSERT_TRUE(Run([&] { Form.acEvaluateExecute(); }));
+  ASSERT_EQ(2u, P.Dialogs.Evaluations.size());
+  EXPECT_FALSE(P.Dialogs.Evaluations[1].Evaluation.Stopped);
+  EXPECT_EQ(10, P.Dialogs.Evaluations[1].Evaluation.Score.Lines);
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
        rpEvaluate, "&Evaluate.."},
       {"acSaveModel", &TForm1::acSaveModel, &TForm1::acSaveModelExecute, "Save Model..", 0, -1,
        rpModel, "Save &Model.."},
+      {"acExportModel", &TForm1::acExportModel, &TForm1::acExportModelExecute, "Export..", 0, -1,
+       rpModel, "E&xport.."},
       {"acOpenModel", &TForm1::acOpenModel, &TForm1::acOpenModelExecute, "Open Model..", 0, -1,
        rpModel, "O&pen Model.."},
       {"acDataView", &TForm1::acDataView, &TForm1::acDataViewExecute, "Data view", 0, -1, rpView,

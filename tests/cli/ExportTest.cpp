@@ -4,12 +4,19 @@
 
 #include "core/Export.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
+#include "app/Main.h"
 #include "cli/AnswerFile.h"
 #include "cli/StandardFiles.h"
 #include "core/Model.h"
+#include "core/System.h"
+#include "engine/robust/RobustData.h"
+#include "tests/app/FakePort.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
@@ -107,6 +114,49 @@ class TExportTest : public Kit::TCliTest {
     return R.Out;
   }
 
+  // Runs the three exports of ModelFile over the rows of File (with the rows RowsOf adds) and
+  // expects answer --model's answer from each on every row; the answers expected.
+  std::vector<std::string> CheckExports(const std::string& ModelFile, const std::string& File,
+                                        const std::string& Label) const {
+    Factors::TQuor Quor;
+    const Main::TModelSettings Model = Main::ReadModel(ReadAll(ModelFile), Quor);
+    const Factors::TReaderSettingsGuard Reader;
+    Model.Apply(Quor);
+    const TRows Rows = RowsOf(File, Quor, Model);
+    const std::string RowsFile = WriteRows(Rows);
+    const std::vector<std::string> Want = Expected(Quor, Model, RowsFile);
+    EXPECT_EQ(Rows.Values.size(), Want.size()) << Label;
+    // answer FILE reads the same rows.
+    const TResult Answered = Run({"answer", "--model", ModelFile, RowsFile});
+    EXPECT_EQ(ExitOk, Answered.Code) << Label << Answered.Err;
+
+    std::string Kinds;
+    for (bool W : Rows.Words) Kinds += W ? 'w' : 'n';
+    const std::string Sql = Write("rules.sql", Export(ModelFile, "sql"));
+    const std::string Python = Write("rules.py", Export(ModelFile, "python"));
+    const TResult Ran = Kit::RunShell("/usr/bin/python3 " + Kit::ShellQuote(QV_EXPORT_RUNNER) +
+                                      " " + Kit::ShellQuote(RowsFile) + " " + Kinds + " " +
+                                      Kit::ShellQuote(Sql) + " " + Kit::ShellQuote(Python));
+    EXPECT_EQ(0, Ran.Code) << Label << Ran.Out;
+    const std::vector<std::string> SqlAndPython = Lines(Ran.Out);
+    const std::vector<std::string> C = RunC(Rows, Export(ModelFile, "c"));
+    if (SqlAndPython.size() != Want.size() || C.size() != Want.size()) {
+      ADD_FAILURE() << Label << ": " << Want.size() << " rows, " << SqlAndPython.size()
+                    << " answers of sql and python, " << C.size() << " of c";
+      return Want;
+    }
+    int Wrong = 0;
+    for (size_t I = 0; I < Want.size() && Wrong < 5; ++I) {
+      std::string Row;
+      for (const std::string& V : Rows.Values[I]) Row += V + ";";
+      const bool Same = SqlAndPython[I] == Want[I] + "\t" + Want[I] && C[I] == Want[I];
+      EXPECT_TRUE(Same) << Label << "row " << I + 1 << " (" << Row << "): answer " << Want[I]
+                        << ", sql and python " << SqlAndPython[I] << ", c " << C[I];
+      Wrong += !Same;
+    }
+    return Want;
+  }
+
   // The C answers: a program that fills a struct per row and prints each answer.
   std::vector<std::string> RunC(const TRows& Rows, const std::string& Header) const {
     std::string Main =
@@ -174,44 +224,9 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
     Models.push_back(Kept);
     std::string Label;
     for (const std::string& A : Case.Calc) Label += A + " ";
-
-    Factors::TQuor Quor;
-    const Main::TModelSettings Model = Main::ReadModel(ReadAll(ModelFile), Quor);
-    const Factors::TReaderSettingsGuard Reader;
-    Model.Apply(Quor);
-    const TRows Rows = RowsOf(File, Quor, Model);
-    const std::string RowsFile = WriteRows(Rows);
-    const std::vector<std::string> Want = Expected(Quor, Model, RowsFile);
-    ASSERT_EQ(Rows.Values.size(), Want.size()) << Label;
-
-    // answer FILE says the same.
-    const TResult Answered = Run({"answer", "--model", ModelFile, RowsFile});
-    ASSERT_EQ(ExitOk, Answered.Code) << Label << Answered.Err;
-
-    std::string Kinds;
-    for (bool W : Rows.Words) Kinds += W ? 'w' : 'n';
-    const std::string Sql = Write("rules.sql", Export(ModelFile, "sql"));
-    const std::string Python = Write("rules.py", Export(ModelFile, "python"));
-    const TResult Ran = Kit::RunShell("/usr/bin/python3 " + Kit::ShellQuote(QV_EXPORT_RUNNER) +
-                                      " " + Kit::ShellQuote(RowsFile) + " " + Kinds + " " +
-                                      Kit::ShellQuote(Sql) + " " + Kit::ShellQuote(Python));
-    ASSERT_EQ(0, Ran.Code) << Label << Ran.Out;
-    const std::vector<std::string> SqlAndPython = Lines(Ran.Out);
-    const std::vector<std::string> C = RunC(Rows, Export(ModelFile, "c"));
-    ASSERT_EQ(Want.size(), SqlAndPython.size()) << Label;
-    ASSERT_EQ(Want.size(), C.size()) << Label;
-    for (const std::string& W : Want) {
+    for (const std::string& W : CheckExports(ModelFile, File, Label)) {
       Several += W == Main::ExportSeveralAnswers;
       NoAnswer += W == Main::ExportNoAnswer;
-    }
-    int Wrong = 0;
-    for (size_t I = 0; I < Want.size() && Wrong < 5; ++I) {
-      std::string Row;
-      for (const std::string& V : Rows.Values[I]) Row += V + ";";
-      const bool Same = SqlAndPython[I] == Want[I] + "\t" + Want[I] && C[I] == Want[I];
-      EXPECT_TRUE(Same) << Label << "row " << I + 1 << " (" << Row << "): answer " << Want[I]
-                        << ", sql and python " << SqlAndPython[I] << ", c " << C[I];
-      Wrong += !Same;
     }
   }
   EXPECT_GT(Several, 0);
@@ -242,6 +257,137 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const TResult Refused = Run({"export", "--model", Robust, "--to", "sql"});
   EXPECT_EQ(ExitFailure, Refused.Code);
   EXPECT_THAT(Refused.Err, HasSubstr("learned from the table's own values"));
+}
+
+}  // namespace
+}  // namespace Cli
+
+namespace Cli {
+namespace {
+
+// The window's Export.. writes what quorvine-cli export writes for the model the window saves.
+TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
+  Main::TFakeMessages Messages;
+  Main::TFakeDialogs Dialogs;
+  Main::TFakeScreen Screen;
+  Main::TFakeShell Shell;
+  Main::TDiskFiles Files;
+  Main::TFakeRandom Random;
+  Main::TFakeProgram Program;
+  Main::TPort Port{Messages, Dialogs, Screen, Shell, nullptr, Files, Random, Program};
+  Main::TForm1 Form{Port};
+  const auto Run = [&](const std::function<void()>& Command) {
+    return Main::RunCommand(Messages, Command);
+  };
+  Dialogs.Answers.push_back(Kit::RepoData("real/iris.csv"));
+  ASSERT_TRUE(Run([&] { Form.acOpenExecute(); }));
+  const std::string Model = (Dir / "window.model.json").string();
+  Dialogs.Answers.push_back(Model);
+  ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
+  // The line that names where the rules came from differs; the rest must be the same.
+  const auto Body = [](std::string Text) {
+    Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
+    const size_t From = Text.find("The rules Quorvine learned");
+    EXPECT_NE(std::string::npos, From);
+    return Text.erase(From, Text.find('\n', From) - From);
+  };
+  for (const std::string To : {"sql", "python", "c"}) {
+    const std::string File = (Dir / ("rules." + std::string(To == "python" ? "py"
+                                                            : To == "c"    ? "h"
+                                                                           : "sql")))
+                                 .string();
+    Dialogs.Answers.push_back(File);
+    ASSERT_TRUE(Run([&] { Form.acExportModelExecute(); })) << To;
+    const TResult Cli = this->Run({"export", "--model", Model, "--to", To, "--table", "iris"});
+    EXPECT_EQ(Body(Cli.Out), Body(ReadAll(File))) << To;
+  }
+  EXPECT_EQ("SQL|*.sql|Python|*.py|C header|*.h", Dialogs.SaveAsked.back().Filter);
+  EXPECT_THAT(ReadAll(Dir / "rules.sql"), HasSubstr("FROM \"iris\";"));
+}
+
+}  // namespace
+}  // namespace Cli
+
+namespace Cli {
+namespace {
+
+Robust::TCondition Condition(Robust::TTermKind Kind, int A, int B, Robust::TOperation Op,
+                             double Value, int Column = -1) {
+  Robust::TCondition C;
+  C.Term = {Kind, A, B};
+  C.Operation = Op;
+  C.Value = Value;
+  C.Column = Column;
+  return C;
+}
+
+Robust::TFormula Formula(Robust::TFormulaKind Kind, double Value, double Intercept = 0.0,
+                         std::vector<Robust::TLinearPart> Parts = {}) {
+  Robust::TFormula F;
+  F.Kind = Kind;
+  F.Value = Value;
+  F.Intercept = Intercept;
+  F.Parts = std::move(Parts);
+  return F;
+}
+
+Robust::TRule Rule(std::vector<Robust::TCondition> Conditions, Robust::TFormula Answer,
+                   double Confidence = 0.5, double Correct = 1.0) {
+  Robust::TRule R;
+  R.Conditions = std::move(Conditions);
+  R.Answer = std::move(Answer);
+  R.Covered = 10.0;
+  R.Correct = Correct;
+  R.Confidence = Confidence;
+  return R;
+}
+
+// Robust rules of every shape the learner may give (derived terms, a term compared with a
+// column, answers that are a term or a linear formula, ties of confidence), put into saved
+// models by hand, export as answer answers.
+TEST_F(TExportTest, RobustRulesOfEveryShapeExportAsAnswerAnswers) {
+  using namespace Robust;
+  const struct {
+    const char* Table;
+    TRuleOrder Order;
+    std::vector<TRule> Rules;
+    TFormula Fallback;
+  } Cases[] = {
+      {"real/cpu.csv",
+       roFirstMatch,
+       {Rule({Condition(tkQuotient, 2, 1, opAbove, 4.0), Condition(tkColumn, 3, -1, opAtMost, 10)},
+             Formula(fkLinear, 33, 3.25, {{{tkDifference, 2, 1}, 0.0015}})),
+        Rule({Condition(tkAbsDifference, 4, 5, opAtMost, 2)},
+             Formula(fkTerm, 40, 0, {{{tkSum, 3, 4}, 1.0}})),
+        Rule({Condition(tkSum, 1, 3, opAbove, 0, 2)}, Formula(fkConstant, 77.5)),
+        Rule({Condition(tkProduct, 0, 3, opAtMost, 1000)},
+             Formula(fkTerm, 12, 0, {{{tkProduct, 0, 3}, 1.0}}))},
+       Formula(fkLinear, 50, 10, {{{tkColumn, 0, -1}, -0.01}, {{tkColumn, 4, -1}, 0.5}})},
+      {"real/iris.csv",
+       roBestConfidence,
+       {Rule({Condition(tkQuotient, 2, 3, opAbove, 2.9)}, Formula(fkWord, 0), 0.9, 10),
+        Rule({Condition(tkAbsDifference, 0, 2, opAtMost, 10)}, Formula(fkWord, 2), 0.9, 12),
+        Rule({Condition(tkColumn, 3, -1, opAbove, 0, 1)}, Formula(fkWord, 1), 0.5)},
+       Formula(fkWord, 1)},
+  };
+  for (const auto& Case : Cases) {
+    const std::string Learned = (Dir / "learned.json").string();
+    Run({"calc", Kit::RepoData(Case.Table), "--mode", "robust", "--save-model", Learned});
+    Factors::TQuor Quor;
+    Main::TModelSettings Settings = Main::ReadModel(ReadAll(Learned), Quor);
+    TRuleSet Set = Quor.Robust();
+    Set.Rules = Case.Rules;
+    Set.Order = Case.Order;
+    Set.Fallback = Case.Fallback;
+    ASSERT_EQ("", Set.Problem()) << Case.Table;
+    Quor.AssignRobust(Set);
+    const std::string Model = Write("shaped.json", Main::ModelText(Quor, Settings, "2.0.0.0"));
+    const std::vector<std::string> Answers =
+        CheckExports(Model, Kit::RepoData(Case.Table), Case.Table);
+    // Every rule and the fallback answered some row.
+    std::set<std::string> Distinct(Answers.begin(), Answers.end());
+    EXPECT_GE(Distinct.size(), 3u) << Case.Table;
+  }
 }
 
 }  // namespace

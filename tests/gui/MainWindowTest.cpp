@@ -155,9 +155,16 @@ void TMainWindowTest::StartStateIsTheDesignedOne() {
   QCOMPARE(Child<QRadioButton>("rgMoveItem1")->text(), QStringLiteral("Not valid"));
   QCOMPARE(Child<QPushButton>("btSaveMove")->text(), QStringLiteral("Save move"));
 
+  // The tab "Main" as designed, shown at start; the workbench's groups on a tab of their own.
   auto* Tabs = Child<QTabWidget>("Ribbon1Tabs");
-  QCOMPARE(Tabs->count(), 1);
+  QCOMPARE(Tabs->count(), 2);
   QCOMPARE(Tabs->tabText(0), QStringLiteral("Main"));
+  QCOMPARE(Tabs->currentIndex(), 0);
+  QCOMPARE(Tabs->tabText(1), QStringLiteral("Workbench"));
+  for (const char* Group : {"RibbonGroup1", "RibbonGroup2", "RibbonGroup3"})
+    QCOMPARE(Child<QWidget>(Group)->parentWidget(), Tabs->widget(0));
+  for (const char* Group : {"RibbonGroup4", "RibbonGroup5", "RibbonGroup6"})
+    QCOMPARE(Child<QWidget>(Group)->parentWidget(), Tabs->widget(1));
   QCOMPARE(Child<QLabel>("RibbonGroup1Caption")->text(), QStringLiteral("File"));
   QCOMPARE(Child<QLabel>("RibbonGroup2Caption")->text(), QStringLiteral("Calculate"));
   QCOMPARE(Child<QLabel>("RibbonGroup3Caption")->text(), QStringLiteral("Help"));
@@ -666,6 +673,7 @@ void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
   QTest::keyClick(FWindow.get(), Qt::Key_O, Qt::ControlModifier);
   QVERIFY(Child<QToolButton>("acEvaluateRibbonItem")->parentWidget()->objectName() ==
           QStringLiteral("RibbonGroup4"));
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
 
   // The dialog: three folds, seed 4.
   bool Asked = false;
@@ -726,6 +734,7 @@ void TMainWindowTest::EvaluateAsksHowAndShowsTheSummaryThatSavesItsReport() {
 }
 
 void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
   const QString Model = FFolder->filePath(QStringLiteral("example.model.json"));
   FDialogs->Names.push_back(Model.toStdString());
   QTest::mouseClick(Child<QToolButton>("acSaveModelRibbonItem"), Qt::LeftButton);
@@ -743,6 +752,7 @@ void TMainWindowTest::SaveModelThenOpenModelAnswersWithoutTheText() {
 }
 
 void TMainWindowTest::TheDataViewListsTheLinesSortably() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
   auto* Panel = Child<QWidget>("pnlData");
   QVERIFY(!Panel->isVisible());
   QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
@@ -773,6 +783,7 @@ void TMainWindowTest::TheDataViewListsTheLinesSortably() {
 }
 
 void TMainWindowTest::TheRulesPictureFollowsTheChosenRule() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
   auto* Memo = Child<QPlainTextEdit>("mmQuorvine");
   Memo->setPlainText(
       QStringLiteral("10; 50; low\n20; 70; low\n30; 10; low\n80; 20; high\n"
