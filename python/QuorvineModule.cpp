@@ -4,21 +4,23 @@
 // command line's learning, and returns the saved model's text; answering reads that text back.
 // No engine object outlives a call, so an estimator is its model text.
 
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
-
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/Export.h"
 #include "core/Learning.h"
 #include "core/Model.h"
+#include "core/TableLearning.h"
 #include "core/TableRobust.h"
 #include "engine/Quor.h"
+#include "engine/RuleText.h"
 #include "engine/Settings.h"
 #include "import/Import.h"
 #include "import/RawTable.h"
@@ -134,7 +136,8 @@ std::string Fit(const std::vector<std::string>& Names, const py::list& Columns,
   std::vector<TPyColumn> All = ReadColumns(Names, Columns);
   TPyColumn Target = ReadColumn(AnswerName, Answer);
   if (NumericAnswer == Target.Words)
-    throw py::value_error(NumericAnswer ? "the answers must be numbers" : "the answers must be words");
+    throw py::value_error(NumericAnswer ? "the answers must be numbers"
+                                        : "the answers must be words");
   if (!All.empty() && Target.Rows() != All.front().Rows())
     throw py::value_error("X has " + std::to_string(All.front().Rows()) + " rows, y " +
                           std::to_string(Target.Rows()));
@@ -210,7 +213,8 @@ py::dict Answer(const std::string& ModelText, const py::list& Columns) {
     Factors::TExplanation Found;
     try {
       if (Model.Quor.RobustOnOwnData()) {
-        Found = Model.Quor.ExplainRow(Main::QuestionRow(Table, Model.Quor.Robust().Schema, Question));
+        Found =
+            Model.Quor.ExplainRow(Main::QuestionRow(Table, Model.Quor.Robust().Schema, Question));
       } else {
         Found = Model.Quor.Explain(Table.QuestionToLearning(Question));
         Found.Text = Table.AnswerToUser(Found.Text);
@@ -223,7 +227,8 @@ py::dict Answer(const std::string& ModelText, const py::list& Columns) {
     const Robust::TRuleSet& Set = Model.Quor.Robust();
     double Sure = std::nan("");
     if (Set.Learned)
-      Sure = Found.RobustRule >= 0 ? Set.Rules[Found.RobustRule].Confidence : Set.FallbackConfidence;
+      Sure =
+          Found.RobustRule >= 0 ? Set.Rules[Found.RobustRule].Confidence : Set.FallbackConfidence;
     else if (Found.Answers.size() == 1)
       Sure = 1.0;  // exact rules hold on every learning line they match
     if (Found.Answers.size() != 1) {
@@ -234,7 +239,8 @@ py::dict Answer(const std::string& ModelText, const py::list& Columns) {
       Answers.append(Found.Answers.front());
     }
     Confidence.append(Sure);
-    Rules.append(Set.Learned ? Found.RobustRule : (Found.Matched.empty() ? -1 : Found.Matched.front().Rule));
+    Rules.append(Set.Learned ? Found.RobustRule
+                             : (Found.Matched.empty() ? -1 : Found.Matched.front().Rule));
     Reasons.append(Found.Reason.empty() ? Found.Text : Found.Reason);
   }
   py::dict Out;
@@ -263,7 +269,7 @@ py::list RulesOf(const std::string& ModelText) {
   const Factors::TRules& Rules = Model.Quor.Rules();
   for (int I = 0; I < Rules.Count(); ++I) {
     py::dict Item;
-    Item["text"] = Model.Quor.RuleText(I);
+    Item["text"] = Factors::RuleText(Model.Quor, *Rules.Get(I));
     Item["matched"] = Rules.Get(I)->NumOfCasesFull();
     Item["correct"] = Rules.Get(I)->NumOfCasesCorrect();
     Item["confidence"] = 1.0;
@@ -281,11 +287,28 @@ py::dict Describe(const std::string& ModelText) {
   Out["columns"] = Names;
   Out["answer"] = Table.Columns.back().Name;
   Out["mode"] = std::string(Main::LearnModeName(Model.Settings.LearnMode));
-  const bool Numeric = Model.Quor.Robust().Learned ? Model.Quor.Robust().NumericAnswer
-                                                    : Table.Columns.back().Type == Import::ctNumerical;
+  const bool Numeric = Model.Quor.Robust().Learned
+                           ? Model.Quor.Robust().NumericAnswer
+                           : Table.Columns.back().Type == Import::ctNumerical;
   Out["numeric_answer"] = Numeric;
   Out["classes"] = Table.Columns.back().Words;
   return Out;
+}
+
+std::string Export(const std::string& ModelText, const std::string& Kind,
+                   const std::string& Table) {
+  const auto Language = Main::ParseExportLanguage(Kind);
+  if (!Language) throw py::value_error("kind must be 'sql', 'python' or 'c', not '" + Kind + "'");
+  TReadModel Model(ModelText);
+  Main::TExportOptions Options;
+  Options.Language = *Language;
+  Options.Table = Table;
+  Options.Source = "a quorvine estimator";
+  try {
+    return Main::ExportModel(Model.Quor, Model.Settings, Options);
+  } catch (const Main::EExportError& E) {
+    throw py::value_error(E.what());
+  }
 }
 
 }  // namespace
@@ -295,6 +318,7 @@ PYBIND11_MODULE(_quorvine, Module) {
   Module.def("fit", &Fit, "Learns a table of columns and returns the model's text");
   Module.def("answer", &Answer, "Answers the rows of columns with a model's text");
   Module.def("rules", &RulesOf, "The rules of a model's text");
+  Module.def("export", &Export, "A model's rules as SQL, Python or C text");
   Module.def("describe", &Describe, "What a model's text was learned on");
   Module.def("version", [] { return Main::BuiltVersionText(); });
   Module.def("model_format_version", [] { return Main::ModelFormatVersion; });

@@ -6,7 +6,6 @@ is copying a string, and a model saved here answers in ``quorvine-cli answer --m
 as it answers here.
 """
 
-import json
 import numbers
 
 import numpy as np
@@ -296,13 +295,16 @@ class RuleClassifier(ClassifierMixin, _RuleEstimator):
         """A fitted classifier from a model file that this module or quorvine-cli wrote."""
         with open(path, encoding="utf-8") as source:
             text = source.read()
-        estimator = cls(mode=json.loads(text).get("settings", {}).get("mode", "robust"))
+        estimator = cls()
         info = estimator._adopt_model(text)
+        estimator.mode = info["mode"]
         if info["numeric_answer"]:
             raise ValueError(f"{path}: the model answers numbers: read it with RuleRegressor")
         estimator.classes_ = np.array(info["classes"], dtype=object)
         estimator._class_of = {w: i for i, w in enumerate(info["classes"])}
-        estimator._prior = np.array(info["class_shares"], dtype=np.float64)
+        # A model keeps no class frequencies: a read model shares the rest of a confidence
+        # evenly, and its "I don't know" rows get the first class.
+        estimator._prior = np.full(len(info["classes"]), 1.0 / max(len(info["classes"]), 1))
         return estimator
 
 
@@ -339,7 +341,9 @@ class RuleRegressor(RegressorMixin, _RuleEstimator):
             text = source.read()
         estimator = cls()
         info = estimator._adopt_model(text)
+        estimator.mode = info["mode"]
         if not info["numeric_answer"]:
             raise ValueError(f"{path}: the model answers words: read it with RuleClassifier")
-        estimator._median = float(info["median"])
+        # A model keeps no median of its answers: rows no rule answers are NaN.
+        estimator._median = float("nan")
         return estimator

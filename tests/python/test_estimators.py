@@ -2,6 +2,7 @@
 equal to the command line's on the shared tables."""
 
 import csv
+import json
 import os
 import pickle
 import subprocess
@@ -23,12 +24,8 @@ SOURCE = os.environ["QV_SOURCE_DIR"]
 CLI = os.environ["QV_CLI"]
 REAL = os.path.join(SOURCE, "data", "real")
 
-# check_estimator's checks that do not apply, each with why. Nothing else is skipped.
-SKIPPED = {
-    # The classifier answers with the answering rule's confidence spread over the classes:
-    # predict_proba's arg-max is the predicted class, but a rule that tolerates noise does not
-    # promise probabilities calibrated the way this check measures them on ten random rows.
-}
+# check_estimator's checks that do not apply, each with why: none today, every check runs.
+SKIPPED = set()
 
 
 def read_csv(name):
@@ -119,8 +116,22 @@ class PandasAndSearchTest(unittest.TestCase):
         )
         answer = pd.Series(["yes", "no", "yes", "yes", "no", "no"] * 5, name="play")
         model = quorvine.RuleClassifier().fit(frame, answer)
-        self.assertEqual(set(model.predict(frame)), {"yes", "no"} & set(model.predict(frame)))
+        self.assertLessEqual(set(model.predict(frame)), {"yes", "no"})
         self.assertGreater(model.score(frame, answer), 0.8)
+        # A word the table never held and a missing number are answered too.
+        unseen = pd.DataFrame({"outlook": ["fog"], "colour": ["red"], "wind": [np.nan]})
+        self.assertIn(model.predict(unseen)[0], {"yes", "no"})
+
+    def test_export_runs_as_python(self):
+        model = quorvine.RuleClassifier(mode="exact").fit(self.X, self.y)
+        space = {}
+        exec(compile(model.export("python"), "exported", "exec"), space)  # our own export
+        exported = space["predict_many"](self.X.to_dict("records"))
+        mine = model._answers(self.X)["answers"]
+        for theirs, answer in zip(exported, mine):
+            self.assertEqual(theirs, answer if answer is not None else theirs)
+            if answer is None:
+                self.assertIn(theirs, ("I don't know", "several answers"))
 
     def test_mode_is_checked(self):
         with self.assertRaisesRegex(ValueError, "mode"):
@@ -146,8 +157,8 @@ class ModelFilesTest(unittest.TestCase):
             back = quorvine.RuleRegressor.from_model(path)
             np.testing.assert_allclose(back.predict(X), model.predict(X))
             row = ";".join(str(v) for v in X.iloc[0]) + ";?"
-            out = cli("answer", "--model", path, "-q", row)
-            answer = float(out.strip().splitlines()[-1].split(":")[-1])
+            out = cli("answer", "--model", path, "-q", row, "--json")
+            answer = float(json.loads(out)["answers"][0])
             self.assertAlmostEqual(answer, model.predict(X.iloc[:1])[0], places=6)
 
 
@@ -161,8 +172,6 @@ class SameAsCommandLineTest(unittest.TestCase):
         for row in rows:
             questions += ["-q", ";".join("" if pd.isna(v) else str(v) for v in row) + ";?"]
         out = cli("calc", path, "--mode", mode, "--json", *questions)
-        import json
-
         return json.loads(out)["answers"]
 
     def test_predict_equals_calc(self):
@@ -205,9 +214,9 @@ class SameFoldsAsEvaluateTest(unittest.TestCase):
                 check = os.path.join(folder, f"test{k}.csv")
                 iris.iloc[train].to_csv(learn, index=False, quoting=csv.QUOTE_MINIMAL)
                 iris.iloc[test].to_csv(check, index=False, quoting=csv.QUOTE_MINIMAL)
-                import json
-
-                report = json.loads(cli("evaluate", learn, "--test", check, "--json"))
+                report = json.loads(
+                    cli("evaluate", learn, "--test", check, "--mode", "robust", "--json")
+                )
                 total += report["correct"]
             self.assertEqual(right, total)
             self.assertAlmostEqual(mine, total / len(y))
