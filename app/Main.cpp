@@ -83,6 +83,8 @@ TForm1::TForm1(TPort& Port) : FPort(Port), FKernelMessages(Port.Messages) {
   pnlRules.Visible = false;
   cbRules.Hint = "Show or hide the learned rules";
   pnlData.Visible = false;
+  cbDataOnly.Caption = "Table only";
+  cbDataOnly.Hint = "Show the table instead of the learning text, which stays what is learned";
   imRulesPicture.Visible = false;
 
   for (const TActionInfo& Info : ActionTable()) (this->*Info.State).Caption = Info.Caption;
@@ -147,6 +149,7 @@ void TForm1::acNewExecute() {
   FFile.clear();
   FFileIsTable = false;
   FTable.reset();
+  FTableFormat.reset();
   edMask.Text.clear();
   mmQuorvine.Clear();
   UpdateTitle();
@@ -167,20 +170,44 @@ void TForm1::FillDataView() {
   std::vector<std::string> Lines = TooBig ? FTooBigData : mmQuorvine.Lines();
   if (TooBig && !Lines.empty() && IsMaskLine(Lines[0])) Lines.erase(Lines.begin());
   const bool Visible = tbData.Visible;
-  static_cast<TDataTable&>(tbData) =
-      BuildDataTable(Lines, edMask.Text, Table ? FTable.get() : nullptr);
+  // A table's own text, edited since it was read, is shown as that table reads now.
+  std::optional<Import::TTable> Edited;
+  if (FTableFormat && !Table) {
+    try {
+      Edited = Import::ImportTable(Lines, *FTableFormat, FFile, {});
+    } catch (const std::exception&) {
+      Edited.reset();  // not a table as it stands: its lines as they are
+    }
+  }
+  static_cast<TDataTable&>(tbData) = BuildDataTable(Lines, edMask.Text,
+                                                    Edited  ? &*Edited
+                                                    : Table ? FTable.get()
+                                                            : nullptr);
   tbData.Visible = Visible;
 }
 
 void TForm1::FillPicture() {
   if (!imRulesPicture.Visible) return;
+  // A table learned robustly was read as its own values, not as learning lines.
+  if (FTableFormat && FTable && FQuor->Robust().Learned) {
+    const Robust::TData Data = TableData(*FTable);
+    FillRulesPicture(*FQuor, imRulesPicture, &Data);
+    return;
+  }
   FillRulesPicture(*FQuor, imRulesPicture);
 }
 
 void TForm1::acDataViewExecute() {
   acDataView.Checked = !acDataView.Checked;
   pnlData.Visible = acDataView.Checked;
+  // Without the table the learning text is always shown.
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
   FillDataView();
+}
+
+void TForm1::cbDataOnlyClick() {
+  cbDataOnly.Checked = !cbDataOnly.Checked;
+  mmQuorvine.Visible = !(pnlData.Visible && cbDataOnly.Checked);
 }
 
 void TForm1::acRulesPictureExecute() {
@@ -211,6 +238,7 @@ void TForm1::acOpenExecute() {
   ClearLearnedView();
 
   FTable.reset();
+  FTableFormat.reset();
   FFileIsTable = false;
 
   TWaitCursor Wait(FPort.Screen);
@@ -259,19 +287,38 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   // From here on FFile names a table: Save asks for a name even when reading it fails below.
   FFileIsTable = true;
   Import::TTable Table = Import::ImportTable(Loaded.Lines, Format, FFile, {});
-  FEncoding = TEncoding::Ansi;
-  FDataEndsWithLineBreak = true;
+  // The table is shown as the file has it, in its own units; Calculate learns what is shown
+  // and Save writes it back in its format.
+  FEncoding = Loaded.Encoding;
+  FDataEndsWithLineBreak = Loaded.EndsWithLineBreak;
+  FLineBreak = Loaded.LineBreak;
   FTooBigData.clear();
-  std::vector<std::string> Lines = Table.LearningLines();
-  FTableLines = Lines;
-  mmQuorvine.Assign(Lines, true);
-  Lines.insert(Lines.begin(), Table.Mask);
-  FData = std::move(Lines);
+  FTableFormat = Format;
+  FTableLines = Loaded.Lines;
+  mmQuorvine.Assign(Loaded.Lines, Loaded.EndsWithLineBreak);
+  FData = Loaded.Lines;
   edMask.Text = Table.Mask;
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
   if (acChessBoard.Checked) acChessBoardExecute();
   acCalculateExecute();
+}
+
+void TForm1::ReadShownTable() {
+  if (!FTableFormat || (FTable && FData == FTableLines)) return;
+  Import::TTable Table = Import::ImportTable(FData, *FTableFormat, FFile, {});
+  edMask.Text = Table.Mask;
+  FTable = std::make_unique<Import::TTable>(std::move(Table));
+  FTableLines = FData;
+}
+
+void TForm1::WriteTableFile() {
+  TTextFile Out;
+  Out.Encoding = FEncoding;
+  Out.LineBreak = FLineBreak;
+  Out.Lines = mmQuorvine.Lines();
+  Out.EndsWithLineBreak = mmQuorvine.EndsWithLineBreak();
+  FPort.Files.SaveToFile(FFile, Out);
 }
 
 bool TForm1::InTableUnits() const { return FTable && edMask.Text == FTable->Mask; }
@@ -280,6 +327,13 @@ void TForm1::acSaveExecute() {
   bool Chosen = false;
   const std::string Previous = FFile;
   const bool PreviousIsTable = FFileIsTable;
+  // A table shown as its own text is written back as it is.
+  if (FTableFormat && FFileIsTable && !FFile.empty()) {
+    WriteTableFile();
+    acSave.Enabled = false;
+    UpdateTitle();
+    return;
+  }
   // An imported table is never written over with its learning text.
   if (FFileIsTable && !FFile.empty()) {
     // The dialog offers the table's name with .tdf, beside the table.
@@ -317,9 +371,18 @@ void TForm1::acSaveAsExecute() {
   const std::string Previous = FFile;
   const bool PreviousIsTable = FFileIsTable;
   FFile = SaveDialog1.FileName;
-  FFileIsTable = false;
+  // A table saved under a name ending .tdf becomes its learning text; under any other name it
+  // stays the table's own text.
+  const bool AsTable =
+      FTableFormat && !(FFile.size() >= 4 && FFile.compare(FFile.size() - 4, 4, ".tdf") == 0);
+  FFileIsTable = AsTable;
   try {
-    WriteLearningFile();
+    if (AsTable) {
+      WriteTableFile();
+    } else {
+      if (FTableFormat) ShowTableAsLearningText();
+      WriteLearningFile();
+    }
   } catch (...) {
     FFile = Previous;
     FFileIsTable = PreviousIsTable;
@@ -327,6 +390,17 @@ void TForm1::acSaveAsExecute() {
   }
   acSave.Enabled = false;
   UpdateTitle();
+}
+
+void TForm1::ShowTableAsLearningText() {
+  FData = mmQuorvine.Lines();
+  ReadShownTable();
+  std::vector<std::string> Lines = FTable->LearningLines();
+  FTableFormat.reset();
+  FTableLines = Lines;
+  mmQuorvine.Assign(Lines, true);
+  FData = std::move(Lines);
+  edMask.Text = FTable->Mask;
 }
 
 void TForm1::WriteLearningFile() {
@@ -350,6 +424,7 @@ void TForm1::WriteLearningFile() {
 }
 
 void TForm1::LoadDataFile(const std::string& AFile) {
+  FTableFormat.reset();
   FLearnedKey.reset();
   Main::LoadDataFile(*FQuor, FPort.Files, AFile, FData);
 }
@@ -474,6 +549,7 @@ void TForm1::acCalculateExecute() {
     TWaitCursor Wait(FPort.Screen);
     const bool TooBig = IsTooBigWarning();
     if (!TooBig) FData = mmQuorvine.Lines();
+    ReadShownTable();
     FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
     // One learning serves every question while nothing it reads has changed.
     TLearningKey Key = LearningKey(TooBig);
@@ -482,9 +558,18 @@ void TForm1::acCalculateExecute() {
       LearnWithProgress(*FQuor, [&] {
         FQuor->Clear();
         FQuor->ProcessMask(edMask.Text);
+        // Rules over the table opened read in its units while its mask stands.
+        FQuor->SetTableUnits(InTableUnits() ? FTable->RuleUnits()
+                                            : std::vector<Factors::TColumnUnits>());
+        // A table shown as its own text: the robust learner reads its values, the exact one
+        // its learning lines.
+        if (FTableFormat && acRobust.Checked)
+          FQuor->SetRobustData(TableData(*FTable));
+        else if (FTableFormat)
+          FQuor->SetValuesFromStringList(FTable->LearningLines());
         // Data too big to show still holds the mask line that Open put into the mask edit; it
         // describes the columns and is no learning line.
-        if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
+        else if (TooBig && !FData.empty() && IsMaskLine(FData[0]) && FData[0] == edMask.Text)
           FQuor->SetValuesFromStringList(std::vector<std::string>(FData.begin() + 1, FData.end()));
         else
           FQuor->SetValuesFromStringList(FData);
@@ -537,6 +622,7 @@ void TForm1::edQuestionKeyDown(std::uint16_t Key, TShiftState /*Shift*/) {
 }
 
 void TForm1::acSeriesExecute() {
+  FTableFormat.reset();
   mmQuorvine.Clear();
   FLearnedKey.reset();
   FQuor->Clear();  // no column descriptors while the series is read
@@ -744,6 +830,7 @@ void TForm1::acOpenModelExecute() {
   FTooBigData.clear();
   UpdateTitle();
   FTable = Model.Table ? std::make_unique<Import::TTable>(*Model.Table) : nullptr;
+  FTableFormat.reset();
   FTableLines.clear();
   edMask.Text = FTable ? FTable->Mask : std::string();
   mmQuorvine.Clear();
@@ -1008,6 +1095,7 @@ void TForm1::btSaveMoveClick() {
   if (!Contains(Mask, "[x]") || !Contains(Mask, "[y]")) {
     if (!FPort.Messages.Confirm(std::string(ChessMatrixQuestion))) return;
     edMask.Text = ChessMask;
+    FTableFormat.reset();
     mmQuorvine.Clear();
     edQuestion.Text = ChessQuestion;
   }

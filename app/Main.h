@@ -123,6 +123,8 @@ class TForm1 {
   // Shows or hides the data view beside the learning text: its lines as a table, kept up to
   // date with every change of the text.
   void acDataViewExecute();
+  // The data view's "Table only": the table instead of the learning text, or beside it.
+  void cbDataOnlyClick();
   // Shows or hides the picture of the rules: the learned lines on two numeric columns.
   void acRulesPictureExecute();
   // The axes of the picture, as indices into imRulesPicture.Columns.
@@ -194,6 +196,7 @@ class TForm1 {
   // own; both hidden at start.
   TPanel pnlData;
   TDataTable tbData;
+  TCheckBox cbDataOnly;
   TRulesPicture imRulesPicture;
   TRadioGroup rgChessMen;
   TRadioGroup rgMove;
@@ -243,9 +246,16 @@ class TForm1 {
   void ClearLearnedView();
   // Writes the learning text to FFile.
   void WriteLearningFile();
+  // Shows the table as its learning text (the mask in the mask edit, scaled learning lines), as
+  // a learning file of it holds.
+  void ShowTableAsLearningText();
   bool IsTooBigWarning() const;
   // Shows an imported table as learning text and calculates.
   void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
+  // Reads the shown table text again when it changed since FTable was read from it.
+  void ReadShownTable();
+  // Writes the shown table text to FFile as it is.
+  void WriteTableFile();
   // True while the question and answers are in the imported table's units: a table was opened
   // and its mask is still the mask in use.
   bool InTableUnits() const;
@@ -321,7 +331,10 @@ class TForm1 {
   // The table behind the learning text, and whether FFile names a table, which Save must not
   // write over with learning text.
   std::unique_ptr<Import::TTable> FTable;
-  std::vector<std::string> FTableLines;  // the learning text Open made of it
+  std::vector<std::string> FTableLines;  // the text FTable was read from, as shown
+  // The learning text is a CSV or ARFF table's own text, in this format: Calculate reads what
+  // is shown as a table, and Save writes it back as such. None for a learning text.
+  std::optional<Import::TFormat> FTableFormat;
   bool FFileIsTable = false;
 };
 

@@ -143,14 +143,66 @@ void RuleLines(const Factors::TQuor& Quor, const Factors::TRule* Exact, int Rule
   }
 }
 
+// The picture of rules learned from robust data: the data's own numeric columns and rows.
+void FillFromRobustData(const Robust::TRuleSet& Robust, const Robust::TData& Data,
+                        TRulesPicture& Picture) {
+  std::vector<int> Numeric;
+  for (size_t C = 0; C < Data.Schema.Columns.size(); ++C)
+    if (!Data.Schema.Columns[C].IsWord()) {
+      Numeric.push_back(static_cast<int>(C));
+      Picture.Columns.push_back(Data.Schema.Columns[C].Name);
+    }
+  if (Numeric.size() < 2) {
+    Picture.Note = "The picture needs two numeric columns; this table has " +
+                   std::to_string(Numeric.size()) + ".";
+    return;
+  }
+  const int Count = static_cast<int>(Numeric.size());
+  if (Picture.XColumn < 0 || Picture.XColumn >= Count) Picture.XColumn = 0;
+  if (Picture.YColumn < 0 || Picture.YColumn >= Count) Picture.YColumn = Picture.XColumn == 0;
+  const int X = Numeric[Picture.XColumn], Y = Numeric[Picture.YColumn];
+  const int Rule =
+      Picture.Rule >= 0 && Picture.Rule < static_cast<int>(Robust.Rules.size()) ? Picture.Rule : -1;
+  const Robust::TColumnInfo& Answer = Data.Schema.Answer;
+  for (int R = 0; R < Data.Rows(); ++R) {
+    const double XV = Data.Values[X][R], YV = Data.Values[Y][R], A = Data.Answers[R];
+    if (Robust::IsMissing(XV) || Robust::IsMissing(YV) || Robust::IsMissing(A)) continue;
+    const std::string Text = Answer.IsWord() && A >= 0 && A < Answer.Words.size()
+                                 ? Answer.Words[static_cast<size_t>(A)]
+                                 : Robust::NumberText(A);
+    auto Found = std::find(Picture.Classes.begin(), Picture.Classes.end(), Text);
+    if (Found == Picture.Classes.end()) Found = Picture.Classes.insert(Picture.Classes.end(), Text);
+    TPlotPoint Point{XV, YV, static_cast<int>(Found - Picture.Classes.begin()), false};
+    if (Rule >= 0) {
+      std::vector<double> Row;
+      for (const std::vector<double>& Column : Data.Values) Row.push_back(Column[R]);
+      Point.Marked = Robust.Rules[Rule].Matches(Row);
+    }
+    Picture.Points.push_back(Point);
+  }
+  if (Rule < 0) return;
+  for (const Robust::TCondition& C : Robust.Rules[Rule].Conditions) {
+    if (C.Term.Kind != Robust::tkColumn || C.Column >= 0 ||
+        (C.Operation != Robust::opAtMost && C.Operation != Robust::opAbove))
+      continue;
+    if (C.Term.A == X) Picture.Lines.push_back({true, C.Value});
+    if (C.Term.A == Y) Picture.Lines.push_back({false, C.Value});
+  }
+}
+
 }  // namespace
 
-void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture) {
+void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture,
+                      const Robust::TData* RobustData) {
   Picture.Columns.clear();
   Picture.Classes.clear();
   Picture.Points.clear();
   Picture.Lines.clear();
   Picture.Note.clear();
+  if (RobustData != nullptr && Quor.Robust().Learned) {
+    FillFromRobustData(Quor.Robust(), *RobustData, Picture);
+    return;
+  }
   std::vector<int> Numeric;  // positions in a line
   NumericColumns(Quor, Numeric, Picture.Columns);
   if (Numeric.size() < 2) {

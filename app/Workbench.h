@@ -72,6 +72,9 @@ struct TRulesPicture : TControl {
 
 // Fills the picture from the learned engine with its axes and chosen rule as they stand
 // (indices out of range fall back to the first columns; a rule row of no rule marks nothing).
-void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture);
+// RobustData, when given, are the rows robust learning read in place of learning lines (a
+// table's own values), which the picture then shows in the table's units.
+void FillRulesPicture(const Factors::TQuor& Quor, TRulesPicture& Picture,
+                      const Robust::TData* RobustData = nullptr);
 
 }  // namespace Main

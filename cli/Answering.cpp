@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/TableOptions.h"
+#include "core/Learning.h"
 #include "core/TableRobust.h"
 #include "engine/Factors.h"
 #include "import/Import.h"
@@ -43,7 +44,7 @@ void ReportLearned(std::ostream& Out, const Factors::TQuor& Quor, const TAnswerO
     Result["repeated_rows"] = Table->RepeatedRows;
   }
   Result["answers"] = Json::array();
-  if (Quor.Robust().Learned) Result["reasons"] = Json::array();
+  if (Main::LearnedMode(Quor).GivesReasons) Result["reasons"] = Json::array();
 
   if (Options.AsJson) return;
   if (Table) Out << TableSummary(*Table, Rows) << "\n";
@@ -62,7 +63,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
   bool Answered = true;
   if (Questions.empty() && !Options.AsJson) Out << "No question: give one with -q.\n";
   Result["answers"] = Json::array();
-  if (Quor.Robust().Learned) Result["reasons"] = Json::array();
+  if (Main::LearnedMode(Quor).GivesReasons) Result["reasons"] = Json::array();
   Result["results"] = Json::array();
   if (Options.Explain) Result["explanations"] = Json::array();
   const Factors::TCategoryCounts Learned = Quor.CategoryCounts();
@@ -96,7 +97,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
           << "\": " << Quor.AnswerExplanation() << "\n";
     Result["answers"].push_back(Text);
     Result["results"].push_back(AnswerJson(Question, Explanation));
-    if (Quor.Robust().Learned) Result["reasons"].push_back(Reason);
+    if (Main::LearnedMode(Quor).GivesReasons) Result["reasons"].push_back(Reason);
     if (Options.Explain)
       Result["explanations"].push_back(ExplanationJson(Quor, Question, Explanation));
     if (Options.AsJson) continue;

@@ -210,6 +210,9 @@ class TCalcCommand : public ICommand {
       FLearning.Apply(FQuor);
       FQuor.Clear();
       FQuor.ProcessMask(Mask);
+      // Rules over a table read in its units, unless --mask gave the columns other meanings.
+      FQuor.SetTableUnits(FTable && Mask == FTable->Mask ? FTable->RuleUnits()
+                                                         : std::vector<Factors::TColumnUnits>());
       const int MaskColumns = FQuor.Factors().Count();
       FQuor.SetValuesFromStringList(Lines);
       if (FTable && FLearning.Mode.Robust()) FQuor.SetRobustData(Main::TableData(*FTable));

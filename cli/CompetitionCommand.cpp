@@ -18,6 +18,7 @@
 #include "cli/StandardFiles.h"
 #include "cli/TableOptions.h"
 #include "core/DataSet.h"
+#include "core/Learning.h"
 #include "core/SafeFile.h"
 #include "core/System.h"
 #include "engine/Errors.h"
@@ -157,10 +158,7 @@ TVerdict Judge(const std::string& ResultLine) {
   return Verdict;
 }
 
-int RulesLearned(const Factors::TQuor& Quor) {
-  return Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size())
-                               : Quor.Rules().Count();
-}
+int RulesLearned(const Factors::TQuor& Quor) { return Main::LearnedMode(Quor).RuleCount(Quor); }
 
 // A finished run: its summary, seed and time, and how the held-back lines were answered.
 struct TOutcome {

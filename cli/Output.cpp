@@ -275,6 +275,7 @@ void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
   Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
   Out << "Koefs: " << Quor.Factors().KoefsNumber() << "\n";
   Out << "Rules: " << Quor.Rules().Count() << "\n";
+  if (const std::string Note = Factors::ScaledFormNote(Quor); !Note.empty()) Out << Note << "\n";
   int Number = 0;
   for (const Factors::TRule* Rule : Quor.Rules().Items()) {
     // The default rule comes last whatever its rank; it matches no line by conditions.

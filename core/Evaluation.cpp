@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/DataSet.h"
+#include "core/Learning.h"
 #include "core/TableRobust.h"
 #include "engine/Rules.h"
 #include "engine/Settings.h"
@@ -194,9 +195,9 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     Quor.Learn();
   Figures.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Figures.Partial = Quor.SearchStopped();
-  Figures.BudgetSpent = Quor.Robust().Learned && Quor.Robust().BudgetSpent;
-  Figures.Rules =
-      Quor.Robust().Learned ? static_cast<int>(Quor.Robust().Rules.size()) : Quor.Rules().Count();
+  const TLearnModeInfo& Learned = LearnedMode(Quor);
+  Figures.BudgetSpent = Learned.BudgetSpent(Quor);
+  Figures.Rules = Learned.RuleCount(Quor);
 
   for (const TExample* Example : Tests) {
     TPrediction Prediction;

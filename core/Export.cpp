@@ -224,7 +224,6 @@ void TakeRobustRules(const Factors::TQuor& Quor, TXModel& M) {
 }
 
 TXModel BuildModel(const Factors::TQuor& Quor, const TModelSettings& Settings) {
-  if (!Quor.Learned()) throw EExportError("the model holds no rules");
   const Factors::TFactors& F = Quor.Factors();
   const Import::TTable* Table = Settings.Table ? &*Settings.Table : nullptr;
   TXModel M;

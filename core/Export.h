@@ -56,7 +56,9 @@ std::vector<TExportColumn> ExportColumns(const Factors::TQuor& Quor,
                                          const TModelSettings& Settings);
 
 // The learned rules of Quor, read from a model with Settings, in the language of Options.
-// Throws EExportError for an engine that learned nothing.
+// A model without rules answers "I don't know" to every row. Throws EExportError for a model
+// whose parts do not fit: a rule on a derived value without its formula, robust rules of other
+// columns.
 std::string ExportModel(const Factors::TQuor& Quor, const TModelSettings& Settings,
                         const TExportOptions& Options);
 

@@ -42,13 +42,31 @@ void TLearnSettings::ApplyToEngine(Factors::TQuor& Quor) const {
   Quor.SetSearchThreads(Threads);
 }
 
+namespace {
+
+int ExactRules(const Factors::TQuor& Quor) { return Quor.Rules().Count(); }
+bool NoBudget(const Factors::TQuor& /*Quor*/) { return false; }
+int RobustRules(const Factors::TQuor& Quor) { return static_cast<int>(Quor.Robust().Rules.size()); }
+bool RobustBudgetSpent(const Factors::TQuor& Quor) { return Quor.Robust().BudgetSpent; }
+
+}  // namespace
+
 const std::vector<TLearnModeInfo>& LearnModes() {
   static const std::vector<TLearnModeInfo> Modes = {
-      {Factors::lmExact, "exact", "search every chain of values (the window's learning)"},
+      {Factors::lmExact, "exact", "search every chain of values (the window's learning)",
+       ExactRules, NoBudget, false},
       {Factors::lmRobust, "robust",
-       "rules that tolerate noise, learned within --budget, one answer for every question"},
+       "rules that tolerate noise, learned within --budget, one answer for every question",
+       RobustRules, RobustBudgetSpent, true},
   };
   return Modes;
+}
+
+const TLearnModeInfo& LearnedMode(const Factors::TQuor& Quor) {
+  const Factors::TLearnMode Mode = Quor.Robust().Learned ? Factors::lmRobust : Factors::lmExact;
+  for (const TLearnModeInfo& Info : LearnModes())
+    if (Info.Mode == Mode) return Info;
+  return LearnModes().front();
 }
 
 std::string_view LearnModeName(Factors::TLearnMode Mode) {

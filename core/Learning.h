@@ -45,11 +45,17 @@ struct TLearnSettings {
   void ApplyToEngine(Factors::TQuor& Quor) const;
 };
 
-// One learning mode: its name in commands, saved models and messages, and what it does.
+// One learning mode: its name in commands, saved models and messages, what it does, and how
+// what its learning left in an engine reads: the rules that answer (a fallback answer not
+// counted), whether the work budget ran out, and whether each answer names the rule that gave
+// it.
 struct TLearnModeInfo {
   Factors::TLearnMode Mode;
   std::string_view Name;
   std::string_view Help;
+  int (*RuleCount)(const Factors::TQuor& Quor);
+  bool (*BudgetSpent)(const Factors::TQuor& Quor);
+  bool GivesReasons;
 };
 
 // Every learning mode, exact first. A further mode is one more row here besides its learner in
@@ -61,5 +67,9 @@ std::string_view LearnModeName(Factors::TLearnMode Mode);
 std::optional<Factors::TLearnMode> LearnModeOf(std::string_view Name);
 // The names of every mode in order.
 std::vector<std::string> LearnModeNames();
+
+// The mode whose rules Quor answers with: the front ends read what was learned through it, so
+// that they never ask which learner ran.
+const TLearnModeInfo& LearnedMode(const Factors::TQuor& Quor);
 
 }  // namespace Main

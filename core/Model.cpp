@@ -629,6 +629,9 @@ TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor) {
            " columns and its learning lines " + std::to_string(Columns));
   }
   Result.ApplyToEngine(Quor);
+  // The rules of a table's model read in its units; other models in their own.
+  Quor.SetTableUnits(Result.Table ? Result.Table->RuleUnits()
+                                  : std::vector<Factors::TColumnUnits>());
   return Result;
 }
 

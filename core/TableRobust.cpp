@@ -133,7 +133,7 @@ std::vector<double> QuestionRow(const Import::TTable& Table, const Robust::TSche
     const auto Number = Import::ReadNumber(Text, Table.DecimalComma);
     if (!Column.IsWord()) {
       if (!Number || Number->Overflow)
-        throw Import::EImportError("the question's value '" + Text + "' is not a number, and " +
+        throw Import::EImportError("'" + Text + "' is not a number, and " +
                                    ColumnRef(I, Column.Name) + " holds numbers");
       Row.push_back(Number->Value);
       continue;
@@ -144,9 +144,8 @@ std::vector<double> QuestionRow(const Import::TTable& Table, const Robust::TSche
           return Import::ReadNumber(W, Table.DecimalComma).has_value();
         });
     if (Word < 0 && Number && !Column.Words.empty() && !NumberWords)
-      throw Import::EImportError("the question's value " + Text + " is a number, and " +
-                                 ColumnRef(I, Column.Name) + " holds only words, none of them " +
-                                 Text);
+      throw Import::EImportError(Text + " is a number, and " + ColumnRef(I, Column.Name) +
+                                 " holds only words, none of them " + Text);
     Row.push_back(Word < 0 ? Robust::cUnseenWord : Word);
   }
   return Row;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -85,6 +86,15 @@ using Robust::cDefaultWorkBudget;
 // "3 learning lines were dropped: each has the key of a different line read before it"; the
 // count of TQuor::MergedLines, for the front ends. Empty for 0.
 std::string MergedLinesText(int Count);
+
+// How a column of the learning matrix reads in the units of the table it came from, for the
+// rules in words (RuleText.h): the table's name of the column, the power of ten its values are
+// held at, and the table's spelling of each learning word that the table spells otherwise.
+struct TColumnUnits {
+  std::string Name;
+  int Scale = 0;
+  std::unordered_map<std::string, std::string> Words;
+};
 
 // How much a learning pass may prepare before it refuses the table (ELimitError): the derived
 // values of one line, those of all lines together, and the value records. Each derived value or
@@ -167,6 +177,11 @@ class TQuor {
   // Learning lines that SetValuesFromStringList dropped because a different line read before
   // had the same key; Clear sets it to 0.
   int MergedLines() const { return FMergedLines; }
+  // The units of the table the learning matrix came from, one per data column (the answer
+  // last), for the rules in words; empty (the start, and what Clear leaves alone) for the
+  // matrix's own units. The front end that read the table sets them.
+  void SetTableUnits(std::vector<TColumnUnits> Units) { FTableUnits = std::move(Units); }
+  const std::vector<TColumnUnits>& TableUnits() const { return FTableUnits; }
   // Derived values (koefs) that CalculateKoefs puts in front of each line with the factors as
   // they are.
   std::int64_t KoefsPerLine() const;
@@ -389,6 +404,7 @@ class TQuor {
   TValues FValues;
 
   int FMergedLines = 0;
+  std::vector<TColumnUnits> FTableUnits;
   std::string FAnswerExplanation;
   TLearnLimits FLimits;
   // Beside FTriedRulesHash, whose order is kept: membership in constant time.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/Text.h"
 #include "engine/WrapArithmetic.h"
@@ -55,11 +56,99 @@ bool ClassRange(const TFactor& Factor, std::int32_t Value, std::optional<std::in
   return true;
 }
 
+// A value held times 10^Scale in the units it stands for: 18 at scale 1 is "1.8", 20 is "2".
+std::string ScaledNumber(std::int64_t Value, int Scale) {
+  if (Scale <= 0) return std::to_string(Value);
+  const bool Negative = Value < 0;
+  std::string Digits = std::to_string(Negative ? -Value : Value);
+  if (static_cast<int>(Digits.size()) <= Scale) Digits.insert(0, Scale + 1 - Digits.size(), '0');
+  Digits.insert(Digits.size() - Scale, ".");
+  while (Digits.back() == '0') Digits.pop_back();
+  if (Digits.back() == '.') Digits.pop_back();
+  return (Negative ? "-" : "") + Digits;
+}
+
 std::string RangeText(const std::optional<std::int32_t>& Low,
-                      const std::optional<std::int32_t>& High) {
-  if (!Low) return "<= " + std::to_string(*High);
-  if (!High) return "> " + std::to_string(*Low);
-  return "in (" + std::to_string(*Low) + ", " + std::to_string(*High) + "]";
+                      const std::optional<std::int32_t>& High, int Scale = 0) {
+  if (!Low) return "<= " + ScaledNumber(*High, Scale);
+  if (!High) return "> " + ScaledNumber(*Low, Scale);
+  return "in (" + ScaledNumber(*Low, Scale) + ", " + ScaledNumber(*High, Scale) + "]";
+}
+
+// The units of data column DataColumn, none without units or where they do not fit the matrix.
+const TColumnUnits* UnitsOf(const TQuor& Quor, int DataColumn) {
+  const std::vector<TColumnUnits>& Units = Quor.TableUnits();
+  const int Columns = Quor.Factors().Count() - Quor.Factors().KoefsNumber();
+  if (static_cast<int>(Units.size()) != Columns || DataColumn < 0 || DataColumn >= Columns)
+    return nullptr;
+  return &Units[static_cast<size_t>(DataColumn)];
+}
+
+int ColumnScale(const TQuor& Quor, int DataColumn) {
+  const TColumnUnits* Units = UnitsOf(Quor, DataColumn);
+  return Units != nullptr ? Units->Scale : 0;
+}
+
+// The scale of a position's values when dividing by a power of ten gives them in the table's
+// units: a column's own, a difference or sum of columns of one scale; none for a derived value
+// of another unit over scaled columns (a product, a quotient, a square).
+std::optional<int> PlainScale(const TQuor& Quor, int Position) {
+  const TFactors& List = Quor.Factors();
+  const int K = List.KoefsNumber();
+  if (Position >= K) return ColumnScale(Quor, Position - K);
+  const TFactor& Koef = *List.Get(K - 1 - Position);
+  std::vector<int> Scales;
+  for (int C : Koef.KoefColumns()) Scales.push_back(ColumnScale(Quor, C));
+  const bool Same =
+      std::all_of(Scales.begin(), Scales.end(), [&](int Scale) { return Scale == Scales.front(); });
+  if (Scales.empty() || (Same && Scales.front() == 0)) return 0;
+  switch (Koef.KoefOperation()) {
+    case koDifference:
+    case koAbsDifference:
+    case koSum:
+    case koDistance:
+      if (Same) return Scales.front();
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A derived position's formula over the names Name gives its columns (as PositionCaption).
+std::string Formula(const TFactor& Koef, int Position,
+                    const std::function<std::string(int)>& Name) {
+  const std::vector<int>& C = Koef.KoefColumns();
+  switch (Koef.KoefOperation()) {
+    case koDifference:
+      return Name(C[0]) + " - " + Name(C[1]);
+    case koAbsDifference:
+      return "|" + Name(C[0]) + " - " + Name(C[1]) + "|";
+    case koSum:
+      return Name(C[0]) + " + " + Name(C[1]);
+    case koProduct:
+      return Name(C[0]) + " * " + Name(C[1]);
+    case koQuotient:
+      return Name(C[0]) + " / " + Name(C[1]);
+    case koSquare:
+      return Name(C[0]) + "^2";
+    case koSuccessor:
+      return Name(C[0]) + " + 1";
+    case koDistance:
+      return "|" + Name(C[0]) + " - " + Name(C[1]) + "| - |" + Name(C[2]) + " - " + Name(C[3]) +
+             "|";
+    case koNone:
+      break;
+  }
+  return "k" + std::to_string(Position);
+}
+
+// A word of a column as the table spells it.
+std::string TableWord(const TQuor& Quor, int DataColumn, const std::string& Word) {
+  const TColumnUnits* Units = UnitsOf(Quor, DataColumn);
+  if (Units == nullptr) return Word;
+  const auto It = Units->Words.find(Word);
+  return It != Units->Words.end() ? It->second : Word;
 }
 
 const TFactor* ColumnFactor(const TQuor& Quor, int Position) {
@@ -71,13 +160,14 @@ const TFactor* ColumnFactor(const TQuor& Quor, int Position) {
 void Finish(TConditionText& C) {
   switch (C.Op) {
     case coEquals:
-      C.Text = C.Column + " = " + (C.IsWord ? "\"" + C.Word + "\"" : std::to_string(C.Number));
+      C.Text =
+          C.Column + " = " + (C.IsWord ? "\"" + C.Word + "\"" : ScaledNumber(C.Number, C.Scale));
       break;
     case coMissing:
       C.Text = C.Column + " is missing";
       break;
     case coRange:
-      C.Text = C.Column + " " + RangeText(C.Low, C.High);
+      C.Text = C.Column + " " + RangeText(C.Low, C.High, C.Scale);
       break;
     case coUnknown:
       C.Text = C.Column + " is a word never seen in learning";
@@ -95,7 +185,8 @@ TConditionText Condition(int Position, std::string Column, TConditionOp Op) {
 
 // A condition on a column of the learning matrix.
 TConditionText ColumnCondition(const TQuor& Quor, int Position, int Caption, std::int32_t Value) {
-  TConditionText C = Condition(Position, Quor.PositionCaption(Caption), coEquals);
+  TConditionText C = Condition(Position, UnitCaption(Quor, Caption), coEquals);
+  C.Scale = PlainScale(Quor, Caption).value_or(0);
   if (Value == cUnknownCategory) {
     C.Op = coUnknown;
   } else if (IsCode(Value)) {
@@ -106,7 +197,7 @@ TConditionText ColumnCondition(const TQuor& Quor, int Position, int Caption, std
       C.Op = coRange;
     } else if (Value >= 0 && Value < static_cast<std::int32_t>(Words.size())) {
       C.IsWord = true;
-      C.Word = Words[Value];
+      C.Word = TableWord(Quor, Caption - Quor.Factors().KoefsNumber(), Words[Value]);
     }
   }
   C.Number = Value;
@@ -124,7 +215,7 @@ std::vector<TConditionText> KoefConditions(const TQuor& Quor, int Position, std:
   const std::vector<int>& Columns = Koef.KoefColumns();
   auto Column = [&](int I) { return K + Columns[I]; };
   auto Missing = [&](int I) {
-    return Condition(Position, Quor.PositionCaption(Column(I)), coMissing);
+    return Condition(Position, UnitCaption(Quor, Column(I)), coMissing);
   };
   auto Known = [&](int I, std::int32_t V) { return ColumnCondition(Quor, Position, Column(I), V); };
   std::vector<TConditionText> Result;
@@ -173,7 +264,8 @@ std::vector<TConditionText> KoefConditions(const TQuor& Quor, int Position, std:
     for (TConditionText& C : Result) Finish(C);
     return Result;
   }
-  TConditionText C = Condition(Position, Quor.PositionCaption(Position), coEquals);
+  TConditionText C = Condition(Position, UnitCaption(Quor, Position), coEquals);
+  C.Scale = PlainScale(Quor, Position).value_or(0);
   C.Number = Value;
   // A derived value that no known column values give: it comes from a missing one.
   if (IsCode(Value)) C.Op = coMissing;
@@ -191,14 +283,54 @@ std::string DisplayName(const std::string& Name) {
 
 std::string PositionValueText(const TQuor& Quor, int Position, std::int32_t Value) {
   if (IsCode(Value)) return "?";
+  const int Scale = PlainScale(Quor, Position).value_or(0);
   if (const TFactor* Factor = ColumnFactor(Quor, Position)) {
     std::optional<std::int32_t> Low, High;
-    if (ClassRange(*Factor, Value, Low, High)) return RangeText(Low, High);
+    if (ClassRange(*Factor, Value, Low, High)) return RangeText(Low, High, Scale);
     const auto& Words = Factor->ClusterStrings();
     if (Value >= 0 && Value < static_cast<std::int32_t>(Words.size()))
-      return "\"" + Words[Value] + "\"";
+      return "\"" + TableWord(Quor, Position - Quor.Factors().KoefsNumber(), Words[Value]) + "\"";
   }
-  return std::to_string(Value);
+  return ScaledNumber(Value, Scale);
+}
+
+std::string UnitCaption(const TQuor& Quor, int Position) {
+  if (Quor.TableUnits().empty()) return Quor.PositionCaption(Position);
+  const TFactors& List = Quor.Factors();
+  const int K = List.KoefsNumber();
+  if (Position >= K) {
+    const TColumnUnits* Units = UnitsOf(Quor, Position - K);
+    return Units != nullptr && !Units->Name.empty() ? Units->Name : Quor.PositionCaption(Position);
+  }
+  if (!PlainScale(Quor, Position)) return Quor.PositionCaption(Position);
+  return Formula(*List.Get(K - 1 - Position), Position,
+                 [&](int Column) { return UnitCaption(Quor, K + Column); });
+}
+
+std::string ScaledFormNote(const TQuor& Quor) {
+  if (Quor.TableUnits().empty()) return std::string();
+  const TFactors& List = Quor.Factors();
+  const int K = List.KoefsNumber();
+  std::vector<int> Columns;  // scaled columns that a rule shows in a derived value's scaled form
+  for (const TRule* Rule : Quor.Rules().Items()) {
+    const std::vector<std::int32_t>& E = Rule->Elements();
+    for (int P = 0; P < K && P + 1 < static_cast<int>(E.size()); ++P) {
+      if (!IsCondition(E[P]) || PlainScale(Quor, P)) continue;
+      for (int C : List.Get(K - 1 - P)->KoefColumns())
+        if (ColumnScale(Quor, C) > 0 &&
+            std::find(Columns.begin(), Columns.end(), C) == Columns.end())
+          Columns.push_back(C);
+    }
+  }
+  if (Columns.empty()) return std::string();
+  std::sort(Columns.begin(), Columns.end());
+  std::string Note = "Derived values of scaled columns are shown scaled: ";
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    const int C = Columns[I];
+    Note += (I > 0 ? ", " : "") + Quor.PositionCaption(K + C) + " is " + UnitCaption(Quor, K + C) +
+            " times 1" + std::string(static_cast<size_t>(ColumnScale(Quor, C)), '0');
+  }
+  return Note + ".";
 }
 
 std::vector<std::string> FailedConditionTexts(const TQuor& Quor, int Rule,
@@ -267,7 +399,7 @@ TRuleText DescribeRuleText(const TQuor& Quor, const TRule& Rule) {
   const std::int32_t Answer = E.back();
   if (Answer == cSameAsColumn) {
     const int Column = Rule.SameAnswerColumn();
-    R.Answer = "the value of " + (Column >= 0 ? Quor.PositionCaption(Column) : "a column");
+    R.Answer = "the value of " + (Column >= 0 ? UnitCaption(Quor, Column) : "a column");
   } else if (IsCode(Answer)) {
     R.Answer = "no answer";
   } else {

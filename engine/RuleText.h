@@ -33,7 +33,10 @@ struct TConditionText {
   std::int32_t Number = 0;
   std::optional<std::int32_t> Low;
   std::optional<std::int32_t> High;
-  std::string Text;  // c1 = "plus", c2 is missing, petalwidth in (13, 18]
+  // The values above are held times 10^Scale: the text shows them divided back (a column of a
+  // table in its units, TQuor::TableUnits).
+  int Scale = 0;
+  std::string Text;  // c1 = "plus", c2 is missing, petalwidth in (1.3, 1.8]
 };
 
 struct TRuleText {
@@ -65,5 +68,16 @@ std::vector<std::string> ExplanationLines(const TQuor& Quor, const TExplanation&
 
 // A column name as people wrote it: blanks trimmed and a leading mask prefix ("M:") dropped.
 std::string DisplayName(const std::string& Name);
+
+// The caption of a line position in the table's units where Quor has them (TableUnits): a
+// column by the table's name, a difference or sum of columns of one scale as its formula of
+// those names; other derived values keep the scaled names of the mask ("petallength×10 *
+// petalwidth×10"). Without units, TQuor::PositionCaption.
+std::string UnitCaption(const TQuor& Quor, int Position);
+
+// For a rule list over a table: the sentence that says how derived values in the scaled form
+// read ("Derived values of scaled columns are shown scaled: petallength×10 is petallength times
+// 10."), empty when no rule of Quor shows one.
+std::string ScaledFormNote(const TQuor& Quor);
 
 }  // namespace Factors

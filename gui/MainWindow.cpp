@@ -222,6 +222,7 @@ void TMainWindow::ConnectWidgets() {
           [this] { Run([this] { Form().acOpenCompetitionExecute(); }); });
   Image2->OnMouseDown = [this](int X, int Y) { Run([&] { Form().Image2MouseDown(X, Y); }); };
   pnlRules->OnSelect = [this](int Row) { Run([&] { Form().lvRulesSelect(Row); }); };
+  pnlData->OnOnly = [this] { Run([this] { Form().cbDataOnlyClick(); }); };
   dlgRulesPicture = new TRulesPictureWindow(this);
   dlgRulesPicture->OnAxes = [this](int X, int Y) {
     Run([&] { Form().cbPictureAxesChange(X, Y); });
@@ -529,6 +530,7 @@ void TMainWindow::Refresh() {
   pnlRules->Show(F.lvRules);
   pnlData->setVisible(F.pnlData.Visible);
   if (F.pnlData.Visible) pnlData->Show(F.tbData);
+  pnlData->ShowOnly(F.cbDataOnly);
   if (F.imRulesPicture.Visible) dlgRulesPicture->Show(F.imRulesPicture);
   if (dlgRulesPicture->isVisible() != F.imRulesPicture.Visible)
     dlgRulesPicture->setVisible(F.imRulesPicture.Visible);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,10 +33,18 @@ TDataView::TDataView(QWidget* Parent) : QFrame(Parent) {
   auto* Column = new QVBoxLayout(this);
   Column->setContentsMargins(2, 2, 2, 2);
   Column->setSpacing(2);
+  auto* Top = new QHBoxLayout;
   FNote = new QLabel(this);
   FNote->setObjectName(QStringLiteral("lbDataNote"));
   FNote->setWordWrap(true);
-  Column->addWidget(FNote);
+  Top->addWidget(FNote, 1);
+  FOnly = new QCheckBox(this);
+  FOnly->setObjectName(QStringLiteral("cbDataOnly"));
+  connect(FOnly, &QCheckBox::clicked, this, [this] {
+    if (OnOnly) OnOnly();
+  });
+  Top->addWidget(FOnly);
+  Column->addLayout(Top);
   FTable = new QTableWidget(this);
   FTable->setObjectName(QStringLiteral("tbData"));
   FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -43,6 +52,12 @@ TDataView::TDataView(QWidget* Parent) : QFrame(Parent) {
   FTable->horizontalHeader()->setSectionsClickable(true);
   FTable->verticalHeader()->setDefaultSectionSize(18);
   Column->addWidget(FTable, 1);
+}
+
+void TDataView::ShowOnly(const Main::TCheckBox& State) {
+  FOnly->setText(ToQ(State.Caption));
+  FOnly->setToolTip(ToQ(State.Hint));
+  FOnly->setChecked(State.Checked);
 }
 
 void TDataView::Show(const Main::TDataTable& State) {

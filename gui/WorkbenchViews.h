@@ -11,8 +11,10 @@
 #include <QFrame>
 #include <QWidget>
 
+#include "app/Controls.h"
 #include "app/Workbench.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTableWidget;
@@ -25,8 +27,12 @@ class TDataView : public QFrame {
  public:
   explicit TDataView(QWidget* Parent = nullptr);
   void Show(const Main::TDataTable& State);
+  // The "Table only" box ("cbDataOnly") and what a click on it runs.
+  void ShowOnly(const Main::TCheckBox& State);
+  std::function<void()> OnOnly;
 
  private:
+  QCheckBox* FOnly = nullptr;
   Main::TDataTable FShown;
   bool FFilled = false;
   QLabel* FNote = nullptr;

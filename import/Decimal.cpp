@@ -135,47 +135,68 @@ std::optional<double> SlowValue(std::string_view Text) {
   return Value;
 }
 
-}  // namespace
-
-std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
-  size_t I = 0;
+// What a scan of a number's digits found.
+struct TDigits {
   bool Negative = false;
-  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
-  std::uint64_t Mantissa = 0;
-  int Significant = 0;    // digits from the first non-zero one
-  int TrailingZeros = 0;  // zeros at the end of the digits from the first non-zero one
+  std::uint64_t Mantissa = 0;  // the first MantissaPlaces significant digits
+  int Significant = 0;         // digits from the first non-zero one
+  int TrailingZeros = 0;       // zeros at the end of the digits from the first non-zero one
   int FractionDigits = 0;
   bool FirstIsOne = false;
+  long long Exponent = 0;
+};
+
+// Reads the sign and the digits with their mark from Text[I]; false when no digit stands there.
+bool ScanDigits(std::string_view Text, bool DecimalComma, size_t& I, TDigits& D) {
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) D.Negative = Text[I++] == '-';
   bool SeenMark = false, SeenDigit = false;
   for (; I < Text.size(); ++I) {
     const char C = Text[I];
     if (C >= '0' && C <= '9') {
       SeenDigit = true;
-      if (SeenMark) ++FractionDigits;
-      if (C != '0' || Significant > 0) {
-        if (Significant == 0) FirstIsOne = C == '1';
-        if (Significant < MantissaPlaces) Mantissa = Mantissa * 10 + static_cast<unsigned>(C - '0');
-        ++Significant;
-        TrailingZeros = C == '0' ? TrailingZeros + 1 : 0;
-      }
+      if (SeenMark) ++D.FractionDigits;
+      if (C == '0' && D.Significant == 0) continue;
+      if (D.Significant == 0) D.FirstIsOne = C == '1';
+      if (D.Significant < MantissaPlaces)
+        D.Mantissa = D.Mantissa * 10 + static_cast<unsigned>(C - '0');
+      ++D.Significant;
+      D.TrailingZeros = C == '0' ? D.TrailingZeros + 1 : 0;
     } else if ((C == '.' || (DecimalComma && C == ',')) && !SeenMark) {
       SeenMark = true;
     } else {
       break;
     }
   }
-  if (!SeenDigit) return std::nullopt;
-  long long Exponent = 0;
-  if (I < Text.size() && (Text[I] == 'e' || Text[I] == 'E')) {
-    ++I;
-    bool NegativeExponent = false;
-    if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) NegativeExponent = Text[I++] == '-';
-    if (I == Text.size()) return std::nullopt;
-    for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
-      if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
-    if (NegativeExponent) Exponent = -Exponent;
-  }
-  if (I != Text.size()) return std::nullopt;
+  return SeenDigit;
+}
+
+// Reads an exponent (e or E, an optional sign, digits) from Text[I], if one stands there; false
+// for an "e" without digits.
+bool ScanExponent(std::string_view Text, size_t& I, long long& Exponent) {
+  if (I >= Text.size() || (Text[I] != 'e' && Text[I] != 'E')) return true;
+  ++I;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+  if (I == Text.size()) return false;
+  for (; I < Text.size() && Text[I] >= '0' && Text[I] <= '9'; ++I)
+    if (Exponent < ExponentCap) Exponent = Exponent * 10 + (Text[I] - '0');
+  if (Negative) Exponent = -Exponent;
+  return true;
+}
+
+}  // namespace
+
+std::optional<TNumber> ReadNumber(std::string_view Text, bool DecimalComma) {
+  size_t I = 0;
+  TDigits D;
+  if (!ScanDigits(Text, DecimalComma, I, D)) return std::nullopt;
+  if (!ScanExponent(Text, I, D.Exponent) || I != Text.size()) return std::nullopt;
+  const bool Negative = D.Negative;
+  const std::uint64_t Mantissa = D.Mantissa;
+  const int Significant = D.Significant, TrailingZeros = D.TrailingZeros;
+  const int FractionDigits = D.FractionDigits;
+  const bool FirstIsOne = D.FirstIsOne;
+  const long long Exponent = D.Exponent;
 
   TNumber Number;
   if (Significant == 0) {

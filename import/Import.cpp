@@ -96,6 +96,44 @@ long FindWord(const TColumn& Column, const std::string& Text) {
   return Found;
 }
 
+// The answers of a word column in the file's spelling: each learning word that stands as a
+// whole answer gives its word, and the words LearningWord put in quotes lose them.
+std::string WordsToUser(const TColumn& Column, const std::string& Answers) {
+  std::string Result;
+  for (size_t I = 0; I < Answers.size(); ++I) {
+    // The longest learning word that stands here as a whole answer gives the file's word.
+    long Best = -1;
+    if (I == 0 || Answers[I - 1] == ' ') {
+      for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
+        const std::string& Form = Column.LearningWords[W];
+        const size_t End = I + Form.size();
+        if (Answers.compare(I, Form.size(), Form) == 0 &&
+            (End == Answers.size() || Answers[End] == ',') &&
+            (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
+          Best = static_cast<long>(W);
+      }
+    }
+    if (Best >= 0) {
+      Result += Column.Words[Best];
+      I += Column.LearningWords[Best].size() - 1;
+      continue;
+    }
+    if (Answers[I] == '"') {
+      const size_t Close = Answers.find('"', I + 1);
+      if (Close != std::string::npos) {
+        const std::string Word = Answers.substr(I + 1, Close - I - 1);
+        if (LearningWord(Word) == "\"" + Word + "\"") {
+          Result += Word;
+          I = Close;
+          continue;
+        }
+      }
+    }
+    Result += Answers[I];
+  }
+  return Result;
+}
+
 std::string ColumnRef(size_t I, const TColumn& Column) {
   return "column " + std::to_string(I + 1) + " (" + Column.Name + ")";
 }
@@ -246,42 +284,8 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
   const std::string Reports = Answer.substr(ReportsAt);
   const std::string Answers = Answer.substr(0, ReportsAt);
 
+  if (Column.Type == ctCategorical) return WordsToUser(Column, Answers) + Reports;
   std::string Result;
-  if (Column.Type == ctCategorical) {
-    for (size_t I = 0; I < Answers.size(); ++I) {
-      // The longest learning word that stands here as a whole answer gives the file's word.
-      long Best = -1;
-      if (I == 0 || Answers[I - 1] == ' ') {
-        for (size_t W = 0; W < Column.LearningWords.size(); ++W) {
-          const std::string& Form = Column.LearningWords[W];
-          const size_t End = I + Form.size();
-          if (Answers.compare(I, Form.size(), Form) == 0 &&
-              (End == Answers.size() || Answers[End] == ',') &&
-              (Best < 0 || Form.size() > Column.LearningWords[Best].size()))
-            Best = static_cast<long>(W);
-        }
-      }
-      if (Best >= 0) {
-        Result += Column.Words[Best];
-        I += Column.LearningWords[Best].size() - 1;
-        continue;
-      }
-      // The words LearningWord put in quotes go back to the file's spelling.
-      if (Answers[I] == '"') {
-        const size_t Close = Answers.find('"', I + 1);
-        if (Close != std::string::npos) {
-          const std::string Word = Answers.substr(I + 1, Close - I - 1);
-          if (LearningWord(Word) == "\"" + Word + "\"") {
-            Result += Word;
-            I = Close;
-            continue;
-          }
-        }
-      }
-      Result += Answers[I];
-    }
-    return Result + Reports;
-  }
   if (Column.Decimals == 0 || Factors::TrimText(Answers).empty()) return Answer;
   // " a, b": each answer after a space, a comma after each but the last.
   size_t Start = 0;
@@ -303,6 +307,20 @@ std::string TTable::AnswerToUser(const std::string& Answer) const {
     Start = End + 1;
   }
   return Result + Reports;
+}
+
+std::vector<Factors::TColumnUnits> TTable::RuleUnits() const {
+  std::vector<Factors::TColumnUnits> Units;
+  for (const TColumn& Column : Columns) {
+    Factors::TColumnUnits U;
+    U.Name = Column.Name;
+    U.Scale = Column.IsNumbers() ? Column.Decimals : 0;
+    for (size_t W = 0; W < Column.Words.size() && W < Column.LearningWords.size(); ++W)
+      if (Column.LearningWords[W] != Column.Words[W])
+        U.Words.emplace(Column.LearningWords[W], Column.Words[W]);
+    Units.push_back(std::move(U));
+  }
+  return Units;
 }
 
 void TTable::DropValues() {

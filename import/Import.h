@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Quor.h"
 #include "import/Formats.h"
 #include "import/RawTable.h"
 
@@ -126,6 +127,10 @@ class TTable {
 
   // Forgets the rows, keeping what answering needs (columns, scales, words).
   void DropValues();
+
+  // The table's units for the rules in words of the exact learner (TQuor::SetTableUnits): each
+  // column's name, scale and the table's spelling of its learning words.
+  std::vector<Factors::TColumnUnits> RuleUnits() const;
 };
 
 // How a word of a categorical column is written in a learning line: ";" becomes ",", control

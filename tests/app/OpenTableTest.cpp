@@ -1,5 +1,5 @@
-// The window's Open with a CSV or ARFF table: the table is shown as learning text with its
-// mask, asked and answered in its own units, and never written over by Save.
+// The window's Open with a CSV or ARFF table: the table is shown as the file has it, learned
+// from what is shown, asked and answered in its own units, and saved in its own format.
 
 #include <string>
 #include <vector>
@@ -16,14 +16,15 @@ namespace {
 using testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
-TEST_F(TForm1Test, OpenOfACsvTableShowsItsLearningTextAndAsksInItsUnits) {
+TEST_F(TForm1Test, OpenOfACsvTableShowsItsOwnTextAndAsksInItsUnits) {
   const std::string Csv =
       "sepallength,petalwidth,class\r\n5.1,0.2,setosa\r\n6.3,1.8,virginica\r\n5.0,0.3,setosa\r\n";
   ASSERT_TRUE(Open("/data/iris.csv", Csv));
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
   EXPECT_EQ("/data/iris.csv", Form.File());
   EXPECT_EQ("M: <n>'sepallength×10'; <n>'petalwidth×10'; <c>'class'", Form.edMask.Text);
-  EXPECT_EQ((Lines{"51; 2; setosa", "63; 18; virginica", "50; 3; setosa"}),
+  EXPECT_EQ((Lines{"sepallength,petalwidth,class", "5.1,0.2,setosa", "6.3,1.8,virginica",
+                   "5.0,0.3,setosa"}),
             Form.mmQuorvine.Lines());
   EXPECT_EQ("5; 0.3; ?", Form.edQuestion.Text) << "the last row in the table's units";
   EXPECT_EQ("Categorical", Form.lbTypeAnswer.Caption);
@@ -33,20 +34,44 @@ TEST_F(TForm1Test, OpenOfACsvTableShowsItsLearningTextAndAsksInItsUnits) {
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ(" virginica", Form.lbAnswer.Caption);
 
-  // Save offers a learning file beside the table and never writes over the table.
-  P.Dialogs.Answers.push_back("");
+  // An edit of the shown table is what the next Calculate learns.
+  Form.mmQuorvine.Put(2, "6.3,1.8,versicolor");
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(" versicolor", Form.lbAnswer.Caption);
+
+  // Save writes the table back in its own format, without asking.
   ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
-  ASSERT_EQ(1u, P.Dialogs.SaveAsked.size());
-  EXPECT_EQ("/data/iris.tdf", P.Dialogs.SaveAsked[0].FileName);
-  EXPECT_EQ(Csv, P.Files.Bytes["/data/iris.csv"]);
+  EXPECT_TRUE(P.Dialogs.SaveAsked.empty());
+  EXPECT_EQ(
+      "sepallength,petalwidth,class\r\n5.1,0.2,setosa\r\n6.3,1.8,versicolor\r\n5.0,0.3,"
+      "setosa\r\n",
+      P.Files.Bytes["/data/iris.csv"]);
+
+  // Save As a .tdf file writes and shows its learning text.
   P.Dialogs.Answers.push_back("/data/iris.tdf");
-  ASSERT_TRUE(Run([&] { Form.acSaveExecute(); }));
-  EXPECT_EQ(Csv, P.Files.Bytes["/data/iris.csv"]);
+  ASSERT_TRUE(Run([&] { Form.acSaveAsExecute(); }));
   EXPECT_EQ(
       "M: <n>'sepallength×10'; <n>'petalwidth×10'; <c>'class'\r\n51; 2; setosa\r\n63; 18; "
-      "virginica\r\n50; 3; setosa\r\n",
+      "versicolor\r\n50; 3; setosa\r\n",
       P.Files.Bytes["/data/iris.tdf"]);
   EXPECT_EQ("/data/iris.tdf", Form.File());
+  EXPECT_EQ((Lines{"51; 2; setosa", "63; 18; versicolor", "50; 3; setosa"}),
+            Form.mmQuorvine.Lines());
+}
+
+TEST_F(TForm1Test, RobustLearningOfAShownTableSpeaksItsUnits) {
+  // Five decimals beside values far below what the exact learner's scale then holds.
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Open("/data/w.csv",
+                   "a,b,k\n-0.37708,-20000,lo\n-0.25001,-30000,lo\n0.61234,-40000,hi\n"
+                   "0.75003,-50000,hi\n-0.41111,-60000,lo\n0.81234,-70000,hi\n"));
+  Form.edQuestion.Text = "0.7; -45000; ?";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_THAT(P.Messages.Errors, ElementsAre());
+  EXPECT_EQ(" hi", Form.lbAnswer.Caption);
+  ASSERT_FALSE(Form.lvRules.Rows.empty());
+  for (const TRuleRow& Row : Form.lvRules.Rows)
+    EXPECT_EQ(std::string::npos, Row.Text.find("×")) << Row.Text;
 }
 
 TEST_F(TForm1Test, ScaledAnswerColumnIsShownInTheTablesUnits) {
@@ -69,7 +94,7 @@ TEST_F(TForm1Test, TableNotesShowRepeatedRowsAndCellsThatAreNoNumbers) {
                    "14,b\n15,a\n16,b\n17,a\n18,b\n19,a\n2x,b\n1,a\n"));
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
   EXPECT_EQ("M: <n>'x'; <c>'k'", Form.edMask.Text) << "one bad cell of 21 keeps the numbers";
-  EXPECT_EQ("?; b", Form.mmQuorvine.Lines().at(19));
+  EXPECT_EQ("2x,b", Form.mmQuorvine.Lines().at(20)) << "the table as the file has it";
   EXPECT_TRUE(Form.lbMergedLines.Visible);
   EXPECT_EQ("1 row repeated, 1 note on reading", Form.lbMergedLines.Caption);
   EXPECT_EQ(
@@ -90,7 +115,7 @@ TEST_F(TForm1Test, ImportFilterOverridesTheContent) {
   ASSERT_TRUE(Open("/data/t.csv", Text));
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
   EXPECT_EQ("M: <n>'w×10'; <c>'kind'", Form.edMask.Text);
-  EXPECT_EQ((Lines{"15; a", "25; b"}), Form.mmQuorvine.Lines());
+  EXPECT_EQ((Lines{"w;kind", "1,5;a", "2,5;b"}), Form.mmQuorvine.Lines());
 }
 
 TEST_F(TForm1Test, BadTableIsReportedAndItsFileIsNotSavedOver) {

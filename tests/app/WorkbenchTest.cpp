@@ -47,13 +47,19 @@ TEST_F(TForm1Test, TheDataViewShowsATableInItsUnitsAndFollowsTheLearningText) {
   EXPECT_EQ("length", Form.tbData.Columns[0].Name);
   EXPECT_EQ((TDataCell{"1.5", false}), Form.tbData.Rows[0][0]) << "the table's units, not ×10";
   EXPECT_EQ((TDataCell{"?", true}), Form.tbData.Rows[2][1]);
-  // An edit of the learning text is what the view shows from then on.
-  Form.mmQuorvine.Add("60; 20; setosa");
+  // An edit of the table's text is what the view shows from then on, in the table's units.
+  Form.mmQuorvine.Add("6.25,2,setosa");
   ASSERT_EQ(4u, Form.tbData.Rows.size());
-  EXPECT_EQ("length×10", Form.tbData.Columns[0].Name);
-  EXPECT_EQ("60", Form.tbData.Rows[3][0].Text);
+  EXPECT_EQ("length", Form.tbData.Columns[0].Name);
+  EXPECT_EQ("6.25", Form.tbData.Rows[3][0].Text);
+  // The table instead of the text, as the user chooses; the text comes back with the view's end.
+  ASSERT_TRUE(Run([&] { Form.cbDataOnlyClick(); }));
+  EXPECT_FALSE(Form.mmQuorvine.Visible);
   ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
   EXPECT_FALSE(Form.pnlData.Visible);
+  EXPECT_TRUE(Form.mmQuorvine.Visible);
+  ASSERT_TRUE(Run([&] { Form.acDataViewExecute(); }));
+  EXPECT_FALSE(Form.mmQuorvine.Visible) << "the choice is kept";
 }
 
 TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresholds) {
@@ -92,6 +98,34 @@ TEST_F(TForm1Test, TheRulesPictureMarksTheLinesOfTheChosenRuleAndDrawsItsThresho
   ASSERT_TRUE(Run([&] { Form.lvRulesSelect(static_cast<int>(Form.lvRules.Rows.size()) - 1); }));
   EXPECT_TRUE(Pic.Lines.empty());
   for (const TPlotPoint& P : Pic.Points) EXPECT_FALSE(P.Marked);
+}
+
+TEST_F(TForm1Test, TheThresholdsOfATablesRuleLieAmongItsPoints) {
+  // Robust learning reads the table's own values; the points and thresholds are in its units.
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Open("/data/sizes.csv",
+                   "length,width,kind\n1.0,5.0,low\n2.0,7.0,low\n3.0,1.0,low\n8.0,2.0,high\n"
+                   "9.0,6.0,high\n7.5,9.5,high\n1.5,2.5,low\n8.5,3.5,high\n"));
+  ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.lvRulesSelect(0); }));
+  const TRulesPicture& Pic = Form.imRulesPicture;
+  ASSERT_FALSE(Pic.Points.empty());
+  ASSERT_FALSE(Pic.Lines.empty()) << Form.lvRules.Rows[0].Text;
+  double Low = Pic.Points[0].X, High = Low;
+  for (const TPlotPoint& P : Pic.Points) {
+    Low = std::min(Low, P.X);
+    High = std::max(High, P.X);
+  }
+  for (const TPlotLine& L : Pic.Lines)
+    if (L.Vertical) {
+      EXPECT_GE(L.Value, Low) << Form.lvRules.Rows[0].Text;
+      EXPECT_LE(L.Value, High) << Form.lvRules.Rows[0].Text;
+    }
+  int Marked = 0;
+  for (const TPlotPoint& P : Pic.Points) Marked += P.Marked;
+  EXPECT_EQ(4, Marked) << Form.lvRules.Rows[0].Text;
+  EXPECT_EQ((TPlotPoint{1.0, 5.0, 0, Pic.Points[0].Marked}), Pic.Points[0]);
+  EXPECT_THAT(Pic.Columns, ElementsAre("length", "width"));
 }
 
 TEST_F(TForm1Test, TheRulesPictureOfExactRulesAndOfTooFewNumbers) {

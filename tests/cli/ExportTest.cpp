@@ -241,7 +241,7 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const TResult Sql = Run({"export", "--model", Model, "--to", "sql", "--table", "my \"iris\""});
   EXPECT_EQ(ExitOk, Sql.Code);
   EXPECT_THAT(Sql.Out, HasSubstr("FROM \"my \"\"iris\"\"\";"));
-  EXPECT_THAT(Sql.Out, HasSubstr("-- rule 1: if petalwidth×10 <= 2 then \"Iris-setosa\""));
+  EXPECT_THAT(Sql.Out, HasSubstr("-- rule 1: if petalwidth <= 0.2 then \"Iris-setosa\""));
   EXPECT_EQ(ExitUsage, Run({"export", "--model", Model, "--to", "cobol"}).Code);
   const TResult Missing = Run({"export", "--model", (Dir / "none.json").string(), "--to", "c"});
   EXPECT_EQ(ExitFailure, Missing.Code);
@@ -371,8 +371,12 @@ TEST_F(TExportTest, RobustRulesOfEveryShapeExportAsAnswerAnswers) {
        Formula(fkWord, 1)},
   };
   for (const auto& Case : Cases) {
+    // Robust rules over a table's own values are not exported; its learning text gives robust
+    // rules over learning lines of the same columns.
+    const std::string Text = (Dir / "table.tdf").string();
+    ASSERT_EQ(ExitOk, Run({"import", Kit::RepoData(Case.Table), "-o", Text}).Code) << Case.Table;
     const std::string Learned = (Dir / "learned.json").string();
-    Run({"calc", Kit::RepoData(Case.Table), "--mode", "robust", "--save-model", Learned});
+    Run({"calc", Text, "--mode", "robust", "--save-model", Learned});
     Factors::TQuor Quor;
     Main::TModelSettings Settings = Main::ReadModel(ReadAll(Learned), Quor);
     TRuleSet Set = Quor.Robust();
@@ -382,8 +386,7 @@ TEST_F(TExportTest, RobustRulesOfEveryShapeExportAsAnswerAnswers) {
     ASSERT_EQ("", Set.Problem()) << Case.Table;
     Quor.AssignRobust(Set);
     const std::string Model = Write("shaped.json", Main::ModelText(Quor, Settings, "2.0.0.0"));
-    const std::vector<std::string> Answers =
-        CheckExports(Model, Kit::RepoData(Case.Table), Case.Table);
+    const std::vector<std::string> Answers = CheckExports(Model, Text, Case.Table);
     // Every rule and the fallback answered some row.
     std::set<std::string> Distinct(Answers.begin(), Answers.end());
     EXPECT_GE(Distinct.size(), 3u) << Case.Table;

@@ -1,11 +1,15 @@
 // Tables on the command line: calc and import read CSV and ARFF files by their content, in
 // every encoding and line end, and refuse a bad table with its file, line and column named.
 
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
+#include "core/System.h"
+#include "import/Import.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
@@ -89,7 +93,9 @@ TEST_F(TTableCommandTest, CalcOfIrisCsvAndArffGiveTheSameRulesAndAnswers) {
   EXPECT_THAT(B.Out, StartsWith("Table: arff, 150 rows, 5 columns, answer column class\n"));
   EXPECT_EQ(Body(A.Out), Body(B.Out));
   EXPECT_THAT(A.Out, HasSubstr("Type: Categorical\n"));
-  EXPECT_THAT(A.Out, HasSubstr("petalwidth×10"));
+  EXPECT_THAT(A.Out, HasSubstr(": if petalwidth <= 0.2 then \"Iris-setosa\"\n"))
+      << "rules in the table's units";
+  EXPECT_THAT(A.Out, Not(HasSubstr("×10")));
   EXPECT_THAT(A.Out, HasSubstr("Question: 5.9,3.0,5.1,1.8,?\nAnswer: Iris-virginica\n"));
   EXPECT_THAT(A.Out, HasSubstr("Question: 5.1; 3.5; 1.4; 0.2; ?\nAnswer: Iris-setosa\n"));
 }
@@ -256,6 +262,60 @@ TEST_F(TTableCommandTest, ReportsWhatTheTableBecomes) {
   const json J = json::parse(R.Out);
   EXPECT_EQ(3, J["repeated_rows"]);
   EXPECT_EQ(0, J["merged_lines"]);
+}
+
+// Exact rules over a table speak its units: every number of a condition on a column lies
+// within the column's values, and no scaled name shows but in derived values of another unit,
+// whose scale the rule list names once.
+TEST_F(TTableCommandTest, ExactRulesOverTablesAreInTheTablesUnits) {
+  // NAME OP NUMBER, or NAME in (LOW, HIGH]; a name after an operator is part of a derived value.
+  const std::regex Condition(R"(([A-Za-z][\w.-]*) (<=|>|=|in \() ?(-?[0-9.]+)(, (-?[0-9.]+)\])?)");
+  for (const char* Name : {"iris.csv", "cpu.csv", "labor.csv", "weather.numeric.arff"}) {
+    SCOPED_TRACE(Name);
+    const std::string File = Real(Name);
+    const TResult R = Run({"calc", File, "--json", "--time-limit", "1"});
+    ASSERT_EQ(ExitOk, R.Code) << R.Err;
+    const std::vector<std::string> Lines = Main::TDiskFiles().LoadFromFile(File).Lines;
+    const Import::TTable Table = Import::ImportTable(Lines, Import::DetectFormat(Lines), File, {});
+    const json J = json::parse(R.Out);
+    ASSERT_FALSE(J["rules"].empty());
+    bool Scaled = false;
+    for (const json& Rule : J["rules"]) {
+      const std::string Text = Rule["text"];
+      for (std::sregex_iterator It(Text.begin(), Text.end(), Condition), End; It != End; ++It) {
+        const std::smatch& M = *It;
+        const auto At = static_cast<size_t>(M.position(0));
+        if (At >= 2 && std::string("-+*/|").find(Text[At - 2]) != std::string::npos) continue;
+        const auto Column = std::find_if(Table.Columns.begin(), Table.Columns.end(),
+                                         [&](const Import::TColumn& C) { return C.Name == M[1]; });
+        if (Column == Table.Columns.end() || !Column->IsNumbers()) continue;
+        double Low = 1e300, High = -1e300;
+        for (double V : Column->Numbers)
+          if (!std::isnan(V)) Low = std::min(Low, V), High = std::max(High, V);
+        for (int G : {3, 5}) {
+          if (!M[G].matched) continue;
+          EXPECT_GE(std::stod(M[G]), Low) << Text;
+          EXPECT_LE(std::stod(M[G]), High) << Text;
+        }
+      }
+      if (Text.find("×10") != std::string::npos) Scaled = true;
+    }
+    if (Scaled)
+      EXPECT_THAT(Run({"calc", File, "--rules", "--time-limit", "1"}).Out,
+                  HasSubstr("Derived values of scaled columns are shown scaled: "));
+  }
+}
+
+TEST_F(TTableCommandTest, DerivedValuesAreInTheTablesUnitsWhereTheUnitIsPlain) {
+  const std::string File = Write("d.csv",
+                                 "a,b,c\n1.5,0.5,1\n2.5,0.5,2\n3.5,1.5,2\n2.5,1.5,1\n4.5,2.5,2\n"
+                                 "1.5,1.5,0\n2.0,2.0,0\n3.0,1.0,2\n");
+  const TResult R = Run({"calc", File, "--rules", "--time-limit", "5"});
+  ASSERT_EQ(ExitOk, R.Code) << R.Err;
+  EXPECT_THAT(R.Out, HasSubstr("Rules: 3\nDerived values of scaled columns are shown scaled: a×10 "
+                               "is a times 10, b×10 is b times 10.\n"));
+  EXPECT_THAT(R.Out, HasSubstr(": if a - b = 2 then 2\n")) << "a difference of one scale";
+  EXPECT_THAT(R.Out, HasSubstr(": if a×10 / b×10 = 1 then 0\n")) << "a quotient: scaled";
 }
 
 TEST_F(TTableCommandTest, LearningFilesReadAsBeforeWhateverTheirExtension) {

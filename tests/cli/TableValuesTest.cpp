@@ -56,7 +56,7 @@ TEST_F(TTableValuesTest, RulesAndAnswersAreInTheTablesUnits) {
   EXPECT_THAT(A.Out, HasSubstr("Answer: lo\n"));
   const TResult Bad = Run({"answer", "--model", Model, "-q", "high,-25000,1,?"});
   EXPECT_EQ(ExitFailure, Bad.Code);
-  EXPECT_THAT(Bad.Err, HasSubstr("the question's value 'high' is not a number, and column 1 (a) "
+  EXPECT_THAT(Bad.Err, HasSubstr("'high' is not a number, and column 1 (a) "
                                  "holds numbers"));
 }
 

@@ -56,5 +56,26 @@ TEST(LearnModesTest, EveryNameReadsBackAsItsModeAndOthersAsNone) {
   EXPECT_FALSE(LearnModeOf(""));
 }
 
+TEST(LearnedModeTest, ReadsWhatEitherLearnerLeft) {
+  Factors::TReaderSettingsGuard Guard;
+  Factors::MinNumOfCasesCorrect = 1;
+  const std::vector<std::string> Lines = {"1; a; x", "2; a; x", "3; b; y", "4; b; y", "5; b; y"};
+  for (const Factors::TLearnMode Mode : {Factors::lmExact, Factors::lmRobust}) {
+    Factors::TQuor Quor;
+    Quor.SetLearnMode(Mode);
+    Quor.ProcessMask("M: <n>'v'; <c>'w'; <c>'k'");
+    Quor.SetValuesFromStringList(Lines);
+    Quor.Learn();
+    const TLearnModeInfo& Learned = LearnedMode(Quor);
+    EXPECT_EQ(Mode, Learned.Mode);
+    const int Rules = Mode == Factors::lmRobust ? static_cast<int>(Quor.Robust().Rules.size())
+                                                : Quor.Rules().Count();
+    EXPECT_EQ(Rules, Learned.RuleCount(Quor)) << Learned.Name;
+    EXPECT_GT(Rules + (Mode == Factors::lmRobust ? 1 : 0), 0) << Learned.Name;
+    EXPECT_FALSE(Learned.BudgetSpent(Quor));
+    EXPECT_EQ(Mode == Factors::lmRobust, Learned.GivesReasons);
+  }
+}
+
 }  // namespace
 }  // namespace Main

@@ -48,8 +48,8 @@ TEST(QuestionRowTest, ReadsTheTablesUnitsAndRefusesWhatNoColumnHolds) {
   EXPECT_TRUE(std::isnan(Row[2]));
   EXPECT_EQ(Robust::cUnseenWord, QuestionRow(T, S, "1,green,?")[1]);
   EXPECT_THAT([&] { QuestionRow(T, S, "wide,red,?"); },
-              testing::ThrowsMessage<Import::EImportError>(testing::StrEq(
-                  "the question's value 'wide' is not a number, and column 1 (a) holds numbers")));
+              testing::ThrowsMessage<Import::EImportError>(
+                  testing::StrEq("'wide' is not a number, and column 1 (a) holds numbers")));
   EXPECT_THAT([&] { QuestionRow(T, S, "1,12,?"); },
               testing::ThrowsMessage<Import::EImportError>(testing::HasSubstr(
                   "is a number, and column 2 (w) holds only words, none of them 12")));

@@ -778,6 +778,11 @@ void TMainWindowTest::TheDataViewListsTheLinesSortably() {
   Memo->moveCursor(QTextCursor::End);
   QTest::keyClicks(Memo, QStringLiteral("3; plus; 3; 6"));
   QCOMPARE(Table->rowCount(), 18);
+  // Instead of the text, then beside it again.
+  QTest::mouseClick(Child<QCheckBox>("cbDataOnly"), Qt::LeftButton);
+  QVERIFY(!Memo->isVisible());
+  QTest::mouseClick(Child<QCheckBox>("cbDataOnly"), Qt::LeftButton);
+  QVERIFY(Memo->isVisible());
   QTest::mouseClick(Child<QToolButton>("acDataViewRibbonItem"), Qt::LeftButton);
   QVERIFY(!Panel->isVisible());
 }
