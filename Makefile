@@ -13,9 +13,13 @@ JOBS ?= 2
 # the desktop entry and the icon (bin/, share/...).
 PREFIX ?= /usr/local
 SECONDS ?= 60
+# RUNS=N runs each fuzz target for N inputs instead of SECONDS; FUZZERS=NAME... picks targets.
+RUNS ?=
 
 SANITIZE_BUILD ?= build-asan
-SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ=ON
+# -O1: the sanitizers find the same faults, and tests and fuzz targets run four times faster.
+SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g' \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DQV_FUZZ=ON
 
 ifeq ($(SANITIZE),1)
 BUILD ?= $(SANITIZE_BUILD)
@@ -35,7 +39,7 @@ ifneq ($(shell command -v ccache),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 endif
 
-FUZZERS = learn mask kernel series dataset text csv arff
+FUZZERS ?= learn mask kernel series dataset text csv arff
 
 .PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check install clean
 
@@ -89,12 +93,12 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
 	@for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
-	  echo "fuzz_$$f: $(SECONDS) s"; \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$f -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  echo "fuzz_$$f: $(if $(RUNS),$(RUNS) inputs,$(SECONDS) s)"; \
+	  $(FUZZ_BUILD)/fuzz/fuzz_$$f $(if $(RUNS),-runs=$(RUNS),-max_total_time=$(SECONDS)) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$f/ \
 	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f 2>$(FUZZ_BUILD)/fuzz_$$f.log \
 	  || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/fuzz_$$f.log; \
+	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' $(FUZZ_BUILD)/fuzz_$$f.log; \
 	done
 
 # clang-tidy with .clang-tidy over the program sources (not the tests); needs the configured build

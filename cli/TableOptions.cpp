@@ -1,7 +1,12 @@
 #include "cli/TableOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -110,10 +115,45 @@ std::string TableSummary(const Import::TTable& Table, size_t Rows) {
          (Table.Columns.empty() ? std::string() : Table.Columns.back().Name);
 }
 
+namespace {
+
+// Reading a file of many megabytes takes a while outside any search: on a terminal, a line on
+// stderr says what is being done, and goes away at the end.
+class TReadingProgress {
+ public:
+  explicit TReadingProgress(const std::string& Path) : FPath(Path) {
+    std::error_code Ec;
+    const std::uintmax_t Size = std::filesystem::file_size(Path, Ec);
+    FShown = !Ec && Size >= LargeFile && isatty(STDERR_FILENO) == 1;
+    if (FShown) FMegabytes = std::to_string(Size >> 20);
+  }
+  TReadingProgress(const TReadingProgress&) = delete;
+  TReadingProgress& operator=(const TReadingProgress&) = delete;
+  ~TReadingProgress() {
+    if (FShown) std::cerr << "\r\033[K" << std::flush;
+  }
+  void Step(const std::string& What) const {
+    if (FShown)
+      std::cerr << "\r" << FPath << " (" << FMegabytes << " MB): " << What << "\033[K"
+                << std::flush;
+  }
+
+ private:
+  static constexpr std::uintmax_t LargeFile = std::uintmax_t{8} << 20;
+  std::string FPath;
+  std::string FMegabytes;
+  bool FShown = false;
+};
+
+}  // namespace
+
 TInput ReadInput(const std::string& Path, const TTableOptions& Options,
                  const std::optional<std::string>& Delimiter, char16_t LearningDelimiter) {
   TInput Input;
+  const TReadingProgress Progress(Path);
+  Progress.Step("reading and decoding the file...");
   Input.File = ReadLearningFile(Path, LearningDelimiter);
+  Progress.Step(std::to_string(Input.File.Lines.size()) + " lines read; detecting the format...");
   Input.Format = Options.Forced().value_or(Import::DetectFormat(Input.File.Lines));
   if (Input.Format == Import::tfLearning) {
     if (Options.TableOnlyGiven())
@@ -122,6 +162,7 @@ TInput ReadInput(const std::string& Path, const TTableOptions& Options,
                                "and this file reads as a learning text (see --format)");
     return Input;
   }
+  Progress.Step(std::to_string(Input.File.Lines.size()) + " lines read; converting the table...");
   Input.Table =
       Import::ImportTable(Input.File.Lines, Input.Format, Path, Options.ImportOptions(Delimiter));
   return Input;

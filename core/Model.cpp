@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -29,18 +30,30 @@ const char* const FormulaKindNames[] = {"word", "constant", "term", "linear"};
 const char* const RuleOrderNames[] = {"best_confidence", "first_match"};
 const char* const ColumnTypeNames[] = {"numerical", "boolean", "categorical"};
 
-// FNV-1a over the content: a model changed by hand no longer matches its checksum.
-std::string Checksum(const Json& Settings, const Json& Engine, const Json& Table) {
-  const std::string Text = Json{{"settings", Settings}, {"engine", Engine}, {"table", Table}}.dump(
-      -1, ' ', false, Json::error_handler_t::strict);
-  std::uint64_t H = 14695981039346656037ull;
+// FNV-1a, one piece of text after the other.
+constexpr std::uint64_t FnvStart = 14695981039346656037ull;
+std::uint64_t Fnv(std::string_view Text, std::uint64_t H = FnvStart) {
   for (unsigned char C : Text) {
     H ^= C;
     H *= 1099511628211ull;
   }
+  return H;
+}
+
+std::string HexOf(std::uint64_t H) {
   char Hex[17];
   std::snprintf(Hex, sizeof Hex, "%016llx", static_cast<unsigned long long>(H));
   return Hex;
+}
+
+// The JSON text of Value as the model holds it: compact, in UTF-8; text that is no UTF-8 throws.
+std::string Text(const Json& Value) {
+  return Value.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+// FNV-1a over the content: a model changed by hand no longer matches its checksum.
+std::string Checksum(const Json& Settings, const Json& Engine, const Json& Table) {
+  return HexOf(Fnv(Text(Json{{"settings", Settings}, {"engine", Engine}, {"table", Table}})));
 }
 
 std::string Char(char16_t C) { return Factors::ToUtf8(std::u16string(1, C)); }
@@ -122,8 +135,19 @@ Json RobustJson(const Robust::TRuleSet& Robust) {
               {"stopped", Robust.Stopped}};
 }
 
-Json EngineJson(const Factors::TQuor& Quor) {
-  const Factors::TFactors& Factors = Quor.Factors();
+Json RuleJson(const Factors::TRule& R) {
+  return Json{{"elements", R.Elements()},
+              {"rank", R.Rank()},
+              {"full", R.NumOfCasesFull()},
+              {"correct", R.NumOfCasesCorrect()},
+              {"same_answer_column", R.SameAnswerColumn()},
+              {"is_default", R.IsDefault()},
+              {"reversed", R.Reversed()},
+              {"quality_in_cluster", R.QualityInCluster()},
+              {"key", Factors::RuleHash(R)}};
+}
+
+Json FactorsJson(const Factors::TFactors& Factors) {
   Json JsonFactors = Json::array();
   for (const Factors::TFactor* F : Factors.Items()) {
     Json J{{"type", TypeNames[F->FactorType() <= Factors::ftKoef ? F->FactorType() : 0]},
@@ -139,41 +163,46 @@ Json EngineJson(const Factors::TQuor& Quor) {
                {"columns", F->KoefColumns()}};
     JsonFactors.push_back(std::move(J));
   }
-  // The keys of the lines are those of the lines as read, before normalisation: stored as
-  // they are, so that lines that normalisation made equal stay apart.
-  Json Lines = Json::array();
-  for (const Factors::TRule* Line : Quor.InitialData().Items()) Lines.push_back(Line->Elements());
-  Json LineKeys = Quor.InitialData().HashList();
+  return JsonFactors;
+}
+
+// Appends the text of the list, one item after the other: a stopped search may leave hundreds of
+// thousands of rules, whose JSON objects would take twenty times the memory of their text.
+template <class TItems, class TItemJson>
+void AppendList(std::string& Out, const TItems& Items, TItemJson ItemJson) {
+  Out += '[';
+  bool First = true;
+  for (const auto* Item : Items) {
+    if (!First) Out += ',';
+    First = false;
+    Out += Text(ItemJson(*Item));
+  }
+  Out += ']';
+}
+
+// The engine's object, as its JSON text: what Text(...) of the object with these keys writes.
+void AppendEngine(std::string& Out, const Factors::TQuor& Quor) {
+  const Factors::TFactors& Factors = Quor.Factors();
   Json Clusters = Json::array();
   auto& MutableQuor = const_cast<Factors::TQuor&>(Quor);  // Clusters() has no const form
   for (int I = 0; I < MutableQuor.Clusters().Count(); ++I) {
     const Factors::TCluster* C = MutableQuor.Clusters().Get(I);
     Clusters.push_back(Json{{"value", C->Value()}, {"cases", C->NumOfCases()}});
   }
-  Json Rules = Json::array();
-  const auto& RuleItems = Quor.Rules().Items();
-  for (size_t I = 0; I < RuleItems.size(); ++I) {
-    const Factors::TRule* R = RuleItems[I];
-    const std::int32_t Key = Factors::RuleHash(*R);
-    Rules.push_back(Json{{"elements", R->Elements()},
-                         {"rank", R->Rank()},
-                         {"full", R->NumOfCasesFull()},
-                         {"correct", R->NumOfCasesCorrect()},
-                         {"same_answer_column", R->SameAnswerColumn()},
-                         {"is_default", R->IsDefault()},
-                         {"reversed", R->Reversed()},
-                         {"quality_in_cluster", R->QualityInCluster()},
-                         {"key", Key}});
-  }
-  return Json{{"koefs", Factors.KoefsNumber()},
-              {"factors", std::move(JsonFactors)},
-              {"clusters", std::move(Clusters)},
-              {"lines", std::move(Lines)},
-              {"line_keys", std::move(LineKeys)},
-              {"rules", std::move(Rules)},
-              {"important_vector", Quor.ImportantVector().Elements()},
-              {"robust", RobustJson(Quor.Robust())},
-              {"robust_on_table_values", Quor.RobustOnOwnData()}};
+  Out += "{\"koefs\":" + Text(Factors.KoefsNumber());
+  Out += ",\"factors\":" + Text(FactorsJson(Factors));
+  Out += ",\"clusters\":" + Text(Clusters);
+  Out += ",\"lines\":";
+  AppendList(Out, Quor.InitialData().Items(),
+             [](const Factors::TRule& Line) { return Json(Line.Elements()); });
+  // The keys of the lines are those of the lines as read, before normalisation: stored as
+  // they are, so that lines that normalisation made equal stay apart.
+  Out += ",\"line_keys\":" + Text(Quor.InitialData().HashList());
+  Out += ",\"rules\":";
+  AppendList(Out, Quor.Rules().Items(), RuleJson);
+  Out += ",\"important_vector\":" + Text(Quor.ImportantVector().Elements());
+  Out += ",\"robust\":" + Text(RobustJson(Quor.Robust()));
+  Out += ",\"robust_on_table_values\":" + Text(Quor.RobustOnOwnData()) + "}";
 }
 
 // The table without its lines: what reading questions and showing answers in its units needs.
@@ -577,18 +606,18 @@ Import::TTable ReadTable(const Json& J) {
 
 std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings,
                       const std::string& ProgramVersion) {
-  Json Settings_ = SettingsJson(Settings);
-  Json Engine = EngineJson(Quor);
-  Json Table = TableJson(Settings);
-  const std::string Sum = Checksum(Settings_, Engine, Table);
-  Json Model{{"format", ModelFormatName},
-             {"format_version", ModelFormatVersion},
-             {"program_version", ProgramVersion},
-             {"settings", std::move(Settings_)},
-             {"engine", std::move(Engine)},
-             {"table", std::move(Table)},
-             {"checksum", Sum}};
-  return Model.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  // Written as it is built, the engine's rules one by one; the checksum is that of the text of
+  // {"settings": ..., "engine": ..., "table": ...}, the part of the model between its braces.
+  std::string Out = "{\"format\":" + Text(ModelFormatName) +
+                    ",\"format_version\":" + Text(ModelFormatVersion) +
+                    ",\"program_version\":" + Text(ProgramVersion) + ",";
+  const std::size_t ContentBegins = Out.size();
+  Out += "\"settings\":" + Text(SettingsJson(Settings)) + ",\"engine\":";
+  AppendEngine(Out, Quor);
+  Out += ",\"table\":" + Text(TableJson(Settings));
+  const std::uint64_t Sum = Fnv("}", Fnv(std::string_view(Out).substr(ContentBegins), Fnv("{")));
+  Out += ",\"checksum\":\"" + HexOf(Sum) + "\"}\n";
+  return Out;
 }
 
 TModelSettings ReadModel(const std::string& Text, Factors::TQuor& Quor) {
@@ -649,9 +678,9 @@ std::string VersionText(const std::string& Program) {
 void SaveModel(IFiles& Files, const std::string& FileName, const std::string& Text) {
   TTextFile File;
   File.Encoding = TEncoding::Ansi;
-  std::string Body = Text;
-  while (!Body.empty() && Body.back() == '\n') Body.pop_back();
-  File.Lines = {Body};
+  std::size_t Length = Text.size();
+  while (Length > 0 && Text[Length - 1] == '\n') --Length;
+  File.Lines.emplace_back(Text, 0, Length);
   File.EndsWithLineBreak = true;
   Files.SaveToFile(FileName, File);
 }

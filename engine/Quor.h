@@ -244,6 +244,10 @@ class TQuor {
   // Seconds after the start of Learn at which the search stops by itself; 0 for no limit.
   double SearchTimeLimit() const { return FSearchTimeLimit; }
   void SetSearchTimeLimit(double Seconds) { FSearchTimeLimit = Seconds; }
+  // Candidate rules the search may judge before it stops, as at the time limit; 0 (the start)
+  // for no limit. Unlike the time limit it stops at the same place on every machine.
+  std::int64_t SearchCandidateLimit() const { return FSearchCandidateLimit; }
+  void SetSearchCandidateLimit(std::int64_t Value) { FSearchCandidateLimit = Value; }
   // The learning mode of the next Learn; lmExact at the start. A robust learning pass leaves
   // the lines as read (no koefs, no normalisation of its own) and the rule list empty; its
   // rules are in Robust(), and Calculate and CalculateLine answer with them until the next
@@ -418,6 +422,7 @@ class TQuor {
   TSearchProgressEvent FOnSearchProgress;
   std::atomic<bool> FStopRequest{false};
   double FSearchTimeLimit = 0.0;
+  std::int64_t FSearchCandidateLimit = 0;
   int FSearchThreads = 0;
   TLearnMode FLearnMode = lmExact;
   std::int64_t FWorkBudget = Robust::cScaledBudget;

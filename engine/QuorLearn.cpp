@@ -117,6 +117,7 @@ bool TQuor::Learn() {
   FSearchControl =
       std::make_shared<TSearchControl>(FStopRequest, FSearchTimeLimit, FOnSearchProgress);
   TSearchControl& Control = *FSearchControl;
+  Control.SetCandidateLimit(FSearchCandidateLimit);
   // Refused before anything is made: the derived values of a wide table would fill the memory
   // long before the search could begin.
   CheckKoefLimits(KoefsPerLine(), FInitialData.Count(), FLimits);

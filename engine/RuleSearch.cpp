@@ -26,11 +26,14 @@ void AddStatistics(TSearchStatistics* Into, const TSearchStatistics& From) {
 // rules say little about most lines. A short sweep over every start record, first the record
 // alone and then with each later record sharing a line, adds the general rules the deep search
 // had not reached. It takes a twentieth of the time the search had (0.05 to 0.5 s). A search
-// that runs to its end gets no sweep: its rules are exactly the search's.
-void SweepStartRecords(const TSearchIndex& Index, double Elapsed,
+// that runs to its end gets no sweep: its rules are exactly the search's. A search stopped by
+// its candidate limit sweeps as many candidates again at most, so that it ends at the same place
+// on every machine.
+void SweepStartRecords(const TSearchIndex& Index, double Elapsed, std::int64_t CandidateLimit,
                        const std::function<void(TFoundRule&&)>& Offer) {
   std::atomic<bool> NoRequest{false};
   TSearchControl Budget(NoRequest, std::clamp(Elapsed / 20, 0.05, 0.5), nullptr);
+  Budget.SetCandidateLimit(CandidateLimit);
   TSearchMemo Memo(size_t{16} << 20, Index.RecordCount());
   TSearchWorker Worker(Index, Budget, Memo, [&] { Budget.Tick(false); });
   std::vector<TFoundRule> Swept;
@@ -221,7 +224,8 @@ bool RunRuleSearch(const TSearchIndex& Index, TSearchControl& Control,
   Pool.Search();
   Pool.OfferInOrder(Offer);
   const bool Stopped = Control.StopNow();
-  if (Stopped) SweepStartRecords(Index, Control.Snapshot().Seconds, Offer);
+  if (Stopped)
+    SweepStartRecords(Index, Control.Snapshot().Seconds, Control.CandidateLimit(), Offer);
   Control.SearchEnds();
   Control.Tick(true);
   return !Stopped;

@@ -32,6 +32,7 @@
 // searched to their end), KeyTable.h (the keys a thread has offered), SearchWorker (one thread's
 // depth-first walk), SearchControl.cpp (stopping and progress), RuleSearch.cpp (the threads and
 // the merging of their rules in order).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -90,9 +91,20 @@ class TSearchControl {
   void Stop() { FStop.store(true, std::memory_order_relaxed); }
   // True once the search was stopped by a request or the time limit.
   bool Stopped() const { return StopNow(); }
-  // On the thread that runs Learn: stops on the time limit, reports progress when 50 ms have
-  // passed since the last report (always with Force).
+  // On the thread that runs Learn: stops on the time limit or the candidate limit, reports
+  // progress when 50 ms have passed since the last report (always with Force).
   void Tick(bool Force);
+  // Candidates judged (Candidates) at which Tick stops the search; 0 for no limit. The search
+  // ticks every few hundred candidates, so it stops a little beyond.
+  void SetCandidateLimit(std::int64_t Value) { FCandidateLimit = Value; }
+  std::int64_t CandidateLimit() const { return FCandidateLimit; }
+  // Candidates a search thread makes between two looks at the control: a few hundred, fewer
+  // under a smaller candidate limit, which then stops the search where it says.
+  int PollInterval() const {
+    constexpr std::int64_t Usual = 256;
+    return static_cast<int>(
+        FCandidateLimit > 0 ? std::clamp<std::int64_t>(FCandidateLimit, 1, Usual) : Usual);
+  }
   TSearchProgress Snapshot() const;
   // The depth-first search begins and ends, and its index took Seconds to build (for
   // SearchSeconds).
@@ -116,6 +128,7 @@ class TSearchControl {
   TClock::time_point FSearchBegin{};
   TClock::time_point FSearchEnd{};
   double FIndexSeconds = 0.0;
+  std::int64_t FCandidateLimit = 0;
 };
 
 struct TSearchOptions {

@@ -36,6 +36,7 @@ class TBitsWorker final : public TLineSetSearch {
         FSets(std::max(Index.Space() - 1, 0), nullptr),
         FAboveKnown(std::max(Index.Space() - 1, 0), 0),
         FNeighbourStamp(Index.RecordCount(), 0) {
+    FPollInterval = Control.PollInterval();
     if (FSpace > 0 && FSpace <= 64) {
       FSeen.resize(SeenSlots);
       FSeenElements.resize(SeenSlots * FSpace);
@@ -186,7 +187,7 @@ class TBitsWorker final : public TLineSetSearch {
   }
 
   void Poll() {
-    if (++FUncountedCandidates < 256) return;
+    if (++FUncountedCandidates < FPollInterval) return;
     Flush();
     if (FInlineTick) FInlineTick();
     if (FControl.StopNow()) FStopped = true;
@@ -583,6 +584,7 @@ class TBitsWorker final : public TLineSetSearch {
   std::int64_t FSkipsAtAdapt = 0;
   bool FStopped = false;
   int FUncountedCandidates = 0;
+  int FPollInterval = 256;  // candidates between two looks at the control
   TSearchStatistics FStatistics;
 
   std::vector<std::int32_t> FElements;

@@ -13,6 +13,7 @@ TSearchControl::TSearchControl(const std::atomic<bool>& StopRequest, double Time
 void TSearchControl::Tick(bool Force) {
   const TClock::time_point Now = TClock::now();
   if (FTimeLimit > 0 && std::chrono::duration<double>(Now - FStart).count() >= FTimeLimit) Stop();
+  if (FCandidateLimit > 0 && Candidates.load(std::memory_order_relaxed) >= FCandidateLimit) Stop();
   if (!Force && Now - FLastReport < std::chrono::milliseconds(50)) return;
   FLastReport = Now;
   if (FOnProgress) FOnProgress(Snapshot());

@@ -28,7 +28,9 @@ class TListsWorker final : public TLineSetSearch {
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
         FPollWeight(std::max(1, Index.LineCount() / 4096)),
-        FNeighbourStamp(Index.RecordCount(), 0) {}
+        FNeighbourStamp(Index.RecordCount(), 0) {
+    FPollInterval = Control.PollInterval();
+  }
 
   // ExtendRule(Rule, AIndex) to the end of its subtree; false when stopped. Tag is the start
   // record whose search this is (for the memo).
@@ -163,11 +165,11 @@ class TListsWorker final : public TLineSetSearch {
 
   // A candidate costs up to a pass over every line (the pruning test's), so on a large table
   // the stop and the time limit are asked after fewer candidates: about every 2^20 lines of
-  // such work, at most every 256 candidates.
+  // such work, at most every 256 candidates (fewer under a small candidate limit).
   void Poll() {
     ++FUncountedCandidates;
     FPollCredit += FPollWeight;
-    if (FPollCredit < 256) return;
+    if (FPollCredit < FPollInterval) return;
     FPollCredit = 0;
     Flush();
     if (FInlineTick) FInlineTick();
@@ -370,6 +372,8 @@ class TListsWorker final : public TLineSetSearch {
   const int FPollWeight;         // what a candidate adds to the credit Poll spends
   int FPollCredit = 0;
   TSearchStatistics FStatistics;
+  // Credit at which Poll looks at the control: 256, less under a smaller candidate limit.
+  int FPollInterval = 256;
 
   // The current candidate.
   std::vector<std::int32_t> FElements;

@@ -17,9 +17,9 @@
 namespace Fuzz {
 
 // The input's text lines, split at LF; at most MaxLines of at most MaxLength bytes each, so
-// that one input stays a tiny table that learns in milliseconds.
+// that one input stays a tiny table that learns in a millisecond.
 inline std::vector<std::string> Lines(const std::uint8_t* Data, std::size_t Size,
-                                      std::size_t MaxLines = 16, std::size_t MaxLength = 96) {
+                                      std::size_t MaxLines = 6, std::size_t MaxLength = 48) {
   std::vector<std::string> Result;
   std::string_view Text(reinterpret_cast<const char*>(Data), Size);
   while (!Text.empty() && Result.size() < MaxLines) {
@@ -44,11 +44,18 @@ void PassOverReportedErrors(TWork Work) {
   }
 }
 
-// An engine set up for tiny inputs: a short time limit, one search thread, small limits.
+// Candidate rules one input's search may judge: a millisecond or so in the sanitizer build,
+// so that a target runs a thousand inputs a second and the same input always learns the same.
+inline constexpr std::int64_t SearchCandidates = 30;
+
+// An engine set up for tiny inputs: a small candidate budget (the time limit only guards
+// against work outside the search), one search thread, small limits.
 inline void Prepare(Factors::TQuor& Quor) {
+  Quor.SetSearchCandidateLimit(SearchCandidates);
   Quor.SetSearchTimeLimit(0.25);
   Quor.SetSearchThreads(1);
-  Quor.SetLimits({2000, 20000, 20000});
+  Quor.SetLimits({200, 1500, 1500});
+  Quor.SetWorkBudget(20000);
 }
 
 }  // namespace Fuzz

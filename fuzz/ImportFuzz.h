@@ -18,8 +18,9 @@
 
 namespace Fuzz {
 
-// Rows beyond this are read and converted but not learned.
-inline constexpr std::size_t MaxLearnedRows = 12;
+// Tables of more rows or columns are read and converted but not learned.
+inline constexpr std::size_t MaxLearnedRows = 6;
+inline constexpr std::size_t MaxLearnedColumns = 8;
 
 inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::uint8_t Mode) {
   Import::TImportOptions Options;
@@ -51,7 +52,7 @@ inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::
     // The import wrote a mask or a line that the engine refuses.
     std::abort();
   }
-  if (Lines.size() > MaxLearnedRows) return;
+  if (Lines.size() > MaxLearnedRows || Table.Columns.size() > MaxLearnedColumns) return;
   std::string Question;
   try {
     Question = Table.QuestionToLearning(Table.LastRowQuestion());
@@ -69,7 +70,7 @@ inline void UseTable(const Import::TRawTable& Raw, Import::TFormat Format, std::
 // reader refuses ends the input.
 template <class TRead>
 int RunTableInput(const std::uint8_t* Data, std::size_t Size, Import::TFormat Format, TRead Read) {
-  if (Size < 1 || Size > 4096) return 0;
+  if (Size < 1 || Size > 2048) return 0;
   const std::uint8_t Mode = Data[0];
   const Main::TTextFile File =
       Main::DecodeText(std::string_view(reinterpret_cast<const char*>(Data + 1), Size - 1));

@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TQuietMessages Messages;
   Kernel::TqvQuorvine Engine(&Messages);
   Engine.SetProbability(Data[0] & 1 ? 1.0 : 0.5);
+  // A search may try 2^30 candidates: a small budget ends it within a millisecond.
+  Engine.SetWorkBudget(100'000);
   try {
     Engine.SetValuesFromFStringList(Lines);
     Engine.Learn();

@@ -5,7 +5,8 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  if (Size > 256) return 0;
+  // Each member makes a learning line: 48 bytes keep the table small.
+  if (Size > 48) return 0;
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
   Factors::TReaderSettingsGuard Settings;
   Factors::MinNumOfCasesCorrect = 1;

@@ -86,6 +86,33 @@ TEST_F(TLearnLimitsTest, TheTimeLimitReachesThePreparationAndTheGreedySearch) {
   EXPECT_EQ("I don't know", Quor.Calculate("59; 2; 321; 10100; 157; ?"));
 }
 
+// The candidate limit stops the depth-first search at the same place on every machine, the
+// sweep of the stopped search included: the same rules each time. The search looks at the
+// limit as often as the limit needs, so a small one holds.
+TEST_F(TLearnLimitsTest, TheCandidateLimitStopsTheSearchWhereItSays) {
+  Read(Diabetes);
+  Quor.SetSearchThreads(1);
+  Quor.Learn();
+  ASSERT_FALSE(Quor.SearchStopped());
+  const std::int64_t Full = Quor.SearchProgress().Candidates;
+  ASSERT_GT(Full, 200);
+
+  std::vector<std::vector<std::int32_t>> Learned[2];
+  for (std::vector<std::vector<std::int32_t>>& Rules : Learned) {
+    Read(Diabetes);
+    Quor.SetSearchThreads(1);
+    Quor.SetSearchCandidateLimit(40);
+    Quor.Learn();
+    EXPECT_TRUE(Quor.SearchStopped());
+    EXPECT_GE(Quor.SearchProgress().Candidates, 40);
+    EXPECT_LT(Quor.SearchProgress().Candidates, 80) << "not a few hundred beyond the limit";
+    EXPECT_LT(Quor.SearchProgress().StartsDone, Quor.SearchProgress().StartsTotal);
+    for (int I = 0; I < Quor.Rules().Count(); ++I) Rules.push_back(Quor.Rules().Get(I)->Elements());
+  }
+  EXPECT_FALSE(Learned[0].empty());
+  EXPECT_EQ(Learned[0], Learned[1]);
+}
+
 // [1, 23, 5] and [12, 3, 5] share a key: the second is dropped and counted; a repeat of the
 // first is dropped too but is the same line, and is not counted.
 TEST_F(TLearnLimitsTest, MergedLinesCountsDifferentLinesThatShareAKey) {

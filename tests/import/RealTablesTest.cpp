@@ -34,10 +34,11 @@ struct TRealCase {
   const char* Types;  // one letter per column as the mask writes it, the answer last
   std::vector<int> Decimals;
   int Row;  // the row asked back, counted from 0
-  // Seconds of rule search, 0 for a full search. The wide numeric tables (labor, cpu) would
-  // search for minutes; the most promising values come first, and a stopped search still
-  // answers its own rows.
-  double TimeLimit = 0;
+  // Candidates the rule search may judge, 0 for a full search. The wide numeric tables (labor,
+  // cpu) would search for minutes; the most promising values come first, and a stopped search
+  // still answers its own rows. A limit of candidates, not seconds, stops at the same place on
+  // every machine.
+  std::int64_t Candidates = 0;
 };
 
 // The mask's type letters in order.
@@ -56,6 +57,9 @@ class RealTablesTest : public testing::Test {
   }
 };
 
+// About a second of searching on one core of a build with optimisation.
+constexpr std::int64_t WideTableCandidates = 1'000'000;
+
 TEST_F(RealTablesTest, EveryTableOpensTypedAndAnswersItsOwnRow) {
   const TRealCase Cases[] = {
       {"iris.arff", tfArff, "nnnnc", {1, 1, 1, 1, 0}, 0},
@@ -68,17 +72,17 @@ TEST_F(RealTablesTest, EveryTableOpensTypedAndAnswersItsOwnRow) {
        "nnnncncnncncccccc",
        {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        0,
-       5},
+       WideTableCandidates},
       {"labor.csv",
        tfCsv,
        "nnnncncnncncccccc",
        {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        0,
-       5},
+       WideTableCandidates},
       {"breast-cancer.arff", tfArff, "cccccccccc", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
       {"breast-cancer.csv", tfCsv, "cccccncccc", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
-      {"cpu.arff", tfArff, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0, 5},
-      {"cpu.csv", tfCsv, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0, 5},
+      {"cpu.arff", tfArff, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0, WideTableCandidates},
+      {"cpu.csv", tfCsv, "nnnnnnn", {0, 0, 0, 0, 0, 0, 0}, 0, WideTableCandidates},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.File);
@@ -101,7 +105,7 @@ TEST_F(RealTablesTest, EveryTableOpensTypedAndAnswersItsOwnRow) {
     Factors::TQuor Quor;
     Quor.ProcessMask(Table.Mask);
     Quor.SetValuesFromStringList(Table.LearningLines());
-    Quor.SetSearchTimeLimit(Case.TimeLimit);
+    Quor.SetSearchCandidateLimit(Case.Candidates);
     Quor.Learn();
     const std::string& Row = Table.LineToUser(Case.Row);
     const std::string Expected = " " + Row.substr(Row.rfind(';') + 2);
