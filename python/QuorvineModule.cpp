@@ -72,6 +72,7 @@ TPyColumn ReadColumn(const std::string& Name, const py::handle& Values) {
 Import::TRawTable RawTableOf(const std::vector<TPyColumn>& Columns) {
   Import::TRawTable Raw;
   std::vector<bool> AlwaysWords;
+  AlwaysWords.reserve(Columns.size());
   for (const TPyColumn& C : Columns) AlwaysWords.push_back(C.Words);
   Import::TRawBuilder Builder(Raw, false, AlwaysWords);
   for (const TPyColumn& C : Columns) {
