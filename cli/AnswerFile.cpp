@@ -196,6 +196,7 @@ TRowAnswer AnswerRow(Factors::TQuor& Quor, const TAnswerRow& Row, const Import::
   Answer.Prediction.Truth = Row.Truth.value_or("");
   Answer.Prediction.Given = GivenAnswers(Quor, E, Table);
   Answer.Prediction.Refused = E.WidthMismatch;
+  Answer.Prediction.ExactWords = Table != nullptr;
   Answer.Answer = Main::GivenText(Answer.Prediction);
   if (Quor.Robust().Learned) {
     Answer.Rule = E.Reason;

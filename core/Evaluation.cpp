@@ -203,6 +203,7 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     TPrediction Prediction;
     Prediction.Line = Example->FileLine;
     Prediction.Run = Run;
+    Prediction.ExactWords = Table.Imported.has_value();
     if (Table.OwnValues && Quor.RobustOnOwnData()) {
       Prediction.Truth = Example->Answer;
       Prediction.Refused = !AnswerOwnValues(Quor, Table, TestTable, *Example, Prediction.Given);

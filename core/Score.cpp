@@ -13,7 +13,9 @@ namespace Main {
 
 namespace {
 
-std::string Key(const std::string& Answer) { return Factors::FoldCase(Factors::TrimText(Answer)); }
+std::string Key(const std::string& Answer, bool ExactWords) {
+  return ExactWords ? Factors::TrimText(Answer) : Factors::FoldCase(Factors::TrimText(Answer));
+}
 
 // An integer, or a decimal of an imported table in the user's units ("-1.25").
 bool IsNumberText(const std::string& T) {
@@ -42,10 +44,10 @@ bool ParseNumber(const std::string& Text, double& Value) {
   }
 }
 
-bool SameAnswer(const std::string& A, const std::string& B) {
+bool SameAnswer(const std::string& A, const std::string& B, bool ExactWords) {
   double X = 0, Y = 0;
   if (ParseNumber(A, X) && ParseNumber(B, Y)) return X == Y;
-  return Key(A) == Key(B);
+  return Key(A, ExactWords) == Key(B, ExactWords);
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ std::string GivenText(const TPrediction& Prediction) {
 }
 
 bool IsCorrect(const TPrediction& Prediction) {
-  return Prediction.Given.size() == 1 && SameAnswer(Prediction.Given[0], Prediction.Truth);
+  return Prediction.Given.size() == 1 &&
+         SameAnswer(Prediction.Given[0], Prediction.Truth, Prediction.ExactWords);
 }
 
 namespace {
@@ -67,10 +70,12 @@ namespace {
 // only given. Numbers that are equal make one class ("5" and "05").
 class TClassIndex {
  public:
-  explicit TClassIndex(std::vector<std::string>& Classes) : FClasses(Classes) {}
+  TClassIndex(std::vector<std::string>& Classes, bool ExactWords)
+      : FClasses(Classes), FExactWords(ExactWords) {}
   int operator()(const std::string& Answer) {
     double Number = 0;
-    const std::string K = ParseNumber(Answer, Number) ? std::to_string(Number) : Key(Answer);
+    const std::string K =
+        ParseNumber(Answer, Number) ? std::to_string(Number) : Key(Answer, FExactWords);
     auto [It, New] = FClassOf.emplace(K, static_cast<int>(FClasses.size()));
     if (New) FClasses.push_back(Factors::TrimText(Answer));
     return It->second;
@@ -78,6 +83,7 @@ class TClassIndex {
 
  private:
   std::vector<std::string>& FClasses;
+  bool FExactWords;
   std::map<std::string, int> FClassOf;
 };
 
@@ -102,8 +108,9 @@ void CountPrediction(const TPrediction& P, bool Numerical, TClassIndex& ClassInd
   if (P.Given.size() > 1) {
     ++Score.Several;
     ++Confusion[Truth][Classes];
-    if (std::any_of(P.Given.begin(), P.Given.end(),
-                    [&](const std::string& Answer) { return SameAnswer(Answer, P.Truth); }))
+    if (std::any_of(P.Given.begin(), P.Given.end(), [&](const std::string& Answer) {
+          return SameAnswer(Answer, P.Truth, P.ExactWords);
+        }))
       ++Score.SeveralWithTruth;
     return;
   }
@@ -150,7 +157,7 @@ TScore ScorePredictions(const std::vector<TPrediction>& Predictions, bool Numeri
   Score.Numerical = Numerical;
   Score.Lines = static_cast<int>(Predictions.size());
 
-  TClassIndex ClassIndex(Score.Classes);
+  TClassIndex ClassIndex(Score.Classes, !Predictions.empty() && Predictions.front().ExactWords);
   for (const TPrediction& P : Predictions) ClassIndex(P.Truth);
   for (const TPrediction& P : Predictions)
     if (P.Given.size() == 1) ClassIndex(P.Given[0]);

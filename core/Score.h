@@ -17,11 +17,14 @@ struct TPrediction {
   std::string Truth;
   std::vector<std::string> Given;  // the distinct answers; empty: "I don't know"
   bool Refused = false;            // the engine refused the question's width
+  // The answers are a CSV or ARFF table's words, which are distinct as spelled; the words of a
+  // learning text compare without regard to case.
+  bool ExactWords = false;
 };
 
 // "I don't know", one answer, or the answers joined by ", ".
 std::string GivenText(const TPrediction& Prediction);
-// One answer equal to the true one (numbers by value, words without regard to case).
+// One answer equal to the true one (numbers by value, words as ExactWords says).
 bool IsCorrect(const TPrediction& Prediction);
 
 struct TClassFigures {
@@ -64,7 +67,8 @@ struct TScore {
   std::optional<double> RootMeanSquaredError;
 };
 
-// Scores predictions; Numerical adds the errors of numeric answers.
+// Scores predictions; Numerical adds the errors of numeric answers. Answers make one class
+// as IsCorrect compares them (ExactWords of the first prediction).
 TScore ScorePredictions(const std::vector<TPrediction>& Predictions, bool Numerical);
 
 }  // namespace Main

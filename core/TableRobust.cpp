@@ -42,20 +42,6 @@ std::string RowKey(const Import::TTable& Table, size_t Row) {
   return Key;
 }
 
-std::vector<std::string> SplitQuestion(const std::string& Question, char Delimiter) {
-  const char By = Question.find(';') != std::string::npos ? ';' : Delimiter;
-  std::vector<std::string> Values;
-  size_t Start = 0;
-  while (true) {
-    const size_t End = Question.find(By, Start);
-    Values.push_back(Factors::TrimText(
-        std::string_view(Question).substr(Start, End == std::string::npos ? End : End - Start)));
-    if (End == std::string::npos) break;
-    Start = End + 1;
-  }
-  return Values;
-}
-
 // The index of the word Text names in Words: as spelled, else in any case when one word
 // matches so; -1 for none.
 double FindWord(const std::vector<std::string>& Words, const std::string& Text) {
@@ -119,7 +105,7 @@ std::vector<double> TableRow(const Import::TTable& Table, size_t Index) {
 
 std::vector<double> QuestionRow(const Import::TTable& Table, const Robust::TSchema& Schema,
                                 const std::string& Question) {
-  const std::vector<std::string> Values = SplitQuestion(Question, Table.Delimiter);
+  const std::vector<std::string> Values = Import::SplitQuestion(Question, Table.Delimiter);
   std::vector<double> Row;
   for (size_t I = 0; I < Values.size(); ++I) {
     const std::string& Text = Values[I];

@@ -25,6 +25,8 @@ std::string UserWord(const std::string& Word) {
   return Result;
 }
 
+}  // namespace
+
 std::vector<std::string> SplitQuestion(const std::string& Question, char Delimiter) {
   const char By = Question.find(';') != std::string::npos ? ';' : Delimiter;
   std::vector<std::string> Values;
@@ -38,8 +40,6 @@ std::vector<std::string> SplitQuestion(const std::string& Question, char Delimit
   }
   return Values;
 }
-
-}  // namespace
 
 std::string LearningWord(const std::string& Word) {
   std::string Result;

@@ -133,6 +133,10 @@ class TTable {
   std::vector<Factors::TColumnUnits> RuleUnits() const;
 };
 
+// The values of a question: separated by ";" when it holds one, else by Delimiter (the table's
+// own), each trimmed.
+std::vector<std::string> SplitQuestion(const std::string& Question, char Delimiter);
+
 // How a word of a categorical column is written in a learning line: ";" becomes ",", control
 // characters become spaces, and a word that the learning text would read as a number or a
 // missing value ("0-4", "12", "N") is put in double quotes.

@@ -203,6 +203,22 @@ TEST_F(TEvaluateCommandTest, CsvTableIsScoredInItsOwnUnits) {
 
 // The same iris table as ARFF and as CSV: the same folds and figures; robust learning gives
 // every line one answer.
+TEST_F(TEvaluateCommandTest, TableAnswersThatDifferOnlyInCaseAreDistinct) {
+  // x <= 5 answers "ab", above it "aB": two classes, not one.
+  std::string Csv = "x,y\n";
+  for (int X = 1; X <= 20; ++X) Csv += std::to_string(X) + (X <= 10 ? ",ab\n" : ",aB\n");
+  const std::string File = Write("case.csv", Csv);
+  for (const char* Mode : {"robust", "exact"}) {
+    SCOPED_TRACE(Mode);
+    TResult R = Run({File, "--mode", Mode, "--folds", "2", "--json"});
+    ASSERT_EQ(ExitOk, R.Code) << R.Err;
+    const json J = json::parse(R.Out);
+    std::vector<std::string> Classes;
+    for (const json& C : J["per_class"]) Classes.push_back(C["class"]);
+    EXPECT_THAT(Classes, ::testing::UnorderedElementsAre("ab", "aB"));
+  }
+}
+
 TEST_F(TEvaluateCommandTest, ArffAndCsvOfOneTableGiveTheSameFigures) {
   json Reports[2];
   int I = 0;

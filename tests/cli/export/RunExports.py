@@ -41,9 +41,9 @@ def main():
     with open(sql_file, encoding="utf-8") as f:
         sql_answers = [r[-1] for r in db.execute(f.read())]
 
-    spec = importlib.util.spec_from_file_location("exported_rules", python_file)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("exported_rules", python_file)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     python_answers = module.predict_many([dict(zip(header, row)) for row in rows])
 
     for s, p in zip(sql_answers, python_answers):
