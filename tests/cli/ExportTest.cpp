@@ -302,7 +302,9 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
 
 TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Model = (Dir / "m.json").string();
-  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--save-model", Model}).Code);
+  ASSERT_EQ(
+      ExitOk,
+      Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "exact", "--save-model", Model}).Code);
   const TResult Sql = Run({"export", "--model", Model, "--to", "sql", "--table", "my \"iris\""});
   EXPECT_EQ(ExitOk, Sql.Code);
   EXPECT_THAT(Sql.Out, HasSubstr("FROM \"my \"\"iris\"\"\";"));
@@ -347,9 +349,6 @@ TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
   };
   Dialogs.Answers.push_back(Kit::RepoData("real/iris.csv"));
   ASSERT_TRUE(Run([&] { Form.acOpenExecute(); }));
-  const std::string Model = (Dir / "window.model.json").string();
-  Dialogs.Answers.push_back(Model);
-  ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
   // The line that names where the rules came from differs; the rest must be the same.
   const auto Body = [](std::string Text) {
     Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
@@ -357,15 +356,26 @@ TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
     EXPECT_NE(std::string::npos, From);
     return Text.erase(From, Text.find('\n', From) - From);
   };
-  for (const std::string To : {"sql", "python", "c"}) {
-    const std::string File = (Dir / ("rules." + std::string(To == "python" ? "py"
-                                                            : To == "c"    ? "h"
-                                                                           : "sql")))
-                                 .string();
-    Dialogs.Answers.push_back(File);
-    ASSERT_TRUE(Run([&] { Form.acExportModelExecute(); })) << To;
-    const TResult Cli = this->Run({"export", "--model", Model, "--to", To, "--table", "iris"});
-    EXPECT_EQ(Body(Cli.Out), Body(ReadAll(File))) << To;
+  // Opening the table turned robust learning on (rules over its own values); then the exact
+  // learner's rules.
+  for (const bool Robust : {true, false}) {
+    ASSERT_EQ(Robust, Form.acRobust.Checked);
+    const std::string Model = (Dir / "window.model.json").string();
+    Dialogs.Answers.push_back(Model);
+    ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
+    for (const std::string To : {"sql", "python", "c"}) {
+      const std::string File = (Dir / ("rules." + std::string(To == "python" ? "py"
+                                                              : To == "c"    ? "h"
+                                                                             : "sql")))
+                                   .string();
+      Dialogs.Answers.push_back(File);
+      ASSERT_TRUE(Run([&] { Form.acExportModelExecute(); })) << To;
+      const TResult Cli = this->Run({"export", "--model", Model, "--to", To, "--table", "iris"});
+      EXPECT_EQ(Body(Cli.Out), Body(ReadAll(File))) << To << Robust;
+    }
+    EXPECT_THAT(ReadAll(Dir / "rules.sql"),
+                HasSubstr(Robust ? "robust learning on the table's own values" : "exact learning"));
+    ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
   }
   EXPECT_EQ("SQL|*.sql|Python|*.py|C header|*.h", Dialogs.SaveAsked.back().Filter);
   EXPECT_THAT(ReadAll(Dir / "rules.sql"), HasSubstr("FROM \"iris\";"));
