@@ -47,8 +47,8 @@ struct TOwnModel {
 };
 
 std::vector<std::string> UniqueFolds(const std::vector<std::string>& Words) {
-  std::vector<std::string> Folds;
-  for (const std::string& W : Words) Folds.push_back(Factors::FoldCase(W));
+  std::vector<std::string> Folds(Words.size());
+  std::transform(Words.begin(), Words.end(), Folds.begin(), Factors::FoldCase);
   std::vector<std::string> Unique(Folds.size());
   for (size_t I = 0; I < Folds.size(); ++I)
     if (std::count(Folds.begin(), Folds.end(), Folds[I]) == 1) Unique[I] = Folds[I];
@@ -299,7 +299,7 @@ class TOwnSql {
   }
 
   std::string Expression() const {
-    const std::string Else = FModel.Learned ? Answer(FModel.Fallback) : SqlString(ExportNoAnswer);
+    std::string Else = FModel.Learned ? Answer(FModel.Fallback) : SqlString(ExportNoAnswer);
     if (FModel.Rules.empty()) return Else;
     std::string E = "CASE\n";
     for (size_t I = 0; I < FModel.Rules.size(); ++I) {

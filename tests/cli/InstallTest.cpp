@@ -5,7 +5,9 @@
 #include <regex>
 #include <set>
 
+#include "app/Main.h"
 #include "core/Model.h"
+#include "core/System.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
@@ -47,6 +49,10 @@ TEST_F(TInstallTest, InstallsIntoAPrefixAndTheInstalledProgramRuns) {
     EXPECT_THAT(Window.Out, StartsWith("quorvine " + Main::BuiltVersionText()));
     EXPECT_THAT(ReadAll(Prefix / "share/applications/quorvine.desktop"),
                 HasSubstr("\nExec=quorvine\n"));
+    // F1 in the installed window opens the installed help document.
+    Main::TDiskFiles Files;
+    EXPECT_EQ((Prefix / "share/doc/quorvine/Torvanelle.pdf").string(),
+              Main::HelpDocument((Prefix / "bin/quorvine").string(), Files));
   }
 }
 
