@@ -63,7 +63,7 @@ struct TPlotLine {
 struct TRulesPicture : TControl {
   // What the axes can show: the numeric columns, then the derived values the rules use.
   std::vector<std::string> Columns;
-  int XColumn = 0;                   // indices into Columns
+  int XColumn = 0;  // indices into Columns
   int YColumn = 1;
   std::vector<std::string> Classes;  // the answers in order of first appearance
   std::vector<TPlotPoint> Points;
