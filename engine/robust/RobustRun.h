@@ -52,7 +52,8 @@ class TRobustRun {
     TTerm Term;
     int Column = -1;
     bool Nominal = false;
-    // Decimals of the values' grid; -1 for none (quotients).
+    // Decimals of the values' grid; -1 for none (quotients). The values of a derived term on
+    // a grid are rounded to it.
     int Digits = 0;
     std::vector<double> Values;
     std::vector<int> Sorted;
@@ -116,9 +117,14 @@ class TRobustRun {
   // for them, and keeps the best in feature order: the same choice with any number of threads.
   TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly);
   // A threshold between two neighbouring values of feature F, so that a question between them
-  // goes to the nearer side: the midpoint rounded down to the feature's decimals, or the
-  // shortest decimal near the middle for a feature without a grid.
+  // goes to the nearer side: the shortest decimal within the middle half between them, with at
+  // most the feature's decimals (a column's may be the lower value itself: the midpoint
+  // rounded down to its decimals). A derived value with decimals gets one strictly between
+  // the two on no value of the learning rows, halfway between two values of its grid where
+  // no shorter one is left.
   double Midpoint(int F, double Low, double High) const;
+  // Some row of the feature has the value X.
+  static bool HasValue(const TFeature& F, double X);
   bool Holds(const TTest& T, int Row) const;
   bool MatchesRow(const std::vector<TTest>& Tests, int Row) const;
   // The tests as conditions of the rule set, the tightest bound kept where one feature is
