@@ -189,18 +189,8 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
 }
 
 std::vector<TRobustRun::TTest> TRobustRun::NextRule(TClassCover& S, double& P, double& N) {
-  std::vector<int> Pos(S.Uncovered), Neg(S.Negatives);
-  FSequence.Shuffle(Pos);
-  FSequence.Shuffle(Neg);
-  // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows grows on
-  // all of them.
-  const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
-  const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
-  std::vector<int> Grow(Pos.begin(), Pos.begin() + GrowPos);
-  Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
-  std::vector<int> Prune(Pos.begin() + GrowPos, Pos.end());
-  Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
-
+  std::vector<int> Pos(S.Uncovered), Neg(S.Negatives), Grow, Prune;
+  SplitRows(Pos, Neg, Grow, Prune);
   std::vector<TTest> Rule = GrowRule(Grow, S.Class, false);
   std::tie(P, N) = PruneRule(Rule, Prune, S.Class);
   // A derived value stays only where it beats the columns on the held-back rows.
@@ -329,7 +319,6 @@ void TRobustRun::OptimiseRules(TClassCover& S, const std::vector<int>& Rows) {
   const size_t Words = (S.Rules.size() + 63) / 64;
   std::vector<std::uint64_t> Matching(Rows.size() * Words, 0);
   for (size_t R = 0; R < S.Rules.size(); ++R) MarkRule(S, Rows, R, Matching);
-  const std::vector<char> Use(S.Rules.size(), 1);
   for (size_t R = 0; R < S.Rules.size() && !Halted(); ++R) {
     // The rows rule R decides: those no other rule matches.
     const std::uint64_t Own = std::uint64_t{1} << (R % 64);
@@ -342,47 +331,61 @@ void TRobustRun::OptimiseRules(TClassCover& S, const std::vector<int>& Rows) {
     }
     GoOn(static_cast<std::int64_t>(Rows.size()));
     if (Pos.empty()) continue;
-    FSequence.Shuffle(Pos);
-    FSequence.Shuffle(Neg);
-    const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
-    const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
-    std::vector<int> Grow(Pos.begin(), Pos.begin() + static_cast<std::ptrdiff_t>(GrowPos));
-    Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + static_cast<std::ptrdiff_t>(GrowNeg));
-    std::vector<int> Prune(Pos.begin() + static_cast<std::ptrdiff_t>(GrowPos), Pos.end());
-    Prune.insert(Prune.end(), Neg.begin() + static_cast<std::ptrdiff_t>(GrowNeg), Neg.end());
+    std::vector<int> Grow, Prune;
+    SplitRows(Pos, Neg, Grow, Prune);
 
     // The replacement grown from nothing and the revision grown from the rule, each cut back
     // to the fewest errors of the whole rule set on the held-back rows.
     const std::vector<TTest> Original = S.Rules[R];
     std::vector<std::vector<TTest>> Variants = {Original};
-    for (const std::vector<TTest>* Start :
-         {static_cast<const std::vector<TTest>*>(nullptr), &Original}) {
+    for (const bool FromRule : {false, true}) {
       if (Halted()) break;
       std::vector<TTest> Rule =
-          GrowPruned(Grow, Prune, S.Class, Start ? *Start : std::vector<TTest>{});
+          GrowPruned(Grow, Prune, S.Class, FromRule ? Original : std::vector<TTest>{});
       if (!Rule.empty()) Variants.push_back(std::move(Rule));
     }
-    // The variant of the shortest description of the class's rules (the rule itself on a tie).
-    const double OriginalTheory = S.Theory[R];
-    double BestBits = DescriptionBits(S, Rows, Use, Matching);
-    size_t Best = 0;
-    for (size_t V = 1; V < Variants.size() && !Halted(); ++V) {
-      if (Variants[V] == Original) continue;
-      S.Rules[R] = Variants[V];
-      S.Theory[R] = TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
-      MarkRule(S, Rows, R, Matching);
-      const double Bits = DescriptionBits(S, Rows, Use, Matching);
-      if (Bits < BestBits - 1e-9) {
-        BestBits = Bits;
-        Best = V;
-      }
-    }
-    S.Rules[R] = Variants[Best];
-    S.Theory[R] = Best == 0
-                      ? OriginalTheory
-                      : TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
-    MarkRule(S, Rows, R, Matching);
+    KeepShortest(S, Rows, R, Variants, Matching);
   }
+}
+
+void TRobustRun::KeepShortest(TClassCover& S, const std::vector<int>& Rows, size_t R,
+                              const std::vector<std::vector<TTest>>& Variants,
+                              std::vector<std::uint64_t>& Matching) {
+  const std::vector<char> Use(S.Rules.size(), 1);
+  const double OriginalTheory = S.Theory[R];
+  double BestBits = DescriptionBits(S, Rows, Use, Matching);
+  size_t Best = 0;
+  for (size_t V = 1; V < Variants.size() && !Halted(); ++V) {
+    if (Variants[V] == Variants[0]) continue;
+    S.Rules[R] = Variants[V];
+    S.Theory[R] = TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
+    MarkRule(S, Rows, R, Matching);
+    const double Bits = DescriptionBits(S, Rows, Use, Matching);
+    if (Bits < BestBits - 1e-9) {
+      BestBits = Bits;
+      Best = V;
+    }
+  }
+  S.Rules[R] = Variants[Best];
+  S.Theory[R] = Best == 0
+                    ? OriginalTheory
+                    : TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
+  MarkRule(S, Rows, R, Matching);
+}
+
+void TRobustRun::SplitRows(std::vector<int>& Pos, std::vector<int>& Neg, std::vector<int>& Grow,
+                           std::vector<int>& Prune) {
+  FSequence.Shuffle(Pos);
+  FSequence.Shuffle(Neg);
+  // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows grows on
+  // all of them.
+  const auto GrowPos =
+      static_cast<std::ptrdiff_t>(Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3);
+  const auto GrowNeg = static_cast<std::ptrdiff_t>((2 * Neg.size() + 2) / 3);
+  Grow.assign(Pos.begin(), Pos.begin() + GrowPos);
+  Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
+  Prune.assign(Pos.begin() + GrowPos, Pos.end());
+  Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
 }
 
 std::vector<TRobustRun::TTest> TRobustRun::GrowPruned(const std::vector<int>& Grow,

@@ -174,6 +174,15 @@ class TRobustRun {
   // third; of the rule, its replacement and its revision the one of the shortest description
   // of the class's rules stays.
   void OptimiseRules(TClassCover& S, const std::vector<int>& Rows);
+  // Of the rule R and its Variants (the rule first), the one of the shortest description of
+  // the class's rules over Rows (the rule itself on a tie) takes the place of rule R.
+  void KeepShortest(TClassCover& S, const std::vector<int>& Rows, size_t R,
+                    const std::vector<std::vector<TTest>>& Variants,
+                    std::vector<std::uint64_t>& Matching);
+  // Shuffles a class's rows (Pos) and the others (Neg) and deals out two thirds of each to
+  // growing and the rest to pruning.
+  void SplitRows(std::vector<int>& Pos, std::vector<int>& Neg, std::vector<int>& Grow,
+                 std::vector<int>& Prune);
   // A rule grown from Start on Grow and cut back by PruneWhole on Prune; a derived value only
   // where it beats the columns there.
   std::vector<TTest> GrowPruned(const std::vector<int>& Grow, const std::vector<int>& Prune,

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,46 +66,63 @@ double PrintedThreshold(const TCondition& C, const TSchema& Schema) {
   return std::strtod(Text.substr(Text.rfind(' ') + 1).c_str(), nullptr);
 }
 
-// Checks every threshold of rules learned on Rows of Table (all rows when empty); the number of
-// thresholds on derived values among them.
+// The nearest values of Term among Rows on either side of X (on the grid of Decimals, or as
+// computed for a negative Decimals).
+std::pair<double, double> Neighbours(const TTerm& Term,
+                                     const std::vector<std::vector<double>>& Rows, double X,
+                                     int Decimals) {
+  double Low = -HUGE_VAL, High = HUGE_VAL;
+  const double Scale = std::pow(10.0, Decimals);
+  for (const std::vector<double>& Row : Rows) {
+    double V = Term.Value(Row);
+    if (Robust::IsMissing(V)) continue;
+    if (Decimals >= 0) V = std::round(V * Scale) / Scale;
+    if (V <= X) Low = std::max(Low, V);
+    if (V >= X) High = std::min(High, V);
+  }
+  return {Low, High};
+}
+
+// Checks one threshold of a rule learned on Rows.
+void CheckThreshold(const TCondition& C, const TSchema& Schema,
+                    const std::vector<std::vector<double>>& Rows) {
+  const std::string Text = Robust::NumberText(C.Value);
+  SCOPED_TRACE(Robust::ConditionText(C, Schema));
+  EXPECT_EQ(C.Value, PrintedThreshold(C, Schema));
+  const int Allowed = DecimalsAllowed(C.Term, Schema);
+  if (Allowed >= 0) EXPECT_LE(DecimalsOf(Text), Allowed);
+  if (!C.Term.IsDerived()) return;
+  // The nearest values of the term among the learning rows, on the grid of the data's
+  // decimals, lie on either side of the threshold, and a quotient's threshold is no longer than
+  // the gap between them needs.
+  const auto [Low, High] = Neighbours(C.Term, Rows, C.Value, Allowed - 1);
+  EXPECT_LT(Low, C.Value);
+  EXPECT_GT(High, C.Value);
+  if (Allowed < 0 && std::isfinite(Low) && std::isfinite(High))
+    EXPECT_LE(DecimalsOf(Text), std::max(0.0, std::ceil(-std::log10(High - Low))) + 1);
+}
+
+bool IsThreshold(const TCondition& C) {
+  return C.Column < 0 && (C.Operation == Robust::opAtMost || C.Operation == Robust::opAbove);
+}
+
+// Checks every threshold of rules learned on Rows of Table (all rows when empty), and that the
+// rules with the thresholds read back from their texts answer every row by the same rule; the
+// number of thresholds on derived values among them.
 int CheckThresholds(const Import::TTable& Table, const std::vector<size_t>& Rows) {
   const Robust::TData Data = TableData(Table, Rows.empty() ? nullptr : &Rows);
   const Robust::TRuleSet Set = Robust::Learn(Data, {});
   EXPECT_TRUE(Set.Learned);
-  int Derived = 0;
   std::vector<std::vector<double>> DataRows(Data.Rows());
   for (int R = 0; R < Data.Rows(); ++R)
     for (const std::vector<double>& Column : Data.Values) DataRows[R].push_back(Column[R]);
-
+  int Derived = 0;
   Robust::TRuleSet Printed = Set;
   for (Robust::TRule& Rule : Printed.Rules)
     for (TCondition& C : Rule.Conditions) {
-      if (C.Column >= 0 || (C.Operation != Robust::opAtMost && C.Operation != Robust::opAbove))
-        continue;
-      const std::string Text = Robust::NumberText(C.Value);
-      SCOPED_TRACE(Robust::ConditionText(C, Set.Schema));
-      EXPECT_EQ(C.Value, PrintedThreshold(C, Set.Schema));
-      const int Allowed = DecimalsAllowed(C.Term, Set.Schema);
-      if (Allowed >= 0) EXPECT_LE(DecimalsOf(Text), Allowed);
-      if (C.Term.IsDerived()) {
-        ++Derived;
-        // The nearest values of the term among the learning rows, on the grid of the data's
-        // decimals (quotients as computed), lie on either side of the threshold, and a
-        // quotient's threshold is no longer than the gap between them needs.
-        double Low = -HUGE_VAL, High = HUGE_VAL;
-        for (const std::vector<double>& Row : DataRows) {
-          double X = C.Term.Value(Row);
-          if (Robust::IsMissing(X)) continue;
-          if (Allowed >= 0)
-            X = std::round(X * std::pow(10.0, Allowed - 1)) / std::pow(10, Allowed - 1);
-          if (X <= C.Value) Low = std::max(Low, X);
-          if (X >= C.Value) High = std::min(High, X);
-        }
-        EXPECT_LT(Low, C.Value);
-        EXPECT_GT(High, C.Value);
-        if (Allowed < 0 && std::isfinite(Low) && std::isfinite(High))
-          EXPECT_LE(DecimalsOf(Text), std::max(0.0, std::ceil(-std::log10(High - Low))) + 1);
-      }
+      if (!IsThreshold(C)) continue;
+      CheckThreshold(C, Set.Schema, DataRows);
+      Derived += C.Term.IsDerived() ? 1 : 0;
       C.Value = PrintedThreshold(C, Set.Schema);
     }
   for (const std::vector<double>& Row : DataRows)
