@@ -4,7 +4,9 @@
 // reads the data by feature: the columns, and the derived values the pre-screen let in, each
 // with its rows sorted by value once. It counts every row visit against the budget and asks
 // Stop between steps; a step looks at every feature, on helper threads when it is big enough,
-// and keeps the best result in feature order. Word answers are learned by covering
+// and keeps the best result in feature order. A step looks only at the rows still in play: each
+// feature keeps the rows of the rule being grown (or of the node being split) in its sorted
+// order, and drops those that leave. Word answers are learned by covering
 // (RobustCover.cpp), numeric answers by the model tree (RobustTree.cpp), the features and the
 // pre-screen are in RobustRun.cpp. The pass writes its rules, fallback and figures into the rule
 // set it was made for, and keeps references to the data and options given.
@@ -22,10 +24,13 @@ namespace Robust {
 class TRobustRun {
  public:
   TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions);
+  TRobustRun(const TRobustRun&) = delete;
+  TRobustRun& operator=(const TRobustRun&) = delete;
+  virtual ~TRobustRun() = default;
 
   void Run();
 
- private:
+ protected:
   // A fixed pseudo-random sequence (xorshift64*), the same on every machine, for the choice of
   // the held-back rows.
   class TSequence {
@@ -47,7 +52,7 @@ class TRobustRun {
 
   // What a condition may test: a column, a derived value of two numeric columns, or a derived
   // value compared with a third column (its values are then the difference, tested against 0
-  // only). Values per row (NaN: missing), the rows with a value sorted by it.
+  // only). Values per row (NaN: missing).
   struct TFeature {
     TTerm Term;
     int Column = -1;
@@ -55,7 +60,16 @@ class TRobustRun {
     // Decimals of the values' grid; -1 for none (quotients).
     int Digits = 0;
     std::vector<double> Values;
+    // The rows with a value, sorted by it (equal values by row): all of them when filled; the
+    // covering keeps here only the rows still in play for the class it learns, and the model
+    // tree hands them to its root. Known and Distinct count rows and distinct values of all
+    // rows.
     std::vector<int> Sorted;
+    int Known = 0;
+    int Distinct = 0;
+    // The rows of Sorted that are in the rule being grown, in the same order; a step's scan
+    // drops those that the last condition took out.
+    std::vector<int> Live;
     bool Derived() const { return Term.IsDerived() || Column >= 0; }
   };
 
@@ -67,6 +81,10 @@ class TRobustRun {
     TOperation Operation = opAtMost;
     double Value = 0.0;
     std::int64_t Work = 0;
+    // Entries of the feature's lists the step looked at, and of them those of rows the rule
+    // (or node) still holds.
+    std::int64_t Visited = 0;
+    std::int64_t Covered = 0;
   };
 
   // A condition of a rule under construction: a feature, a test and a threshold or word.
@@ -112,9 +130,22 @@ class TRobustRun {
                      const std::function<double(int Row)>& Target, bool Numeric,
                      double TotalW) const;
   void FillFeature(TFeature& F, const std::vector<int>* Rows) const;
+  // Fills Sorted, Known and Distinct from the values.
+  void SortRows(TFeature& F) const;
   // Runs Best(F) for every usable feature, on helper threads when a step is big enough to pay
-  // for them, and keeps the best in feature order: the same choice with any number of threads.
-  TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly);
+  // for them (Entries: the list entries it will look at), and keeps the best in feature order:
+  // the same choice with any number of threads.
+  TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly,
+                              std::int64_t Entries);
+  // Runs Work(F) for F in [0, Count), on helper threads when Entries is big enough.
+  void ForEachFeature(int Count, std::int64_t Entries, const std::function<void(int)>& Work) const;
+  // Counts list entries looked at for the figures of TOptions::Figures.
+  void CountVisits(std::int64_t Visited, std::int64_t Covered);
+  // Keeps in Sorted, for the features First to Last - 1, only the rows whose Keep is set.
+  void KeepRows(int First, int Last, const std::vector<char>& Keep);
+  // Fills Live of the first Count features with the rows of Sorted whose FInSet is set, which
+  // must all be in Sorted; a grow step's scan needs it.
+  void PrepareLive(int Count);
   // A threshold between two neighbouring values of feature F, so that a question between them
   // goes to the nearer side: the midpoint rounded down to the feature's decimals, or the
   // shortest decimal near the middle for a feature without a grid.
@@ -161,7 +192,9 @@ class TRobustRun {
   // Grows a rule by FOIL's information gain on the grow rows until it matches none of the
   // other classes' rows or no condition gains; plain columns only when PlainOnly.
   std::vector<TTest> GrowRule(const std::vector<int>& Grow, int Class, bool PlainOnly);
-  TCandidate BestGrowCondition(int F, int Class, const TGrowState& G) const;
+  // The best condition on feature F for the rule whose rows are those of Live with FInSet set;
+  // drops the others from Live.
+  virtual TCandidate BestGrowCondition(int F, int Class, const TGrowState& G);
   // Cuts a rule back to the prefix of its conditions with the best Laplace-corrected precision
   // (p + 1) / (p + n + 2) on the held-back rows (equal values keep the longer prefix); the
   // weighted correct and wrong held-back rows it then matches.
@@ -179,9 +212,12 @@ class TRobustRun {
 
   // ---- Numeric answers (RobustTree.cpp) -----------------------------------------------------
 
+  // A node of the tree: its conditions, its rows, and per column its rows with a value in the
+  // column's sorted order (given up once the node is split).
   struct TNode {
     std::vector<TTest> Path;
     std::vector<int> Rows;
+    std::vector<std::vector<int>> Sorted;
   };
   // A leaf's answer with its estimated error.
   struct TLeafAnswer {
@@ -201,10 +237,13 @@ class TRobustRun {
   // Grows the subtree of Node; its leaves are appended to the rules and their estimated error
   // goes to Error. A subtree whose estimate is no better than the node's own answer is taken
   // back.
-  void Grow(const TNode& Node, int Depth, double& Error);
+  void Grow(TNode& Node, int Depth, double& Error);
   // The split of column F that most reduces the squared error of the answers, weighted by the
   // share of the node's rows whose value is known; each side keeps a weight of at least four.
-  TCandidate BestSplit(int F, double NodeWeight) const;
+  virtual TCandidate BestSplit(int F, const TNode& Node, double NodeWeight) const;
+  // Deals the node's sorted rows to the two sides of Test (a row without the tested value to
+  // neither), in their order.
+  void SplitSorted(TNode& Node, const TTest& Test, TNode& Left, TNode& Right);
 
   TRuleSet& FOut;
   const TData& FData;
@@ -218,11 +257,26 @@ class TRobustRun {
   std::vector<double> FWeights;
   std::vector<int> FLabel;  // class index per row (word answers)
   std::vector<char> FInSet;
+  // The rows a class's covering looks at (word answers); a row's side in a split (the tree).
+  std::vector<char> FInPlay;
   TSequence FSequence;
   double FTinySpread = 0.0;
 };
 
 // The processors this process may run on (its affinity), at least 1.
 int UsableProcessors();
+
+// Learns as Learn does, with a learning pass of type TRun (a TRobustRun).
+template <typename TRun>
+TRuleSet LearnWith(const TData& AData, const TOptions& AOptions) {
+  TRuleSet Out;
+  Out.Schema = AData.Schema;
+  TOptions Options = AOptions;
+  if (Options.Budget <= cScaledBudget) Options.Budget = ScaledBudget(AData);
+  Out.Budget = Options.Budget;
+  TRun Run(Out, AData, Options);
+  Run.Run();
+  return Out;
+}
 
 }  // namespace Robust
