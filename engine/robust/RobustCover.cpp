@@ -337,19 +337,23 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
   double P0 = 0.0, N0 = 0.0;
   for (int I : Grow) {
     FInSet[I] = 1;
+    FClassSign[I] = FLabel[I] == Class ? 1 : -1;
     (FLabel[I] == Class ? P0 : N0) += Weight(I);
   }
   const int Count = PlainOnly ? FPlainCount : static_cast<int>(FFeatures.size());
-  PrepareLive(Count);
+  FLiveFromPlay = true;
   // The rows the rule still matches, in the order of Grow.
   std::vector<int> InRule(Grow);
   const double MinPositives = std::min(2.0, P0);
   while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.size()) < MaxConditions()) {
     const TGrowState State{P0, N0, std::log2(P0 / (P0 + N0)), MinPositives};
     std::int64_t Entries = 0;
-    for (int F = 0; F < Count; ++F) Entries += static_cast<std::int64_t>(FFeatures[F].Live.size());
+    for (int F = 0; F < Count; ++F)
+      Entries += static_cast<std::int64_t>(
+          (FLiveFromPlay ? FFeatures[F].InPlay : FFeatures[F].Live).size());
     const TCandidate Best = BestOverFeatures(
         [&](int F) { return BestGrowCondition(F, Class, State); }, PlainOnly, Entries);
+    FLiveFromPlay = false;
     const bool More = GoOn(Best.Work);
     if (!Best.Found) break;
     const TTest Test{Best.Feature, Best.Operation, Best.Value};
@@ -360,9 +364,11 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
     }
     P0 = N0 = 0.0;
     size_t Kept = 0;
+    const std::vector<double>& V = FFeatures[Test.Feature].Values;
     for (int I : InRule) {
-      if (!Holds(Test, I)) {
+      if (!HoldsValue(Test, V[I])) {
         FInSet[I] = 0;
+        FClassSign[I] = 0;
         continue;
       }
       InRule[Kept++] = I;
@@ -371,12 +377,15 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
     InRule.resize(Kept);
     if (!More) break;
   }
-  for (int I : Grow) FInSet[I] = 0;
+  for (int I : Grow) {
+    FInSet[I] = 0;
+    FClassSign[I] = 0;
+  }
   for (int F = 0; F < Count; ++F) FFeatures[F].Live.clear();
   return Rule;
 }
 
-TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGrowState& G) {
+TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int /*Class*/, const TGrowState& G) {
   TCandidate Out;
   TFeature& Feature = FFeatures[F];
   // Groups of equal values among the rows still in the rule.
@@ -399,17 +408,31 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGr
       CutAfter = Group;
     }
   };
-  std::vector<int>& L = Feature.Live;
-  const std::vector<double>& V = Feature.Values;
+  // The rows outside the rule leave the list on the way (those of the other third, of other
+  // classes' rules, or that the last condition took out), their marks to the next one kept.
+  std::vector<std::uint32_t>& L = Feature.Live;
+  if (FLiveFromPlay) L.resize(Feature.InPlay.size());
+  const std::uint32_t* From = FLiveFromPlay ? Feature.InPlay.data() : L.data();
+  const size_t Size = FLiveFromPlay ? Feature.InPlay.size() : L.size();
+  const double* V = Feature.Values.data();
+  const signed char* Sign = FClassSign.data();
   Out.Work = Feature.Known;
-  Out.Visited = static_cast<std::int64_t>(L.size());
-  // The rows the last condition took out leave the list on the way.
+  Out.Visited = static_cast<std::int64_t>(Size);
   size_t Kept = 0;
-  for (const int I : L) {
-    if (!FInSet[I]) continue;
-    L[Kept++] = I;
-    if (Groups.empty() || Groups.back().Value != V[I]) Groups.push_back({V[I]});
-    (FLabel[I] == Class ? Groups.back().Pos : Groups.back().Neg) += Weight(I);
+  std::uint32_t Mark = 0;
+  for (size_t K = 0; K < Size; ++K) {
+    const std::uint32_t E = From[K];
+    const std::uint32_t I = E & cRowBits;
+    const int S = Sign[I];
+    if (S == 0) {
+      Mark |= E & cNewValue;
+      continue;
+    }
+    L[Kept++] = E | Mark;
+    if (Groups.empty() || ((E | Mark) & cNewValue)) Groups.push_back({V[I]});
+    Mark = 0;
+    const double W = FUnitWeights ? 1.0 : Weight(static_cast<int>(I));
+    (S > 0 ? Groups.back().Pos : Groups.back().Neg) += W;
   }
   L.resize(Kept);
   Out.Covered = static_cast<std::int64_t>(Kept);

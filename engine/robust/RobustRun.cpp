@@ -81,6 +81,8 @@ TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOpti
   });
   FPlainCount = FWidth;
   FInSet.assign(FRowCount, 0);
+  FClassSign.assign(FRowCount, 0);
+  FUnitWeights = std::all_of(FWeights.begin(), FWeights.end(), [](double W) { return W == 1.0; });
 }
 
 void TRobustRun::Run() {
@@ -166,10 +168,14 @@ void TRobustRun::SortRows(TFeature& F) const {
     Keys.swap(KeysTo);
     Rows.swap(RowsTo);
   }
+  F.InPlay.resize(N);
   F.Distinct = 0;
-  for (size_t I = 0; I < N; ++I) F.Distinct += I == 0 || Keys[I] != Keys[I - 1];
+  for (size_t I = 0; I < N; ++I) {
+    const bool New = I == 0 || Keys[I] != Keys[I - 1];
+    F.Distinct += New;
+    F.InPlay[I] = static_cast<std::uint32_t>(Rows[I]) | (New ? cNewValue : 0);
+  }
   F.Known = static_cast<int>(N);
-  F.Sorted = std::move(Rows);
 }
 
 std::vector<TRobustRun::TFeature> TRobustRun::DerivedCandidates() const {
@@ -319,9 +325,8 @@ void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
 void TRobustRun::ForEachFeature(int Count, std::int64_t Entries,
                                 const std::function<void(int)>& Work) const {
   // Automatic: a thread for each 200,000 entries of a step, up to the processors.
-  const std::int64_t Wanted = FOptions.Threads > 0
-                                  ? FOptions.Threads
-                                  : std::min<std::int64_t>(FThreads, Entries / 200000);
+  const std::int64_t Wanted =
+      FOptions.Threads > 0 ? FOptions.Threads : std::min<std::int64_t>(FThreads, Entries / 200000);
   const int Threads = static_cast<int>(std::min<std::int64_t>(Wanted, Count));
   if (Threads <= 1) {
     for (int F = 0; F < Count; ++F) Work(F);
@@ -371,23 +376,20 @@ void TRobustRun::CountVisits(std::int64_t Visited, std::int64_t Covered) {
 void TRobustRun::KeepRows(int First, int Last, const std::vector<char>& Keep) {
   std::int64_t Entries = 0;
   for (int F = First; F < Last; ++F)
-    Entries += static_cast<std::int64_t>(FFeatures[F].Sorted.size());
+    Entries += static_cast<std::int64_t>(FFeatures[F].InPlay.size());
   ForEachFeature(Last - First, Entries, [&](int K) {
-    std::vector<int>& S = FFeatures[First + K].Sorted;
-    S.erase(std::remove_if(S.begin(), S.end(), [&](int R) { return !Keep[R]; }), S.end());
-  });
-  CountVisits(Entries, 0);
-}
-
-void TRobustRun::PrepareLive(int Count) {
-  std::int64_t Entries = 0;
-  for (int F = 0; F < Count; ++F) Entries += static_cast<std::int64_t>(FFeatures[F].Sorted.size());
-  ForEachFeature(Count, Entries, [&](int F) {
-    const std::vector<int>& S = FFeatures[F].Sorted;
-    std::vector<int>& L = FFeatures[F].Live;
-    L.clear();
-    for (int R : S)
-      if (FInSet[R]) L.push_back(R);
+    std::vector<std::uint32_t>& S = FFeatures[First + K].InPlay;
+    size_t Kept = 0;
+    std::uint32_t Mark = 0;
+    for (const std::uint32_t E : S) {
+      if (!Keep[E & cRowBits]) {
+        Mark |= E & cNewValue;
+        continue;
+      }
+      S[Kept++] = E | Mark;
+      Mark = 0;
+    }
+    S.resize(Kept);
   });
   CountVisits(Entries, 0);
 }
@@ -413,7 +415,10 @@ double TRobustRun::Midpoint(int F, double Low, double High) const {
 }
 
 bool TRobustRun::Holds(const TTest& T, int Row) const {
-  const double X = FFeatures[T.Feature].Values[Row];
+  return HoldsValue(T, FFeatures[T.Feature].Values[Row]);
+}
+
+bool TRobustRun::HoldsValue(const TTest& T, double X) {
   if (IsMissing(X)) return false;
   switch (T.Operation) {
     case opEqual:

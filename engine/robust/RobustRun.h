@@ -50,6 +50,11 @@ class TRobustRun {
     std::uint64_t FState = 0x9E3779B97F4A7C15ull;
   };
 
+  // The mark of an entry of TFeature::InPlay whose value differs from the one before; the rest
+  // of the entry is its row.
+  static constexpr std::uint32_t cNewValue = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t cRowBits = cNewValue - 1;
+
   // What a condition may test: a column, a derived value of two numeric columns, or a derived
   // value compared with a third column (its values are then the difference, tested against 0
   // only). Values per row (NaN: missing).
@@ -60,16 +65,17 @@ class TRobustRun {
     // Decimals of the values' grid; -1 for none (quotients).
     int Digits = 0;
     std::vector<double> Values;
-    // The rows with a value, sorted by it (equal values by row): all of them when filled; the
-    // covering keeps here only the rows still in play for the class it learns, and the model
-    // tree hands them to its root. Known and Distinct count rows and distinct values of all
-    // rows.
-    std::vector<int> Sorted;
+    // The rows with a value in the order of their values (equal values by row), each entry a
+    // row with cNewValue set where its value differs from the entry before: all of them when
+    // filled; the covering keeps here only the rows still in play for the class it learns (a
+    // dropped entry's mark goes to the next one kept), and the model tree hands them to its
+    // root. Known and Distinct count rows and distinct values of all rows.
+    std::vector<std::uint32_t> InPlay;
     int Known = 0;
     int Distinct = 0;
-    // The rows of Sorted that are in the rule being grown, in the same order; a step's scan
-    // drops those that the last condition took out.
-    std::vector<int> Live;
+    // The entries of InPlay whose rows are in the rule being grown, marked alike: a step's scan
+    // writes here those it saw in the rule (the first step of a rule reads InPlay).
+    std::vector<std::uint32_t> Live;
     bool Derived() const { return Term.IsDerived() || Column >= 0; }
   };
 
@@ -130,7 +136,7 @@ class TRobustRun {
                      const std::function<double(int Row)>& Target, bool Numeric,
                      double TotalW) const;
   void FillFeature(TFeature& F, const std::vector<int>* Rows) const;
-  // Fills Sorted, Known and Distinct from the values.
+  // Fills InPlay, Known and Distinct from the values.
   void SortRows(TFeature& F) const;
   // Runs Best(F) for every usable feature, on helper threads when a step is big enough to pay
   // for them (Entries: the list entries it will look at), and keeps the best in feature order:
@@ -141,16 +147,15 @@ class TRobustRun {
   void ForEachFeature(int Count, std::int64_t Entries, const std::function<void(int)>& Work) const;
   // Counts list entries looked at for the figures of TOptions::Figures.
   void CountVisits(std::int64_t Visited, std::int64_t Covered);
-  // Keeps in Sorted, for the features First to Last - 1, only the rows whose Keep is set.
+  // Keeps in InPlay, for the features First to Last - 1, only the rows whose Keep is set.
   void KeepRows(int First, int Last, const std::vector<char>& Keep);
-  // Fills Live of the first Count features with the rows of Sorted whose FInSet is set, which
-  // must all be in Sorted; a grow step's scan needs it.
-  void PrepareLive(int Count);
   // A threshold between two neighbouring values of feature F, so that a question between them
   // goes to the nearer side: the midpoint rounded down to the feature's decimals, or the
   // shortest decimal near the middle for a feature without a grid.
   double Midpoint(int F, double Low, double High) const;
   bool Holds(const TTest& T, int Row) const;
+  // Whether value X of T's feature passes T.
+  static bool HoldsValue(const TTest& T, double X);
   bool MatchesRow(const std::vector<TTest>& Tests, int Row) const;
   // The tests as conditions of the rule set, the tightest bound kept where one feature is
   // tested twice in one direction (in the order of first tests).
@@ -192,8 +197,8 @@ class TRobustRun {
   // Grows a rule by FOIL's information gain on the grow rows until it matches none of the
   // other classes' rows or no condition gains; plain columns only when PlainOnly.
   std::vector<TTest> GrowRule(const std::vector<int>& Grow, int Class, bool PlainOnly);
-  // The best condition on feature F for the rule whose rows are those of Live with FInSet set;
-  // drops the others from Live.
+  // The best condition on feature F for the rule whose rows are those with a class weight
+  // (FInSet set); leaves them in Live.
   virtual TCandidate BestGrowCondition(int F, int Class, const TGrowState& G);
   // Cuts a rule back to the prefix of its conditions with the best Laplace-corrected precision
   // (p + 1) / (p + n + 2) on the held-back rows (equal values keep the longer prefix); the
@@ -257,6 +262,12 @@ class TRobustRun {
   std::vector<double> FWeights;
   std::vector<int> FLabel;  // class index per row (word answers)
   std::vector<char> FInSet;
+  // Per row: 1 for a row of the rule being grown of its class, -1 for one of the other
+  // classes, 0 outside it; whether a step's scan reads InPlay (a rule's first) or Live; every
+  // row weighs 1.
+  std::vector<signed char> FClassSign;
+  bool FLiveFromPlay = false;
+  bool FUnitWeights = true;
   // The rows a class's covering looks at (word answers); a row's side in a split (the tree).
   std::vector<char> FInPlay;
   TSequence FSequence;

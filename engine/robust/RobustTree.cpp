@@ -288,7 +288,14 @@ void TRobustRun::LearnNumbers() {
   double Error = 0.0;
   FInPlay.assign(FRowCount, 0);
   TNode Root{{}, All, {}};
-  for (int P = 0; P < FPlainCount; ++P) Root.Sorted.push_back(std::move(FFeatures[P].Sorted));
+  for (int P = 0; P < FPlainCount; ++P) {
+    std::vector<int> Rows;
+    Rows.reserve(FFeatures[P].InPlay.size());
+    for (const std::uint32_t E : FFeatures[P].InPlay)
+      Rows.push_back(static_cast<int>(E & cRowBits));
+    std::vector<std::uint32_t>().swap(FFeatures[P].InPlay);
+    Root.Sorted.push_back(std::move(Rows));
+  }
   Grow(Root, 0, Error);
   FFeatures.resize(FPlainCount);
 }
