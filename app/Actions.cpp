@@ -123,7 +123,8 @@ const std::vector<TActionInfo>& ActionTable() {
        "Robust learning",
        {"Learn rules that tolerate noise, within a fixed amount of work, and answer every "
         "question with one answer, naming the rule that gave it. Off: the exact search of "
-        "every chain of values."},
+        "every chain of values. Opening a CSV or ARFF table turns it on, opening a learning "
+        "file turns it off."},
        true},
       {"acSeires123",
        &TForm1::acSeires123,

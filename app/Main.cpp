@@ -155,6 +155,8 @@ void TForm1::acNewExecute() {
   UpdateTitle();
   // The rules and answer of the text just emptied would answer nothing on screen.
   ClearLearnedView();
+  // A typed text learns as a learning file does.
+  TakeDefaultLearnMode(false);
 }
 
 void TForm1::mmQuorvineChange() {
@@ -250,6 +252,7 @@ void TForm1::acOpenExecute() {
     return;
   }
   FData = Loaded.Lines;
+  TakeDefaultLearnMode(false);
   if (FData.size() > 1) {
     // The learning text takes over the file's encoding and line end, so Save writes it back
     // the same way.
@@ -301,7 +304,13 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
   if (acChessBoard.Checked) acChessBoardExecute();
+  TakeDefaultLearnMode(true);
   acCalculateExecute();
+}
+
+void TForm1::TakeDefaultLearnMode(bool Table) {
+  acRobust.Checked = DefaultLearnMode(Table) == Factors::lmRobust;
+  if (!acRobust.Checked) lbAnswer.Hint.clear();
 }
 
 void TForm1::ReadShownTable() {
@@ -912,7 +921,9 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
   // A table adds what its reading found: repeated rows, cells that were no numbers, rounding.
   const int Merged = Quor.MergedLines();
   const bool Table = InTableUnits();
-  const std::vector<std::string> Read = Table ? FTable->Notes() : std::vector<std::string>();
+  // Rounding is the exact learner's: learning from the table's own values rounds nothing.
+  const std::vector<std::string> Read =
+      Table ? FTable->Notes(!Quor.RobustOnOwnData()) : std::vector<std::string>();
   lbMergedLines.Caption = MergedLinesNote(Merged, Table ? FTable->RepeatedRows : 0, Read.size());
   lbMergedLines.Hint = Factors::MergedLinesText(Merged);
   for (const std::string& Note : Read)

@@ -250,6 +250,9 @@ class TForm1 {
   // a learning file of it holds.
   void ShowTableAsLearningText();
   bool IsTooBigWarning() const;
+  // Robust learning on or off as learning the file just opened takes by default (a CSV or ARFF
+  // table: on); the user may change it afterwards.
+  void TakeDefaultLearnMode(bool Table);
   // Shows an imported table as learning text and calculates.
   void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
   // Reads the shown table text again when it changed since FTable was read from it.

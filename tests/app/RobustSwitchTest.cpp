@@ -72,5 +72,28 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_EQ(static_cast<size_t>(Form.Quor().Rules().Count()), Form.lvRules.Rows.size());
 }
 
+TEST_F(TRobustSwitchTest, OpeningATableTurnsItOnAndALearningFileOrNewTurnsItOff) {
+  const std::string Table = "x,k\n1,lo\n2,lo\n3,lo\n7,hi\n8,hi\n9,hi\n";
+  ASSERT_TRUE(Open("/data/t.csv", Table));
+  EXPECT_TRUE(Form.acRobust.Checked);
+  EXPECT_TRUE(Form.Quor().Robust().Learned) << "Open learned robust at once";
+  ASSERT_TRUE(Open("/data/t.tdf", "1; lo\n2; lo\n8; hi\n"));
+  EXPECT_FALSE(Form.acRobust.Checked);
+  EXPECT_FALSE(Form.Quor().Robust().Learned);
+
+  // The user's choice holds for what is opened, until the next Open.
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
+  ASSERT_TRUE(Open("/data/t.csv", Table));
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_FALSE(Form.Quor().Robust().Learned) << "the exact learner on a table";
+
+  ASSERT_TRUE(Open("/data/t.csv", Table));
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  EXPECT_FALSE(Form.acRobust.Checked) << "a typed text learns exact";
+}
+
 }  // namespace
 }  // namespace Main

@@ -234,14 +234,16 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
       {{"iris/iris.tdf"}},
       {{"lenses/lenses.tdf", "--mode", "robust"}},
       {{"weather/weather.tdf"}},
-      {{"real/iris.csv"}},
+      // The exact learner's rules over tables (robust ones over a table's own values are
+      // refused below).
+      {{"real/iris.csv", "--mode", "exact"}},
       {{"real/iris.csv", "--class", "petalwidth"}, true},
-      {{"real/breast-cancer.csv"}},
+      {{"real/breast-cancer.csv", "--mode", "exact"}},
       {{"real/cpu.csv"}, true},
       {{"real/labor.csv"}, true},
-      {{"real/contact-lenses.arff"}},
-      {{"real/weather.nominal.arff"}},
-      {{"real/weather.numeric.arff"}},
+      {{"real/contact-lenses.arff", "--mode", "exact"}},
+      {{"real/weather.nominal.arff", "--mode", "exact"}},
+      {{"real/weather.numeric.arff", "--mode", "exact"}},
   };
   // The rows reach the defined values too.
   int Several = 0;
@@ -280,7 +282,9 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
 
 TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Model = (Dir / "m.json").string();
-  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--save-model", Model}).Code);
+  ASSERT_EQ(
+      ExitOk,
+      Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "exact", "--save-model", Model}).Code);
   const TResult Sql = Run({"export", "--model", Model, "--to", "sql", "--table", "my \"iris\""});
   EXPECT_EQ(ExitOk, Sql.Code);
   EXPECT_THAT(Sql.Out, HasSubstr("FROM \"my \"\"iris\"\"\";"));
@@ -324,6 +328,9 @@ TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
   };
   Dialogs.Answers.push_back(Kit::RepoData("real/iris.csv"));
   ASSERT_TRUE(Run([&] { Form.acOpenExecute(); }));
+  // Opening the table turned robust learning on; the exact learner's rules export.
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_FALSE(Form.acRobust.Checked);
   const std::string Model = (Dir / "window.model.json").string();
   Dialogs.Answers.push_back(Model);
   ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));

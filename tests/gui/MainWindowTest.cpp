@@ -64,6 +64,7 @@ class TMainWindowTest : public QObject {
   void SaveOfAnUnchangedLfFileKeepsItsBytes();
   void ChessboardToggles();
   void RobustLearningSwitchesAndNamesTheRule();
+  void OpeningATableShowsRobustLearningOn();
   void QuestionAndMaskStretchWithTheWindow();
   void BoardPixelReachesItsSquare_data();
   void BoardPixelReachesItsSquare();
@@ -389,6 +390,31 @@ void TMainWindowTest::ChessboardToggles() {
   QTest::mouseClick(Button, Qt::LeftButton);
   QVERIFY(!Panel->isVisible());
   QVERIFY(!Action("acChessBoard")->isChecked());
+  QVERIFY(!Button->isChecked());
+}
+
+// A table opened turns the button on where the user sees it; a learning file turns it off.
+void TMainWindowTest::OpeningATableShowsRobustLearningOn() {
+  auto* Button = Child<QToolButton>("acRobustRibbonItem");
+  const QString Table = FFolder->filePath(QStringLiteral("t.csv"));
+  const QString Text = FFolder->filePath(QStringLiteral("t.tdf"));
+  for (const auto& [Name, Bytes] : {std::pair{Table, QByteArray("x,k\n1,a\n2,a\n3,b\n4,b\n")},
+                                    std::pair{Text, QByteArray("1; a\n2; a\n3; b\n")}}) {
+    QFile Out(Name);
+    QVERIFY(Out.open(QIODevice::WriteOnly));
+    Out.write(Bytes);
+  }
+  FDialogs->Names.push_back(Table.toStdString());
+  Action("acOpen")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(Action("acRobust")->isChecked());
+  QVERIFY(Button->isChecked());
+  QVERIFY(Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("rule ")) ||
+          Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("no rule matched")));
+  FDialogs->Names.push_back(Text.toStdString());
+  Action("acOpen")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(!Action("acRobust")->isChecked());
   QVERIFY(!Button->isChecked());
 }
 
