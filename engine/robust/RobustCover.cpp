@@ -337,7 +337,7 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
   double P0 = 0.0, N0 = 0.0;
   for (int I : Grow) {
     FInSet[I] = 1;
-    FClassSign[I] = FLabel[I] == Class ? 1 : -1;
+    FClassSide[I] = FLabel[I] == Class ? 1 : 2;
     (FLabel[I] == Class ? P0 : N0) += Weight(I);
   }
   const int Count = PlainOnly ? FPlainCount : static_cast<int>(FFeatures.size());
@@ -368,7 +368,7 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
     for (int I : InRule) {
       if (!HoldsValue(Test, V[I])) {
         FInSet[I] = 0;
-        FClassSign[I] = 0;
+        FClassSide[I] = 0;
         continue;
       }
       InRule[Kept++] = I;
@@ -379,7 +379,7 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
   }
   for (int I : Grow) {
     FInSet[I] = 0;
-    FClassSign[I] = 0;
+    FClassSide[I] = 0;
   }
   for (int F = 0; F < Count; ++F) FFeatures[F].Live.clear();
   return Rule;
@@ -415,7 +415,7 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int /*Class*/, const
   const std::uint32_t* From = FLiveFromPlay ? Feature.InPlay.data() : L.data();
   const size_t Size = FLiveFromPlay ? Feature.InPlay.size() : L.size();
   const double* V = Feature.Values.data();
-  const signed char* Sign = FClassSign.data();
+  const unsigned char* Side = FClassSide.data();
   Out.Work = Feature.Known;
   Out.Visited = static_cast<std::int64_t>(Size);
   size_t Kept = 0;
@@ -423,7 +423,7 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int /*Class*/, const
   for (size_t K = 0; K < Size; ++K) {
     const std::uint32_t E = From[K];
     const std::uint32_t I = E & cRowBits;
-    const int S = Sign[I];
+    const unsigned S = Side[I];
     if (S == 0) {
       Mark |= E & cNewValue;
       continue;
@@ -432,7 +432,7 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int /*Class*/, const
     if (Groups.empty() || ((E | Mark) & cNewValue)) Groups.push_back({V[I]});
     Mark = 0;
     const double W = FUnitWeights ? 1.0 : Weight(static_cast<int>(I));
-    (S > 0 ? Groups.back().Pos : Groups.back().Neg) += W;
+    (S == 1 ? Groups.back().Pos : Groups.back().Neg) += W;
   }
   L.resize(Kept);
   Out.Covered = static_cast<std::int64_t>(Kept);

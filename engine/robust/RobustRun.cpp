@@ -81,7 +81,7 @@ TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOpti
   });
   FPlainCount = FWidth;
   FInSet.assign(FRowCount, 0);
-  FClassSign.assign(FRowCount, 0);
+  FClassSide.assign(FRowCount, 0);
   FUnitWeights = std::all_of(FWeights.begin(), FWeights.end(), [](double W) { return W == 1.0; });
 }
 

@@ -262,10 +262,10 @@ class TRobustRun {
   std::vector<double> FWeights;
   std::vector<int> FLabel;  // class index per row (word answers)
   std::vector<char> FInSet;
-  // Per row: 1 for a row of the rule being grown of its class, -1 for one of the other
-  // classes, 0 outside it; whether a step's scan reads InPlay (a rule's first) or Live; every
-  // row weighs 1.
-  std::vector<signed char> FClassSign;
+  // Per row: 1 for a row of the rule being grown of its class, 2 for one of the other classes,
+  // 0 outside it; whether a step's scan reads InPlay (a rule's first) or Live; every row weighs
+  // 1.
+  std::vector<unsigned char> FClassSide;
   bool FLiveFromPlay = false;
   bool FUnitWeights = true;
   // The rows a class's covering looks at (word answers); a row's side in a split (the tree).

@@ -225,45 +225,56 @@ TEST(TRobustScanTest, SameRulesAsThePlainScansOnThePublicTables) {
   }
 }
 
-// Columns of few values (many ties), words, missing values, weights that are no whole
-// numbers, negative numbers with 0 and -0 among them, and an answer of Classes words (0: a
-// number) that follows a concept over two or three columns, with a share of wrong answers.
-TData Generated(int Rows, int Numbers, int Words, int Classes, unsigned Seed, bool Weighted) {
-  std::mt19937 Random(Seed);
-  TData D;
+// Numbers tenths from -2 to 2 in the first two columns (0 written as 0 or -0), whole numbers
+// from 0 to 7 in the others, then words of four values.
+void GeneratedValues(TData& D, int Rows, int Numbers, int Words, std::mt19937& Random) {
   for (int P = 0; P < Numbers; ++P)
     D.Schema.Columns.push_back({"n" + std::to_string(P), ckNumber, 1, {}});
   for (int P = 0; P < Words; ++P)
     D.Schema.Columns.push_back({"w" + std::to_string(P), ckWord, 0, {"a", "b", "c", "d"}});
-  std::vector<std::string> Answers;
-  for (int C = 0; C < Classes; ++C) Answers.push_back("k" + std::to_string(C));
-  D.Schema.Answer =
-      Classes > 0 ? TColumnInfo{"k", ckWord, 0, Answers} : TColumnInfo{"y", ckNumber, 0, {}};
   D.Values.assign(Numbers + Words, std::vector<double>(Rows));
   for (int R = 0; R < Rows; ++R) {
     for (int P = 0; P < Numbers; ++P) {
-      // Tenths from -2 to 2 in the first columns, from 0 to 7 in the others.
       const double X = P < 2 ? static_cast<double>(static_cast<int>(Random() % 41) - 20) / 10.0
                              : static_cast<double>(Random() % 8);
       D.Values[P][R] = X == 0.0 && Random() % 2 ? -0.0 : X;
     }
     for (int P = 0; P < Words; ++P) D.Values[Numbers + P][R] = static_cast<double>(Random() % 4);
+  }
+}
+
+// Columns of few values (many ties), words, missing values, weights that are no whole numbers
+// (when Weighted), and an answer of Classes words (0: a number) that follows a concept over two
+// or three columns, with a share of wrong answers.
+TData Generated(int Rows, int Numbers, int Words, int Classes, unsigned Seed, bool Weighted) {
+  std::mt19937 Random(Seed);
+  TData D;
+  GeneratedValues(D, Rows, Numbers, Words, Random);
+  std::vector<std::string> Answers(std::max(Classes, 0));
+  for (int C = 0; C < Classes; ++C) Answers[C] = "k" + std::to_string(C);
+  D.Schema.Answer =
+      Classes > 0 ? TColumnInfo{"k", ckWord, 0, Answers} : TColumnInfo{"y", ckNumber, 0, {}};
+  D.Answers.reserve(Rows);
+  for (int R = 0; R < Rows; ++R) {
     const double A = D.Values[0][R], B = D.Values[1][R];
     const double C = Numbers > 2 ? D.Values[2][R] : 0.0;
-    double Answer = 0.0;
+    double Answer = Classes - 1.0;
     if (Classes == 0)
       Answer = A * B + C + static_cast<double>(Random() % 3);
     else if (A > B + 0.3)
       Answer = 0.0;
-    else
-      Answer = Words > 0 && D.Values[Numbers][R] == 1.0 ? 1.0 : Classes - 1.0;
+    else if (Words > 0 && D.Values[Numbers][R] == 1.0)
+      Answer = 1.0;
     if (Random() % 100 < 8)
       Answer = Classes > 0 ? static_cast<double>(Random() % Classes) : Answer + 5.0;
     D.Answers.push_back(Answer);
-    if (Weighted) D.Weights.push_back(Random() % 4 == 0 ? 0.25 * (1 + Random() % 11) : 1.0);
-    for (int P = 0; P < Numbers + Words; ++P)
-      if (Random() % 100 < 6) D.Values[P][R] = cNoValue;
   }
+  if (Weighted) D.Weights.reserve(Rows);
+  for (int R = 0; R < Rows && Weighted; ++R)
+    D.Weights.push_back(Random() % 4 == 0 ? 0.25 * (1 + Random() % 11) : 1.0);
+  for (std::vector<double>& Column : D.Values)
+    for (double& X : Column)
+      if (Random() % 100 < 6) X = cNoValue;
   return D;
 }
 
