@@ -457,7 +457,7 @@ bool TForm1::NeedsLearning() const {
   if (!TooBig) Key.Data = mmQuorvine.Lines();
   // Calculate sets MinNumOfCasesCorrect and the learning mode before it compares.
   Key.Settings.MinNumOfCasesCorrect = 1;
-  Key.Settings.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  PutWindowLearning(Key.Settings);
   return !FLearnedKey || !(*FLearnedKey == Key);
 }
 
@@ -559,7 +559,7 @@ void TForm1::acCalculateExecute() {
     const bool TooBig = IsTooBigWarning();
     if (!TooBig) FData = mmQuorvine.Lines();
     ReadShownTable();
-    FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
+    ApplyWindowLearning(*FQuor);
     // One learning serves every question while nothing it reads has changed.
     TLearningKey Key = LearningKey(TooBig);
     if (!FLearnedKey || !(*FLearnedKey == Key)) {
@@ -626,6 +626,24 @@ void TForm1::acRobustExecute() {
   if (!acRobust.Checked) lbAnswer.Hint.clear();
 }
 
+void TForm1::acLearningSettingsExecute() {
+  TLearningLimits Limits = LearningSettingsDialog1;
+  if (!FPort.Dialogs.ExecuteLearningSettings(Limits)) return;
+  LearningSettingsDialog1 = Limits;
+}
+
+void TForm1::PutWindowLearning(TLearnSettings& Settings) const {
+  Settings.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  Settings.MaxRules = LearningSettingsDialog1.MaxRules;
+  Settings.MaxConditions = LearningSettingsDialog1.MaxConditions;
+}
+
+void TForm1::ApplyWindowLearning(Factors::TQuor& Quor) const {
+  TLearnSettings Settings = TLearnSettings::Of(Quor);
+  PutWindowLearning(Settings);
+  Settings.ApplyToEngine(Quor);
+}
+
 void TForm1::edQuestionKeyDown(std::uint16_t Key, TShiftState /*Shift*/) {
   if (Key == VK_RETURN) acCalculateExecute();
 }
@@ -663,7 +681,7 @@ void TForm1::acOpenCompetitionExecute() {
   TCompetitionSummary Summary;
   {
     TWaitCursor Wait(FPort.Screen);
-    FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
+    ApplyWindowLearning(*FQuor);
     FLearnedKey.reset();
     Summary = RunCompetition(
         *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
@@ -728,7 +746,7 @@ void TForm1::acEvaluateExecute() {
     // candidate, the engine's own settings otherwise.
     Options.Learn = [&](Factors::TQuor& Quor) {
       Factors::MinNumOfCasesCorrect = 1;
-      Quor.SetLearnMode(Robust ? Factors::lmRobust : Factors::lmExact);
+      ApplyWindowLearning(Quor);
       LearnWithProgress(
           Quor, [&Quor] { Quor.Learn(); }, false);
     };
@@ -834,6 +852,7 @@ void TForm1::acOpenModelExecute() {
   Model.Apply(*FQuor);
   Factors::MinNumOfCasesCorrect = 1;
   acRobust.Checked = Model.LearnMode == Factors::lmRobust;
+  LearningSettingsDialog1 = TLearningLimits{Model.MaxRules, Model.MaxConditions};
   FFile.clear();
   FFileIsTable = false;
   FTooBigData.clear();

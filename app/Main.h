@@ -109,6 +109,10 @@ class TForm1 {
   // Switches robust learning on or off for the next Calculate and competition run (off at
   // start). With it on, the answer's hint names the rule that gave the answer.
   void acRobustExecute();
+  // Learning settings..: asks for the most rules and the most conditions of a rule robust
+  // learning may give (0: no limit); Calculate, Evaluate and the competition run learn with
+  // them from then on.
+  void acLearningSettingsExecute();
 
   // Chessboard.
   void acChessBoardExecute();
@@ -225,11 +229,15 @@ class TForm1 {
   TAction acExportModel;
   TAction acDataView;
   TAction acRulesPicture;
+  TAction acLearningSettings;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
   // The evaluation dialog's choices, kept between uses.
   TEvaluateSettings EvaluateDialog1;
+  // The learning settings dialog's choices: the window's learning settings besides Robust
+  // learning, kept between uses and taken from a model opened.
+  TLearningLimits LearningSettingsDialog1;
   TFileDialog ModelDialog1;
   TFileDialog ExportDialog1;
 
@@ -253,6 +261,10 @@ class TForm1 {
   // Robust learning on or off as learning the file just opened takes by default (a CSV or ARFF
   // table: on); the user may change it afterwards.
   void TakeDefaultLearnMode(bool Table);
+  // The window's learning settings (Robust learning, the learning settings dialog's limits)
+  // into Settings, and into Quor's engine.
+  void PutWindowLearning(TLearnSettings& Settings) const;
+  void ApplyWindowLearning(Factors::TQuor& Quor) const;
   // Shows an imported table as learning text and calculates.
   void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
   // Reads the shown table text again when it changed since FTable was read from it.

@@ -65,6 +65,7 @@ class TMainWindowTest : public QObject {
   void ChessboardToggles();
   void RobustLearningSwitchesAndNamesTheRule();
   void OpeningATableShowsRobustLearningOn();
+  void LearningSettingsAskTheLimitsOfRobustLearning();
   void QuestionAndMaskStretchWithTheWindow();
   void BoardPixelReachesItsSquare_data();
   void BoardPixelReachesItsSquare();
@@ -416,6 +417,29 @@ void TMainWindowTest::OpeningATableShowsRobustLearningOn() {
   QVERIFY(FMessages->Errors.empty());
   QVERIFY(!Action("acRobust")->isChecked());
   QVERIFY(!Button->isChecked());
+}
+
+void TMainWindowTest::LearningSettingsAskTheLimitsOfRobustLearning() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
+  auto* Button = Child<QToolButton>("acLearningSettingsRibbonItem");
+  QCOMPARE(Button->parentWidget()->objectName(), QStringLiteral("RibbonGroup7"));
+  bool Asked = false;
+  QTimer::singleShot(0, FWindow.get(), [&] {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Dialog->objectName() != QStringLiteral("dlgLearningSettings")) return;
+    Asked = true;
+    auto* Rules = Dialog->findChild<QSpinBox*>(QStringLiteral("seMaxRules"));
+    QCOMPARE(Rules->value(), 0);
+    QCOMPARE(Rules->text(), QStringLiteral("no limit"));
+    Rules->setValue(3);
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seMaxConditions"))->setValue(2);
+    QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btLearningSettingsOk")),
+                      Qt::LeftButton);
+  });
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(Asked);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FWindow->Form().LearningSettingsDialog1, (Main::TLearningLimits{3, 2}));
 }
 
 void TMainWindowTest::QuestionAndMaskStretchWithTheWindow() {
