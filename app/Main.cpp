@@ -1150,11 +1150,21 @@ void TForm1::acAboutExecute() {
   FPort.Dialogs.ShowAboutBox(*About::AboutBox);
 }
 
+std::string HelpDocument(const std::string& ExeName, IFiles& Files) {
+  const size_t Slash = ExeName.find_last_of('/');
+  const std::string Folder =
+      Slash == std::string::npos ? std::string() : ExeName.substr(0, Slash + 1);
+  std::string Beside = Folder + std::string(HelpFileName);
+  if (Folder.empty() || !Files.FindFirst(Folder, std::string(HelpFileName)).empty()) return Beside;
+  const size_t Up = Folder.find_last_of('/', Folder.size() - 2);
+  if (Folder.size() < 2 || Up == std::string::npos) return Beside;
+  const std::string Installed = Folder.substr(0, Up + 1) + "share/doc/quorvine/";
+  if (Files.FindFirst(Installed, std::string(HelpFileName)).empty()) return Beside;
+  return Installed + std::string(HelpFileName);
+}
+
 void TForm1::acHelpExecute() {
-  const std::string Exe = FPort.Program.ExeName();
-  const size_t Slash = Exe.find_last_of('/');
-  const std::string Folder = Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
-  const std::string Document = Folder + std::string(HelpFileName);
+  const std::string Document = HelpDocument(FPort.Program.ExeName(), FPort.Files);
   // Without a viewer the shell's open call does nothing visible; the program's own help window
   // stands in for it then.
   if (FPort.Help != nullptr && !FPort.Help->HasViewer(Document)) {

@@ -34,6 +34,11 @@ namespace Main {
 // line without ";" becomes as many spaces as it has characters.
 std::string QuestionFromLine(const std::string& Line);
 
+// The help document of the program at ExeName: beside the program (a build folder), else in
+// share/doc/quorvine under the installation's prefix, the folder above the program's (an
+// installed program in PREFIX/bin); beside the program when neither holds it.
+std::string HelpDocument(const std::string& ExeName, IFiles& Files);
+
 // Shows the kernel engine's messages in the window's message boxes.
 class TKernelMessages : public Kernel::IKernelMessages {
  public:
