@@ -3,8 +3,10 @@
 // SearchPruning.h states and proves.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <deque>
+#include <memory>
 
 #include "engine/Errors.h"
 #include "engine/KeyTable.h"
@@ -37,10 +39,7 @@ class TBitsWorker final : public TLineSetSearch {
         FAboveKnown(std::max(Index.Space() - 1, 0), 0),
         FNeighbourStamp(Index.RecordCount(), 0) {
     FPollInterval = Control.PollInterval();
-    if (FSpace > 0 && FSpace <= 64) {
-      FSeen.resize(SeenSlots);
-      FSeenElements.resize(SeenSlots * FSpace);
-    }
+    FSeenAllowed = FSpace > 0 && FSpace <= 64;
   }
 
   bool Run(const std::vector<std::int32_t>* Rule, int RuleSameAnswerColumn, int AIndex, int Tag,
@@ -203,26 +202,44 @@ class TBitsWorker final : public TLineSetSearch {
   // key was offered then; an incorrect one's subtree was searched to its end, or it had none).
   // A small table of the last state per hash, the state kept in full; the memo keeps the large
   // subtrees for longer. Not while a depth limit makes what a state did depend on its depth.
+  // The table is made in pages as states are judged, and a slot's state is kept from its
+  // first use on, so that a small search (a tiny table, a short sweep) pays only for the slots
+  // it uses; a slot holds the same state as in a table made whole.
   struct TSeenSlot {
     std::uint64_t Hash = 0;
-    int Index = -1;
+    int Index = -1;  // -1: an unused slot
     int SameAnswerColumn = 0;
     int Tag = 0;
+    std::uint32_t Elements = 0;  // where its state begins in FSeenElements
   };
   static constexpr size_t SeenSlots = size_t{1} << 14;
+  static constexpr int SeenPageBits = 6;
+  static constexpr size_t SeenPageSlots = size_t{1} << SeenPageBits;
+  using TSeenPage = std::array<TSeenSlot, SeenPageSlots>;
   bool SeenBefore(std::uint64_t Hash, int J) const {
-    if (FSeen.empty() || FMaxDepth > 0) return false;
+    if (FSeenPages.empty() || FMaxDepth > 0) return false;
     const size_t I = Hash & (SeenSlots - 1);
-    const TSeenSlot& S = FSeen[I];
+    const TSeenPage* Page = FSeenPages[I >> SeenPageBits].get();
+    if (Page == nullptr) return false;
+    const TSeenSlot& S = (*Page)[I & (SeenPageSlots - 1)];
     return S.Hash == Hash && S.Index == J && S.SameAnswerColumn == FSameAnswerColumn &&
            S.Tag <= FStartTag &&
-           std::equal(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + I * FSpace);
+           std::equal(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + S.Elements);
   }
   void Judged(std::uint64_t Hash, int J) {
-    if (FSeen.empty() || FMaxDepth > 0 || FStopped) return;
+    if (!FSeenAllowed || FMaxDepth > 0 || FStopped) return;
+    if (FSeenPages.empty()) FSeenPages.resize(SeenSlots / SeenPageSlots);
     const size_t I = Hash & (SeenSlots - 1);
-    FSeen[I] = {Hash, J, FSameAnswerColumn, FStartTag};
-    std::copy(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + I * FSpace);
+    std::unique_ptr<TSeenPage>& Page = FSeenPages[I >> SeenPageBits];
+    if (!Page) Page = std::make_unique<TSeenPage>();
+    TSeenSlot& S = (*Page)[I & (SeenPageSlots - 1)];
+    std::uint32_t Elements = S.Elements;
+    if (S.Index == -1) {
+      Elements = static_cast<std::uint32_t>(FSeenElements.size());
+      FSeenElements.resize(FSeenElements.size() + FSpace - 1);
+    }
+    S = {Hash, J, FSameAnswerColumn, FStartTag, Elements};
+    std::copy(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + Elements);
   }
 
   std::uint64_t* LinesAt(size_t Depth) { return &FLines[Depth * W]; }
@@ -599,7 +616,8 @@ class TBitsWorker final : public TLineSetSearch {
   const std::uint64_t* FWanted = nullptr;  // WantedLines of the candidate
   std::vector<std::uint64_t> FNonAnyBits;
 
-  std::vector<TSeenSlot> FSeen;  // empty: no such table (a rule too long for it)
+  bool FSeenAllowed = false;  // false: no such table (a rule too long for it)
+  std::vector<std::unique_ptr<TSeenPage>> FSeenPages;  // empty: not made yet, or not allowed
   std::vector<std::int32_t> FSeenElements;
   std::vector<TFrame> FStack;
   // The lines of the state at each depth, W words each; the candidate being made uses the one
