@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -485,6 +486,23 @@ void ShotWorkbench(TMainWindow& Window, TShots& Shots) {
   };
   Evaluate(QStringLiteral("evaluation.png"));
   Trigger(Window, "acRobust");
+
+  // The workbench tab with its groups, and the learning settings dialog.
+  if (auto* Tabs = Find<QTabWidget>(Window, "Ribbon1Tabs")) {
+    Tabs->setCurrentIndex(1);
+    Settle(200);
+    Shots.Save(Window.grab(), QStringLiteral("workbench-tab.png"));
+    QTimer::singleShot(300, &Window, [&Shots] {
+      if (auto* Ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          Ask && Ask->objectName() == QStringLiteral("dlgLearningSettings")) {
+        Shots.Save(Ask->grab(), QStringLiteral("learning-settings.png"));
+        Ask->reject();
+      }
+    });
+    Trigger(Window, "acLearningSettings");
+    Settle();
+    Tabs->setCurrentIndex(0);
+  }
 
   Trigger(Window, "acNew");
   QString Sums;

@@ -64,6 +64,8 @@ class TMainWindowTest : public QObject {
   void SaveOfAnUnchangedLfFileKeepsItsBytes();
   void ChessboardToggles();
   void RobustLearningSwitchesAndNamesTheRule();
+  void OpeningATableShowsRobustLearningOn();
+  void LearningSettingsAskTheLimitsOfRobustLearning();
   void QuestionAndMaskStretchWithTheWindow();
   void BoardPixelReachesItsSquare_data();
   void BoardPixelReachesItsSquare();
@@ -390,6 +392,54 @@ void TMainWindowTest::ChessboardToggles() {
   QVERIFY(!Panel->isVisible());
   QVERIFY(!Action("acChessBoard")->isChecked());
   QVERIFY(!Button->isChecked());
+}
+
+// A table opened turns the button on where the user sees it; a learning file turns it off.
+void TMainWindowTest::OpeningATableShowsRobustLearningOn() {
+  auto* Button = Child<QToolButton>("acRobustRibbonItem");
+  const QString Table = FFolder->filePath(QStringLiteral("t.csv"));
+  const QString Text = FFolder->filePath(QStringLiteral("t.tdf"));
+  for (const auto& [Name, Bytes] : {std::pair{Table, QByteArray("x,k\n1,a\n2,a\n3,b\n4,b\n")},
+                                    std::pair{Text, QByteArray("1; a\n2; a\n3; b\n")}}) {
+    QFile Out(Name);
+    QVERIFY(Out.open(QIODevice::WriteOnly));
+    Out.write(Bytes);
+  }
+  FDialogs->Names.push_back(Table.toStdString());
+  Action("acOpen")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(Action("acRobust")->isChecked());
+  QVERIFY(Button->isChecked());
+  QVERIFY(Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("rule ")) ||
+          Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("no rule matched")));
+  FDialogs->Names.push_back(Text.toStdString());
+  Action("acOpen")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(!Action("acRobust")->isChecked());
+  QVERIFY(!Button->isChecked());
+}
+
+void TMainWindowTest::LearningSettingsAskTheLimitsOfRobustLearning() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
+  auto* Button = Child<QToolButton>("acLearningSettingsRibbonItem");
+  QCOMPARE(Button->parentWidget()->objectName(), QStringLiteral("RibbonGroup7"));
+  bool Asked = false;
+  QTimer::singleShot(0, FWindow.get(), [&] {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Dialog->objectName() != QStringLiteral("dlgLearningSettings")) return;
+    Asked = true;
+    auto* Rules = Dialog->findChild<QSpinBox*>(QStringLiteral("seMaxRules"));
+    QCOMPARE(Rules->value(), 0);
+    QCOMPARE(Rules->text(), QStringLiteral("no limit"));
+    Rules->setValue(3);
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seMaxConditions"))->setValue(2);
+    QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btLearningSettingsOk")),
+                      Qt::LeftButton);
+  });
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(Asked);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FWindow->Form().LearningSettingsDialog1, (Main::TLearningLimits{3, 2}));
 }
 
 void TMainWindowTest::QuestionAndMaskStretchWithTheWindow() {
