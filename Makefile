@@ -41,7 +41,7 @@ endif
 
 FUZZERS ?= learn mask kernel series dataset text csv arff
 
-.PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check install clean
+.PHONY: all deps configure build programs test test-costs run bench screenshots fuzz tidy format-check install clean
 
 all: build
 
@@ -55,8 +55,22 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# ctest starts the longest tests first when it knows how long each one took, which it keeps in
+# the build's Testing/Temporary/CTestCostData.txt after every run; a build whose tests have not
+# run yet starts from the times in tests/costs (one file for the optimised build, one for the
+# sanitizer build), so that its two cores are not left with one long test at the end. A test
+# missing there runs last; `make test-costs` writes the build's own times there.
+COSTS = tests/costs/$(if $(filter 1,$(SANITIZE)),sanitize,release).txt
+COST_DATA = $(BUILD)/Testing/Temporary/CTestCostData.txt
 test: build
+	@test -f $(COST_DATA) || install -D -m 644 $(COSTS) $(COST_DATA)
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(EXCLUDE),-E '$(EXCLUDE)')
+
+# The tests' times of this build, as ctest recorded them, longest first (without ctest's list
+# of the tests that failed last).
+test-costs:
+	@test -f $(COST_DATA) || { echo "$(COST_DATA) is missing: run make test first"; exit 1; }
+	@sed '/^---$$/,$$d' $(COST_DATA) | sort -k3,3 -g -r >$(COSTS) && echo "$(COSTS): $$(wc -l <$(COSTS)) tests"
 
 # The programs and what comes with them, under PREFIX (cmake --install BUILD --prefix PREFIX).
 install: build
