@@ -105,15 +105,17 @@ fuzz: deps
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja $(SANITIZE_FLAGS) \
 	  -DQV_WITH_GUI=OFF $(filter -DCMAKE_CXX_COMPILER_LAUNCHER=%,$(CMAKE_FLAGS)) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
-	@for f in $(FUZZERS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
-	  echo "fuzz_$$f: $(if $(RUNS),$(RUNS) inputs,$(SECONDS) s)"; \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$f $(if $(RUNS),-runs=$(RUNS),-max_total_time=$(SECONDS)) -timeout=10 -rss_limit_mb=2048 \
-	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$f/ \
-	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f 2>$(FUZZ_BUILD)/fuzz_$$f.log \
-	  || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
-	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' $(FUZZ_BUILD)/fuzz_$$f.log; \
-	done
+	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target $(addprefix fuzz-run-,$(FUZZERS))
+
+# One fuzz target's run (make fuzz runs JOBS of them at a time, each on a core of its own).
+fuzz-run-%:
+	@mkdir -p $(SANITIZE_BUILD)/corpus/$* $(SANITIZE_BUILD)/findings/$*
+	@echo "fuzz_$*: $(if $(RUNS),$(RUNS) inputs,$(SECONDS) s)"
+	@$(SANITIZE_BUILD)/fuzz/fuzz_$* $(if $(RUNS),-runs=$(RUNS),-max_total_time=$(SECONDS)) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 -artifact_prefix=$(SANITIZE_BUILD)/findings/$*/ \
+	  $(SANITIZE_BUILD)/corpus/$* fuzz/corpus/$* 2>$(SANITIZE_BUILD)/fuzz_$*.log \
+	  || { tail -n 60 $(SANITIZE_BUILD)/fuzz_$*.log; exit 1; }
+	@grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' $(SANITIZE_BUILD)/fuzz_$*.log
 
 # clang-tidy with .clang-tidy over the program sources (not the tests); needs the configured build
 # for its compile commands and generated headers.
