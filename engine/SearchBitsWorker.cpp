@@ -713,7 +713,7 @@ class TBitsWorker final : public TLineSetSearch {
   std::vector<std::int32_t> FStateKey;
   std::vector<int> FNeighbourStamp;
   int FNeighbourStampValue = 0;
-  std::vector<const std::vector<int>*> FKeptNeighbours;
+  std::vector<const std::vector<int>*> FKeptNeighbours;  // the index's lists, once asked for
   std::deque<std::vector<int>> FNeighbourScratch;
   TKeyTable FOfferedKeys;
 };
