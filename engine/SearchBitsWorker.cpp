@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <new>
 
 #include "engine/Errors.h"
 #include "engine/KeyTable.h"
@@ -41,12 +44,16 @@ class TBitsWorker final : public TLineSetSearch {
     FMasks = Index.HasPositionMasks();
     if (FSpace > 0 && FSpace <= 64) {
       FSeenStride = (SeenHeader + FSpace - 1 + 15) / 16 * 16;
-      FSeenRoom.assign(SeenSlots * FSeenStride + 16, 0);
+      // Zeroed by calloc, which takes a table of this size straight from the system: its pages
+      // come as slots are first used, so a small search pays only for the few it touches. A
+      // slot keeps its record plus one, 0 marking an empty slot.
+      FSeenRoom.reset(static_cast<std::int32_t*>(
+          std::calloc(SeenSlots * FSeenStride + 16, sizeof(std::int32_t))));
+      FSeenMarks.reset(static_cast<std::uint16_t*>(std::calloc(SeenSlots, sizeof(std::uint16_t))));
+      if (!FSeenRoom || !FSeenMarks) throw std::bad_alloc();
       // Each slot on cache lines of its own: one miss per look.
-      const auto Address = reinterpret_cast<std::uintptr_t>(FSeenRoom.data());
-      FSeen = FSeenRoom.data() + (64 - Address % 64) % 64 / sizeof(std::int32_t);
-      for (size_t I = 0; I < SeenSlots; ++I) FSeen[I * FSeenStride + 2] = -1;
-      FSeenMarks.assign(SeenSlots, 0);
+      const auto Address = reinterpret_cast<std::uintptr_t>(FSeenRoom.get());
+      FSeen = FSeenRoom.get() + (64 - Address % 64) % 64 / sizeof(std::int32_t);
     }
   }
 
@@ -226,8 +233,8 @@ class TBitsWorker final : public TLineSetSearch {
   // key was offered then; an incorrect one's subtree was searched to its end, or it had none).
   // A small table of the last state per hash, the state kept in full; the memo keeps the large
   // subtrees for longer. Not while a depth limit makes what a state did depend on its depth.
-  // A slot: the hash (two words), the record (-1: empty), the answer column, the tag, then the
-  // elements but the answer.
+  // A slot: the hash (two words), the record plus one (0: empty), the answer column, the tag, then
+  // the elements but the answer.
   static constexpr size_t SeenSlots = size_t{1} << 14;
   static constexpr int SeenHeader = 5;
   // Beside the slots, 16 bits of each slot's hash in a table small enough for the cache: most
@@ -241,7 +248,7 @@ class TBitsWorker final : public TLineSetSearch {
     std::int32_t* S = SeenSlot(Hash);
     FSeenMarks[Hash & (SeenSlots - 1)] = Mark(Hash);
     std::memcpy(S, &Hash, sizeof Hash);
-    S[2] = J;
+    S[2] = J + 1;
     S[3] = FSameAnswerColumn;
     S[4] = FStartTag;
     std::copy(FElements.begin(), FElements.end() - 1, S + SeenHeader);
@@ -264,7 +271,7 @@ class TBitsWorker final : public TLineSetSearch {
     const std::int32_t* S = SeenSlot(Hash);
     std::uint64_t Kept;
     std::memcpy(&Kept, S, sizeof Kept);
-    if (Kept != Hash || S[2] != J || S[3] != Column || S[4] > FStartTag) return false;
+    if (Kept != Hash || S[2] != J + 1 || S[3] != Column || S[4] > FStartTag) return false;
     const std::int32_t* Elements = S + SeenHeader;
     const int P = R.Column;
     return Elements[P] == R.Value &&
@@ -682,8 +689,11 @@ class TBitsWorker final : public TLineSetSearch {
 
   std::int32_t* FSeen = nullptr;  // nullptr: no such table (a rule too long for it)
   size_t FSeenStride = 0;         // int32 per slot, whole cache lines
-  std::vector<std::int32_t> FSeenRoom;
-  std::vector<std::uint16_t> FSeenMarks;
+  struct TFree {
+    void operator()(void* Memory) const { std::free(Memory); }
+  };
+  std::unique_ptr<std::int32_t[], TFree> FSeenRoom;
+  std::unique_ptr<std::uint16_t[], TFree> FSeenMarks;
   std::vector<TFrame> FStack;
   // The lines of the state at each depth, W words each; the candidate being made uses the one
   // below the top.
