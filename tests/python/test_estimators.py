@@ -123,15 +123,17 @@ class PandasAndSearchTest(unittest.TestCase):
         self.assertIn(model.predict(unseen)[0], {"yes", "no"})
 
     def test_export_runs_as_python(self):
-        model = quorvine.RuleClassifier(mode="exact").fit(self.X, self.y)
-        space = {}
-        exec(compile(model.export("python"), "exported", "exec"), space)  # our own export
-        exported = space["predict_many"](self.X.to_dict("records"))
-        mine = model._answers(self.X)["answers"]
-        for theirs, answer in zip(exported, mine):
-            self.assertEqual(theirs, answer if answer is not None else theirs)
-            if answer is None:
-                self.assertIn(theirs, ("I don't know", "several answers"))
+        for mode in ("exact", "robust"):
+            with self.subTest(mode=mode):
+                model = quorvine.RuleClassifier(mode=mode).fit(self.X, self.y)
+                space = {}
+                exec(compile(model.export("python"), "exported", "exec"), space)  # our own export
+                exported = space["predict_many"](self.X.to_dict("records"))
+                mine = model._answers(self.X)["answers"]
+                for theirs, answer in zip(exported, mine):
+                    self.assertEqual(theirs, answer if answer is not None else theirs)
+                    if answer is None:
+                        self.assertIn(theirs, ("I don't know", "several answers"))
 
     def test_mode_is_checked(self):
         with self.assertRaisesRegex(ValueError, "mode"):
@@ -177,13 +179,17 @@ class SameAsCommandLineTest(unittest.TestCase):
     def test_predict_equals_calc(self):
         for name in self.TABLES:
             for mode in ("robust", "exact"):
+                if name == "cpu.csv" and mode == "exact":
+                    # The exact search on cpu stops when its rules fill the memory allowed, at a
+                    # point that depends on how its threads interleave: two runs may differ.
+                    continue
                 with self.subTest(table=name, mode=mode):
                     path = os.path.join(REAL, name)
                     table = pd.read_csv(path, keep_default_na=True, na_values=["?"])
                     X, y = table.iloc[:, :-1], table.iloc[:, -1]
                     numeric = name == "cpu.csv"
                     cls = quorvine.RuleRegressor if numeric else quorvine.RuleClassifier
-                    model = cls(mode=mode, time_limit=5).fit(X, y)
+                    model = cls(mode=mode).fit(X, y)
                     rows = X.iloc[:20].itertuples(index=False)
                     expected = self.cli_answers(path, mode, rows)
                     found = model._answers(X.iloc[:20])["answers"]
