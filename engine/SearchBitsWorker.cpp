@@ -39,7 +39,8 @@ class TBitsWorker final : public TLineSetSearch {
         FAbove(std::max(Index.Space() - 1, 0), nullptr),
         FSets(std::max(Index.Space() - 1, 0), nullptr),
         FAboveKnown(std::max(Index.Space() - 1, 0), 0),
-        FNeighbourStamp(Index.RecordCount(), 0) {
+        FNeighbourStamp(Index.RecordCount(), 0),
+        FKeptNeighbours(Index.RecordCount(), nullptr) {
     FPollInterval = Control.PollInterval();
     FMasks = Index.HasPositionMasks();
     if (FSpace > 0 && FSpace <= 64) {
@@ -389,7 +390,8 @@ class TBitsWorker final : public TLineSetSearch {
       std::copy_n(LinesAt(FStack.size() - 1), W, Set);
     } else {
       const std::uint64_t* Mask = IsNowCondition ? FIndex.RecordLines(J) : FIndex.AllLines();
-      const std::uint64_t* Other = WasCondition ? PartLines(F) : LinesAt(FStack.size() - 1);
+      const std::uint64_t* Other =
+          WasCondition ? PartLines(F.Position) : LinesAt(FStack.size() - 1);
       for (int K = 0; K < W; ++K) Set[K] = Other[K] & Mask[K];
     }
     std::uint64_t Any = 0;
@@ -415,19 +417,19 @@ class TBitsWorker final : public TLineSetSearch {
     return FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J);
   }
 
-  // The parent's part for the candidate F, which changes or lifts the parent's condition at
-  // F.Position, made on first use: the candidate's elements are the parent's at every other
-  // position.
-  const std::uint64_t* PartLines(const TFrame& F) {
+  // The parent's part for a child that changes or lifts the parent's condition at Position,
+  // made on first use; the current candidate is the parent (the child's elements are the
+  // parent's at every other position).
+  const std::uint64_t* PartLines(int Position) {
     TParts& Parts = FParts[FStack.size() - 1];
     for (int I = 0; I < Parts.Count; ++I)
-      if (Parts.Part[I].Position == F.Position) return Parts.Part[I].Lines;
+      if (Parts.Part[I].Position == Position) return Parts.Part[I].Lines;
     TParentPart* Made = Parts.Count < PartsPerFrame ? &Parts.Part[Parts.Count++] : &FSparePart;
-    Made->Position = F.Position;
+    Made->Position = Position;
     std::uint64_t Set[W];
     std::copy_n(FIndex.AllLines(), W, Set);
     ForNonAny([&](int P) {
-      if (P == F.Position || !IsCondition(FElements[P])) return;
+      if (P == Position || !IsCondition(FElements[P])) return;
       const std::uint64_t* Meet = ConditionLines(P);
       for (int K = 0; K < W; ++K) Set[K] &= Meet[K];
     });
@@ -483,8 +485,7 @@ class TBitsWorker final : public TLineSetSearch {
     // Step 8 goes through the later records that share a line with record J; with none there
     // is nothing to do.
     if (FIndex.LastNeighbour(J) <= J) return false;
-    F.Neighbours =
-        &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, ScratchAt(FStack.size()));
+    F.Neighbours = Neighbours(J);
     F.Next = 0;
     // The pruning test first: it costs less than a look into the memo, which is mostly a
     // cache miss.
@@ -583,7 +584,7 @@ class TBitsWorker final : public TLineSetSearch {
     if (!Leaf) return false;
     const std::int32_t Old = FElements[R.Column];
     const bool OldCondition = IsCondition(Old);
-    if (OldCondition && R.Value != Old) return false;  // a changed condition: lines anew
+    const bool Changed = OldCondition && R.Value != Old;
     const std::uint64_t* Wanted;
     if (FSameAnswerColumn != -1) {
       if (FElements[FSpace - 1] == cSameAsColumn &&
@@ -598,10 +599,12 @@ class TBitsWorker final : public TLineSetSearch {
       Wanted = R.AnswerSet >= 0 ? FIndex.AnswerSet(R.AnswerSet) : nullptr;
     }
     (void)Parent;
-    const std::uint64_t* Lines = LinesAt(FStack.size() - 1);
-    const std::uint64_t* Mask = !OldCondition && (R.Flags & TSearchIndex::TFacts::Condition)
-                                    ? FIndex.RecordLines(J)
-                                    : FIndex.AllLines();
+    // The child's lines as FindLines makes them: a changed condition takes the parent's part.
+    const std::uint64_t* Lines = Changed ? PartLines(R.Column) : LinesAt(FStack.size() - 1);
+    const std::uint64_t* Mask =
+        (Changed || !OldCondition) && (R.Flags & TSearchIndex::TFacts::Condition) != 0
+            ? FIndex.RecordLines(J)
+            : FIndex.AllLines();
     std::uint64_t Any = 0;
     std::uint64_t Outside = 0;
     if (Wanted == nullptr) {
@@ -648,6 +651,16 @@ class TBitsWorker final : public TLineSetSearch {
                  ? FIndex.SameAnswerLines(FSameAnswerColumn)
                  : nullptr;
     return FIndex.AnswerLines(FElements[FSpace - 1]);
+  }
+
+  // The index's LaterNeighbours(J), kept at hand when the index keeps the list.
+  const std::vector<int>* Neighbours(int J) {
+    if (FKeptNeighbours[J] != nullptr) return FKeptNeighbours[J];
+    std::vector<int>& Scratch = ScratchAt(FStack.size());
+    const std::vector<int>& List =
+        FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, Scratch);
+    if (&List != &Scratch) FKeptNeighbours[J] = &List;
+    return &List;
   }
 
   std::vector<int>& ScratchAt(size_t Depth) {
@@ -710,6 +723,7 @@ class TBitsWorker final : public TLineSetSearch {
   std::vector<std::int32_t> FStateKey;
   std::vector<int> FNeighbourStamp;
   int FNeighbourStampValue = 0;
+  std::vector<const std::vector<int>*> FKeptNeighbours;  // the index's lists, once asked for
   std::deque<std::vector<int>> FNeighbourScratch;
   TKeyTable FOfferedKeys;
 };
