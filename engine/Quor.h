@@ -386,6 +386,8 @@ class TQuor {
  private:
   // Appends the value of one piece of a line (between delimiters) to Line.
   void AddValue(TLine& Line, std::string_view Piece, const std::string& Missing);
+  // StringToLine of a trimmed text, with the missing-value text at hand.
+  TLine* ReadLine(std::string_view Text, const std::string& Missing);
   // True when the first line is a header to be skipped; may create factors from it.
   bool ProcessHeader(const std::string& S);
   // The type of the factor at a line position; ftUnknown where there is none.
