@@ -141,7 +141,8 @@ std::vector<std::string> SplitLines(std::string_view Text, bool& EndsWithLineBre
     const void* NewLine = std::memchr(Begin, '\n', Rest);
     const size_t Length = NewLine != nullptr ? static_cast<const char*>(NewLine) - Begin : Rest;
     const void* Return = std::memchr(Begin, '\r', Length);
-    const size_t End = Start + (Return != nullptr ? static_cast<const char*>(Return) - Begin : Length);
+    const size_t End =
+        Start + (Return != nullptr ? static_cast<const char*>(Return) - Begin : Length);
     if (End == Text.size()) break;
     Lines.emplace_back(Text.substr(Start, End - Start));
     Start = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);

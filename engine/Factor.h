@@ -50,6 +50,8 @@ class TFactor {
   // Position of the word in the category list, compared without regard to case; a new word is
   // appended as given. The first spelling is the one kept.
   int GetCategoryIndex(std::string_view Text);
+  // The same for a word whose folded form (FoldCase) is known already.
+  int GetCategoryIndex(std::string_view Text, const std::string& Folded);
   // Keeps the first Count category words and forgets the others.
   void TruncateCategories(int Count);
 

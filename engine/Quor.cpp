@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -125,7 +126,8 @@ void TQuor::AddValue(TLine& Line, std::string_view Piece, const std::string& Mis
     Line.FList.push_back(ReadNumber(Value));
   } else if (FFactors.Count() > 0) {
     TFactor* Factor = FFactors.Get(Line.Count() + FFactors.KoefsNumber());
-    Line.FList.push_back(Factor->GetCategoryIndex(Value));
+    Line.FList.push_back(FWordReader != nullptr ? (*FWordReader)(Line.Count(), Value)
+                                                : Factor->GetCategoryIndex(Value));
   } else {
     Line.FList.push_back(cUnknownCategory);
   }
@@ -133,6 +135,15 @@ void TQuor::AddValue(TLine& Line, std::string_view Piece, const std::string& Mis
 
 TLine* TQuor::StringToLine(const std::string& S) {
   return ReadLine(TrimView(S), CharToUtf8(MissingChar));
+}
+
+TLine* TQuor::StringToLineWith(const std::string& S, const TWordReader& Word) {
+  struct TScope {
+    const TWordReader*& Reader;
+    ~TScope() { Reader = nullptr; }
+  } Scope{FWordReader};
+  FWordReader = &Word;
+  return StringToLine(S);
 }
 
 TLine* TQuor::ReadLine(std::string_view Text, const std::string& Missing) {
@@ -196,17 +207,14 @@ bool TQuor::ProcessHeader(const std::string& S) {
   return false;
 }
 
-bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList) {
-  if (AStringList.empty()) return false;
-  DecimalSeparator = u'.';
-  const size_t Start = ProcessHeader(AStringList[0]) ? 1 : 0;
-  FInitialData.FList.reserve(FInitialData.FList.size() + AStringList.size());
-  FInitialData.FHashList.reserve(FInitialData.FHashList.size() + AStringList.size());
+void TQuor::KeepLines(size_t Count, const std::function<TLine*(size_t, const TLine*)>& Read) {
+  FInitialData.FList.reserve(FInitialData.FList.size() + Count);
+  FInitialData.FHashList.reserve(FInitialData.FHashList.size() + Count);
   // What TRules::Add does, with the first place of each key in the key list at hand: Add walks
   // the key list for a key it holds, which made a table of a million lines, many sharing keys,
   // take minutes. The list only grows here, and every key of the list stands here too.
   TKeyMap FirstPlace;
-  FirstPlace.reserve(FInitialData.FHashList.size() + AStringList.size());
+  FirstPlace.reserve(FInitialData.FHashList.size() + Count);
   for (size_t K = 0; K < FInitialData.FHashList.size(); ++K)
     FirstPlace.try_emplace(FInitialData.FHashList[K], static_cast<int>(K));
   // Into an empty list every key comes once: its count of each key is then FirstPlace's keys,
@@ -222,9 +230,7 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
       List.FKeyCount.SetAll(1);
     }
   } CountKeys{FInitialData, FirstPlace};
-  if (!CountKeys.Fresh)
-    FInitialData.FKeyCount.reserve(FInitialData.FKeyCount.size() + AStringList.size());
-  const std::string Missing = CharToUtf8(MissingChar);
+  if (!CountKeys.Fresh) FInitialData.FKeyCount.reserve(FInitialData.FKeyCount.size() + Count);
   // Lines are kept in batches: the slot of each line's key is fetched while the next lines are
   // read, then the batch is kept in order as line by line, so the errors and counts are the
   // same. A line that fails leaves the lines read before it kept.
@@ -255,20 +261,13 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
     Batch.clear();
   };
   try {
-    for (size_t I = Start; I < AStringList.size(); ++I) {
-      const std::string_view Text = TrimView(AStringList[I]);
-      if (Text.empty()) continue;
-      std::unique_ptr<TLine> Line(ReadLine(Text, Missing));
+    for (size_t I = 0; I < Count; ++I) {
       // The first line of the list, kept already or first in the batch.
       const TLine* First = !FInitialData.FList.empty()
                                ? static_cast<const TLine*>(FInitialData.FList[0])
                                : (Batch.empty() ? nullptr : Batch[0].Line.get());
-      if (First != nullptr && Line->Count() != First->Count()) {
-        // A ragged line would fail later in learning with a bare list-index error; name it.
-        throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Excerpt(Text) +
-                         "\" has " + std::to_string(Line->Count()) +
-                         " values, but the first line has " + std::to_string(First->Count()));
-      }
+      std::unique_ptr<TLine> Line(Read(I, First));
+      if (!Line) continue;
       const std::int32_t Key = RuleHash(*Line);
       FirstPlace.Prefetch(Key);
       Batch.push_back({std::move(Line), Key});
@@ -279,7 +278,40 @@ bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList)
     throw;
   }
   Keep();
+}
+
+bool TQuor::SetValuesFromStringList(const std::vector<std::string>& AStringList) {
+  if (AStringList.empty()) return false;
+  DecimalSeparator = u'.';
+  const size_t Start = ProcessHeader(AStringList[0]) ? 1 : 0;
+  const std::string Missing = CharToUtf8(MissingChar);
+  KeepLines(AStringList.size() - Start, [&](size_t K, const TLine* First) -> TLine* {
+    const size_t I = Start + K;
+    const std::string_view Text = TrimView(AStringList[I]);
+    if (Text.empty()) return nullptr;
+    std::unique_ptr<TLine> Line(ReadLine(Text, Missing));
+    if (First != nullptr && Line->Count() != First->Count()) {
+      // A ragged line would fail later in learning with a bare list-index error; name it.
+      throw EDataError("Learning line " + std::to_string(I + 1) + " \"" + Excerpt(Text) +
+                       "\" has " + std::to_string(Line->Count()) +
+                       " values, but the first line has " + std::to_string(First->Count()));
+    }
+    return Line.release();
+  });
   return true;
+}
+
+void TQuor::SetValuesFromElements(std::vector<std::vector<std::int32_t>> ALines) {
+  DecimalSeparator = u'.';
+  KeepLines(ALines.size(), [&](size_t I, const TLine* First) -> TLine* {
+    auto Line = std::make_unique<TLine>();
+    Line->FList = std::move(ALines[I]);
+    if (First != nullptr && Line->Count() != First->Count())
+      throw EDataError("Learning line " + std::to_string(I + 1) + " has " +
+                       std::to_string(Line->Count()) + " values, but the first line has " +
+                       std::to_string(First->Count()));
+    return Line.release();
+  });
 }
 
 void TQuor::ProcessMask(const std::string& S) {
