@@ -16,8 +16,8 @@ TEST(TKeyMapTest, AgreesWithAStandardMapThroughInsertsIncrementsAndErases) {
   std::unordered_map<std::int32_t, int> Expected;
   const std::int32_t Keys[] = {0, 1, -1, 64, -64, 2147483647, -2147483647 - 1, 12345, -10000};
   for (int Step = 0; Step < 40000; ++Step) {
-    const std::int32_t Key = Random() % 3 == 0 ? Keys[Random() % 9]
-                                               : static_cast<std::int32_t>(Random() % 200) - 100;
+    const std::int32_t Key =
+        Random() % 3 == 0 ? Keys[Random() % 9] : static_cast<std::int32_t>(Random() % 200) - 100;
     switch (Random() % 4) {
       case 0: {
         const auto [Value, New] = Map.try_emplace(Key, Step);

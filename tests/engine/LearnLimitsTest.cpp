@@ -86,6 +86,36 @@ TEST_F(TLearnLimitsTest, TheTimeLimitReachesThePreparationAndTheGreedySearch) {
   EXPECT_EQ("I don't know", Quor.Calculate("59; 2; 321; 10100; 157; ?"));
 }
 
+// With a word answer the preparation maps the numerical columns onto classes first (a sort of
+// every line's value per column, seconds on a million lines): a time limit that has passed
+// stops it before the first column, and the pass ends as a stopped search without rules. The
+// lines keep their values, so a second pass without a limit learns as a first one does.
+TEST_F(TLearnLimitsTest, TheTimeLimitStopsTheNormalisationOfAWordAnswer) {
+  std::vector<std::string> Lines;
+  for (int I = 0; I < 40; ++I)
+    Lines.push_back(std::to_string(I) + "; " + std::to_string(I * 7 % 40) + "; " +
+                    (I < 20 ? "low" : "high"));
+  Read(Lines);
+  ASSERT_EQ(ftCategorical, Quor.GetType());
+  Quor.SetSearchTimeLimit(1e-9);
+  Quor.Learn();
+  EXPECT_TRUE(Quor.SearchStopped());
+  EXPECT_EQ(0, Quor.SearchProgress().StartsTotal) << "stopped before the search began";
+  EXPECT_FALSE(Quor.Learned());
+  for (int P = 0; P < 2; ++P)
+    EXPECT_TRUE(Quor.Factors().Get(P)->ValuesVertexes().empty()) << "column " << P << " mapped";
+  EXPECT_EQ(0, Quor.Clusters().Count());
+  EXPECT_THAT(Held(39), testing::ElementsAre(39, 33, 1));
+  EXPECT_EQ("I don't know", Quor.Calculate("3; 21; ?"));
+
+  Quor.SetSearchTimeLimit(0);
+  Quor.Learn();
+  EXPECT_FALSE(Quor.SearchStopped());
+  EXPECT_TRUE(Quor.Learned());
+  EXPECT_EQ(6u, Quor.Factors().Get(0)->ValuesVertexes().size());
+  EXPECT_EQ(2, Quor.Clusters().Count());
+}
+
 // The candidate limit stops the depth-first search at the same place on every machine, the
 // sweep of the stopped search included: the same rules each time. The search looks at the
 // limit as often as the limit needs, so a small one holds.

@@ -227,8 +227,8 @@ class TLongListTest : public TQuorReaderTest {
   static std::vector<std::string> RandomLines(std::mt19937& Random, int Count) {
     std::vector<std::string> Lines;
     for (int I = 0; I < Count; ++I)
-      Lines.push_back(std::to_string(Random() % 40) + "; " + std::to_string(Random() % 13) +
-                      "; " + std::to_string(Random() % 3));
+      Lines.push_back(std::to_string(Random() % 40) + "; " + std::to_string(Random() % 13) + "; " +
+                      std::to_string(Random() % 3));
     return Lines;
   }
 
