@@ -8,6 +8,17 @@
 namespace Factors {
 namespace {
 
+void ExpectSameKeys(const std::unordered_map<std::int32_t, int>& Expected, const TKeyMap& Map) {
+  for (std::int32_t K = -110; K <= 110; ++K) {
+    const auto It = Expected.find(K);
+    const int* Value = Map.Find(K);
+    ASSERT_EQ(It != Expected.end(), Value != nullptr) << K;
+    if (Value != nullptr) {
+      ASSERT_EQ(It->second, *Value) << K;
+    }
+  }
+}
+
 // The flat map against the standard one under a long run of mixed changes: few distinct keys,
 // so that runs of slots wrap around the table and erasing shifts keys back across the wrap.
 TEST(TKeyMapTest, AgreesWithAStandardMapThroughInsertsIncrementsAndErases) {
@@ -34,15 +45,7 @@ TEST(TKeyMapTest, AgreesWithAStandardMapThroughInsertsIncrementsAndErases) {
         Expected.erase(Key);
     }
     ASSERT_EQ(Expected.size(), Map.size());
-    if (Step % 97 == 0)
-      for (std::int32_t K = -110; K <= 110; ++K) {
-        const auto It = Expected.find(K);
-        const int* Value = Map.Find(K);
-        ASSERT_EQ(It != Expected.end(), Value != nullptr) << K;
-        if (Value != nullptr) {
-          ASSERT_EQ(It->second, *Value) << K;
-        }
-      }
+    if (Step % 97 == 0) ExpectSameKeys(Expected, Map);
   }
 }
 

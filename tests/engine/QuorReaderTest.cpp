@@ -226,6 +226,7 @@ class TLongListTest : public TQuorReaderTest {
 
   static std::vector<std::string> RandomLines(std::mt19937& Random, int Count) {
     std::vector<std::string> Lines;
+    Lines.reserve(Count);
     for (int I = 0; I < Count; ++I)
       Lines.push_back(std::to_string(Random() % 40) + "; " + std::to_string(Random() % 13) + "; " +
                       std::to_string(Random() % 3));
