@@ -14,7 +14,8 @@ const std::vector<TRibbonGroupInfo>& RibbonGroups() {
       {"RibbonGroup3", "Help", rpHelp},
       {"RibbonGroup4", "Evaluate", rpEvaluate, WorkbenchPageCaption},
       {"RibbonGroup5", "Model", rpModel, WorkbenchPageCaption},
-      {"RibbonGroup6", "View", rpView, WorkbenchPageCaption}};
+      {"RibbonGroup6", "View", rpView, WorkbenchPageCaption},
+      {"RibbonGroup7", "Learning", rpLearning, WorkbenchPageCaption}};
   return Groups;
 }
 
@@ -123,7 +124,8 @@ const std::vector<TActionInfo>& ActionTable() {
        "Robust learning",
        {"Learn rules that tolerate noise, within a fixed amount of work, and answer every "
         "question with one answer, naming the rule that gave it. Off: the exact search of "
-        "every chain of values."},
+        "every chain of values. Opening a CSV or ARFF table turns it on, opening a learning "
+        "file turns it off."},
        true},
       {"acSeires123",
        &TForm1::acSeires123,
@@ -255,6 +257,19 @@ const std::vector<TActionInfo>& ActionTable() {
        {"Show or hide a picture of the learned lines on two numeric columns, coloured by answer. "
         "Choose a rule in the Rules panel to mark the lines it matches and draw its thresholds."},
        true},
+      {"acLearningSettings",
+       &TForm1::acLearningSettings,
+       &TForm1::acLearningSettingsExecute,
+       "Learning settings..",
+       0,
+       "",
+       -1,
+       rpLearning,
+       "&Learning settings..",
+       false,
+       "Learning settings..",
+       {"The most rules and the most conditions of a rule that Robust learning gives (0: no "
+        "limit), for short rule sets; Calculate and Evaluate learn with them."}},
       {"acSeriesMult2",
        &TForm1::acSeriesMult2,
        &TForm1::acSeriesMult2Execute,

@@ -19,7 +19,7 @@ struct TAction;
 // "Workbench" with the workbench's own groups, which leave the first tab as it was.
 inline constexpr std::string_view RibbonPageCaption = "Main";
 inline constexpr std::string_view WorkbenchPageCaption = "Workbench";
-enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp, rpEvaluate, rpModel, rpView };
+enum TRibbonPlace { rpNone, rpFile, rpCalculate, rpHelp, rpEvaluate, rpModel, rpView, rpLearning };
 struct TRibbonGroupInfo {
   const char* Name;
   const char* Caption;

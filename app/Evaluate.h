@@ -23,6 +23,15 @@ struct TEvaluateSettings {
   std::uint32_t Seed = 1;
 };
 
+// The window's bounds of robust learning, which Calculate, Evaluate and the competition run
+// learn with, as the command line's --max-rules and --max-conditions: the most rules besides
+// the answer when none matches, and the most conditions of a rule; 0 for no limit.
+struct TLearningLimits {
+  int MaxRules = 0;
+  int MaxConditions = 0;
+  bool operator==(const TLearningLimits&) const = default;
+};
+
 // One answered test line for the plot of a numerical answer: the true answer and the one given.
 struct TGivenPoint {
   double Truth = 0.0;

@@ -155,6 +155,8 @@ void TForm1::acNewExecute() {
   UpdateTitle();
   // The rules and answer of the text just emptied would answer nothing on screen.
   ClearLearnedView();
+  // A typed text learns as a learning file does.
+  TakeDefaultLearnMode(false);
 }
 
 void TForm1::mmQuorvineChange() {
@@ -250,6 +252,7 @@ void TForm1::acOpenExecute() {
     return;
   }
   FData = Loaded.Lines;
+  TakeDefaultLearnMode(false);
   if (FData.size() > 1) {
     // The learning text takes over the file's encoding and line end, so Save writes it back
     // the same way.
@@ -301,7 +304,13 @@ void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
   edQuestion.Text = Table.LastRowQuestion();
   FTable = std::make_unique<Import::TTable>(std::move(Table));
   if (acChessBoard.Checked) acChessBoardExecute();
+  TakeDefaultLearnMode(true);
   acCalculateExecute();
+}
+
+void TForm1::TakeDefaultLearnMode(bool Table) {
+  acRobust.Checked = DefaultLearnMode(Table) == Factors::lmRobust;
+  if (!acRobust.Checked) lbAnswer.Hint.clear();
 }
 
 void TForm1::ReadShownTable() {
@@ -448,7 +457,7 @@ bool TForm1::NeedsLearning() const {
   if (!TooBig) Key.Data = mmQuorvine.Lines();
   // Calculate sets MinNumOfCasesCorrect and the learning mode before it compares.
   Key.Settings.MinNumOfCasesCorrect = 1;
-  Key.Settings.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  PutWindowLearning(Key.Settings);
   return !FLearnedKey || !(*FLearnedKey == Key);
 }
 
@@ -550,7 +559,7 @@ void TForm1::acCalculateExecute() {
     const bool TooBig = IsTooBigWarning();
     if (!TooBig) FData = mmQuorvine.Lines();
     ReadShownTable();
-    FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
+    ApplyWindowLearning(*FQuor);
     // One learning serves every question while nothing it reads has changed.
     TLearningKey Key = LearningKey(TooBig);
     if (!FLearnedKey || !(*FLearnedKey == Key)) {
@@ -617,6 +626,24 @@ void TForm1::acRobustExecute() {
   if (!acRobust.Checked) lbAnswer.Hint.clear();
 }
 
+void TForm1::acLearningSettingsExecute() {
+  TLearningLimits Limits = LearningSettingsDialog1;
+  if (!FPort.Dialogs.ExecuteLearningSettings(Limits)) return;
+  LearningSettingsDialog1 = Limits;
+}
+
+void TForm1::PutWindowLearning(TLearnSettings& Settings) const {
+  Settings.LearnMode = acRobust.Checked ? Factors::lmRobust : Factors::lmExact;
+  Settings.MaxRules = LearningSettingsDialog1.MaxRules;
+  Settings.MaxConditions = LearningSettingsDialog1.MaxConditions;
+}
+
+void TForm1::ApplyWindowLearning(Factors::TQuor& Quor) const {
+  TLearnSettings Settings = TLearnSettings::Of(Quor);
+  PutWindowLearning(Settings);
+  Settings.ApplyToEngine(Quor);
+}
+
 void TForm1::edQuestionKeyDown(std::uint16_t Key, TShiftState /*Shift*/) {
   if (Key == VK_RETURN) acCalculateExecute();
 }
@@ -654,7 +681,7 @@ void TForm1::acOpenCompetitionExecute() {
   TCompetitionSummary Summary;
   {
     TWaitCursor Wait(FPort.Screen);
-    FQuor->SetLearnMode(acRobust.Checked ? Factors::lmRobust : Factors::lmExact);
+    ApplyWindowLearning(*FQuor);
     FLearnedKey.reset();
     Summary = RunCompetition(
         *FQuor, FPort.Files, FPort.Random, OpenDialog1.FileName, FData,
@@ -719,7 +746,7 @@ void TForm1::acEvaluateExecute() {
     // candidate, the engine's own settings otherwise.
     Options.Learn = [&](Factors::TQuor& Quor) {
       Factors::MinNumOfCasesCorrect = 1;
-      Quor.SetLearnMode(Robust ? Factors::lmRobust : Factors::lmExact);
+      ApplyWindowLearning(Quor);
       LearnWithProgress(
           Quor, [&Quor] { Quor.Learn(); }, false);
     };
@@ -825,6 +852,7 @@ void TForm1::acOpenModelExecute() {
   Model.Apply(*FQuor);
   Factors::MinNumOfCasesCorrect = 1;
   acRobust.Checked = Model.LearnMode == Factors::lmRobust;
+  LearningSettingsDialog1 = TLearningLimits{Model.MaxRules, Model.MaxConditions};
   FFile.clear();
   FFileIsTable = false;
   FTooBigData.clear();
@@ -912,7 +940,9 @@ void TForm1::LearnWithProgress(Factors::TQuor& Quor, const std::function<void()>
   // A table adds what its reading found: repeated rows, cells that were no numbers, rounding.
   const int Merged = Quor.MergedLines();
   const bool Table = InTableUnits();
-  const std::vector<std::string> Read = Table ? FTable->Notes() : std::vector<std::string>();
+  // Rounding is the exact learner's: learning from the table's own values rounds nothing.
+  const std::vector<std::string> Read =
+      Table ? FTable->Notes(!Quor.RobustOnOwnData()) : std::vector<std::string>();
   lbMergedLines.Caption = MergedLinesNote(Merged, Table ? FTable->RepeatedRows : 0, Read.size());
   lbMergedLines.Hint = Factors::MergedLinesText(Merged);
   for (const std::string& Note : Read)
@@ -1120,11 +1150,21 @@ void TForm1::acAboutExecute() {
   FPort.Dialogs.ShowAboutBox(*About::AboutBox);
 }
 
+std::string HelpDocument(const std::string& ExeName, IFiles& Files) {
+  const size_t Slash = ExeName.find_last_of('/');
+  const std::string Folder =
+      Slash == std::string::npos ? std::string() : ExeName.substr(0, Slash + 1);
+  std::string Beside = Folder + std::string(HelpFileName);
+  if (Folder.empty() || !Files.FindFirst(Folder, std::string(HelpFileName)).empty()) return Beside;
+  const size_t Up = Folder.find_last_of('/', Folder.size() - 2);
+  if (Folder.size() < 2 || Up == std::string::npos) return Beside;
+  const std::string Installed = Folder.substr(0, Up + 1) + "share/doc/quorvine/";
+  if (Files.FindFirst(Installed, std::string(HelpFileName)).empty()) return Beside;
+  return Installed + std::string(HelpFileName);
+}
+
 void TForm1::acHelpExecute() {
-  const std::string Exe = FPort.Program.ExeName();
-  const size_t Slash = Exe.find_last_of('/');
-  const std::string Folder = Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
-  const std::string Document = Folder + std::string(HelpFileName);
+  const std::string Document = HelpDocument(FPort.Program.ExeName(), FPort.Files);
   // Without a viewer the shell's open call does nothing visible; the program's own help window
   // stands in for it then.
   if (FPort.Help != nullptr && !FPort.Help->HasViewer(Document)) {

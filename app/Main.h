@@ -34,6 +34,11 @@ namespace Main {
 // line without ";" becomes as many spaces as it has characters.
 std::string QuestionFromLine(const std::string& Line);
 
+// The help document of the program at ExeName: beside the program (a build folder), else in
+// share/doc/quorvine under the installation's prefix, the folder above the program's (an
+// installed program in PREFIX/bin); beside the program when neither holds it.
+std::string HelpDocument(const std::string& ExeName, IFiles& Files);
+
 // Shows the kernel engine's messages in the window's message boxes.
 class TKernelMessages : public Kernel::IKernelMessages {
  public:
@@ -109,6 +114,10 @@ class TForm1 {
   // Switches robust learning on or off for the next Calculate and competition run (off at
   // start). With it on, the answer's hint names the rule that gave the answer.
   void acRobustExecute();
+  // Learning settings..: asks for the most rules and the most conditions of a rule robust
+  // learning may give (0: no limit); Calculate, Evaluate and the competition run learn with
+  // them from then on.
+  void acLearningSettingsExecute();
 
   // Chessboard.
   void acChessBoardExecute();
@@ -225,11 +234,15 @@ class TForm1 {
   TAction acExportModel;
   TAction acDataView;
   TAction acRulesPicture;
+  TAction acLearningSettings;
 
   TFileDialog OpenDialog1;
   TFileDialog SaveDialog1;
   // The evaluation dialog's choices, kept between uses.
   TEvaluateSettings EvaluateDialog1;
+  // The learning settings dialog's choices: the window's learning settings besides Robust
+  // learning, kept between uses and taken from a model opened.
+  TLearningLimits LearningSettingsDialog1;
   TFileDialog ModelDialog1;
   TFileDialog ExportDialog1;
 
@@ -250,6 +263,13 @@ class TForm1 {
   // a learning file of it holds.
   void ShowTableAsLearningText();
   bool IsTooBigWarning() const;
+  // Robust learning on or off as learning the file just opened takes by default (a CSV or ARFF
+  // table: on); the user may change it afterwards.
+  void TakeDefaultLearnMode(bool Table);
+  // The window's learning settings (Robust learning, the learning settings dialog's limits)
+  // into Settings, and into Quor's engine.
+  void PutWindowLearning(TLearnSettings& Settings) const;
+  void ApplyWindowLearning(Factors::TQuor& Quor) const;
   // Shows an imported table as learning text and calculates.
   void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
   // Reads the shown table text again when it changed since FTable was read from it.

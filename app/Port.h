@@ -22,6 +22,7 @@ namespace Main {
 
 struct TCompetitionReport;
 struct TEvaluateSettings;
+struct TLearningLimits;
 struct TEvaluationReport;
 
 // A colour as 0xRRGGBB.
@@ -93,6 +94,9 @@ class IDialogs {
   virtual bool ExecuteEvaluate(TEvaluateSettings& /*Settings*/) { return false; }
   // The summary of an evaluation over the window, which can save its report; returns at once.
   virtual void ShowEvaluation(const TEvaluationReport& /*Report*/) {}
+  // The learning settings dialog: shows Limits and, on OK, stores the user's choices in it and
+  // returns true; false for Cancel (and where no window is).
+  virtual bool ExecuteLearningSettings(TLearningLimits& /*Limits*/) { return false; }
 };
 
 // The drawing surface of the chessboard image. Every shape takes the pen and brush to use, so

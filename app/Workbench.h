@@ -3,9 +3,10 @@
 // What the window's data view and rules picture show, built from the window's state without
 // any GUI framework. The data view lists the learning lines as a table: column names and
 // types from the mask (or the opened table), each value as the line writes it (a table's in
-// its own units), missing cells marked. The picture plots the learned lines on two numeric
-// columns, coloured by answer; a rule chosen in the Rules panel marks the lines it matches and
-// draws its thresholds on the two columns.
+// its own units), missing cells marked. The picture plots the learned lines on two axes,
+// numeric columns or derived values the rules use ("petallength / petalwidth", "c0 + c2"),
+// coloured by answer; a rule chosen in the Rules panel marks the lines it matches and draws its
+// thresholds on the two axes.
 
 #include <string>
 #include <vector>
@@ -60,8 +61,9 @@ struct TPlotLine {
 };
 
 struct TRulesPicture : TControl {
-  std::vector<std::string> Columns;  // the numeric columns the axes can show
-  int XColumn = 0;                   // indices into Columns
+  // What the axes can show: the numeric columns, then the derived values the rules use.
+  std::vector<std::string> Columns;
+  int XColumn = 0;  // indices into Columns
   int YColumn = 1;
   std::vector<std::string> Classes;  // the answers in order of first appearance
   std::vector<TPlotPoint> Points;

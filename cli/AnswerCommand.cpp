@@ -32,7 +32,7 @@ MODEL is a file that 'quorvine-cli calc FILE --save-model MODEL' wrote. The ques
 with the delimiter and missing-value character the model was learned with, and answered by its
 rules exactly as calc answers them; the output has calc's form (--rules, --explain and --json
 as there). --check-errors, or a model saved with it, lists the important columns that are
-missing or out of the learned values. A model of robust learning (--mode robust) answers with
+missing or out of the learned values. A model of robust learning (a table's default, or --mode robust) answers with
 its robust rules and names the rule that gave each answer. A model of a CSV or ARFF table
 takes questions and shows answers in the table's units, as calc does ("5.9,3.0,5.1,?").
   FILE, instead of -q, is a CSV or ARFF table or a learning text of rows to answer, "-" for
@@ -51,7 +51,7 @@ refused with a message that says why (exit status 1); save it again with calc.
 Examples:
   quorvine-cli calc moves.csv --save-model moves.model.json
   quorvine-cli answer --model moves.model.json -q "Rook; 1; 1; 8; 1; ?" --explain
-  quorvine-cli calc iris.csv --mode robust --save-model iris.model.json
+  quorvine-cli calc iris.csv --save-model iris.model.json
   quorvine-cli answer --model iris.model.json -q "5.9,3.0,5.1,1.8,?"
   quorvine-cli answer --model iris.model.json new-flowers.csv -o answers.csv
   cat new-flowers.csv | quorvine-cli answer --model iris.model.json -

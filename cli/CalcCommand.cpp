@@ -79,7 +79,8 @@ row value for value), "answers" (the texts), "results" ({"question", "text", "va
 "partial" (true) and "search" ("seconds", "starts_explored", "starts_total", "candidates",
 "rules_found").
 
-Robust mode (--mode robust): rules that need not be perfect, learned within a budget of work
+Robust mode (the default for a CSV or ARFF table; --mode robust for any input, --mode exact for
+the exact learner on a table): rules that need not be perfect, learned within a budget of work
 (--budget, units: a line looked at once; by default scaled to the table), so the same data gives
 the same rules on every machine and with any --threads. Rules test columns and values derived
 from two numeric columns ("petalwidth <= 17", "a / b > 2", "a + b > c", words for equality);
@@ -100,8 +101,8 @@ Limits: a table whose derived values or value records would exceed what learning
 message saying how many it needs.
 
 Saved models: --save-model MODEL writes the learning (factors with their cut points and
-formulas, learning lines, clusters, rules, important vector; the robust rules after --mode
-robust), the settings it used, for a CSV or ARFF table its columns' names, types and scales,
+formulas, learning lines, clusters, rules, important vector; the robust rules after robust
+learning), the settings it used, for a CSV or ARFF table its columns' names, types and scales,
 the model format version and the program version as one JSON object, replacing MODEL only once
 the new file is complete. 'quorvine-cli answer --model MODEL -q ...' answers from it without
 learning, with the same answers as calc, in the table's units for a table.
@@ -116,7 +117,8 @@ Examples:
   quorvine-cli calc weather.tdf --explain -q "sunny; hot; high; 0; ?"
   quorvine-cli calc wine.tdf --time-limit 10
   quorvine-cli calc iris.csv -q "5.9,3.0,5.1,1.8,?"
-  quorvine-cli calc labor.arff --class duration --time-limit 10
+  quorvine-cli calc labor.arff --class duration
+  quorvine-cli calc labor.arff --class duration --mode exact --time-limit 10
   quorvine-cli calc wine.tdf --save-model wine.model.json
 )";
 
@@ -180,6 +182,7 @@ class TCalcCommand : public ICommand {
           ReadInput(FFile, FTableOptions,
                     FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt,
                     Factors::Delimiter);
+      FLearning.Mode.DefaultFor(Input.Table.has_value());
       if (Input.Table) {
         // --delimiter was the table's; the learning lines made of it are separated by ";".
         Factors::Delimiter = u';';
@@ -202,6 +205,8 @@ class TCalcCommand : public ICommand {
       }
     }
     if (FMaskOption->count() > 0) Mask = FMask;
+    // The built-in example learns exact; a file chose its mode as it was read.
+    FLearning.Mode.DefaultFor(false);
     // A model file that cannot be written is refused before the learning runs.
     if (!FModelFile.empty() && !IsStandardStream(FModelFile)) Main::CheckWritableTarget(FModelFile);
 

@@ -75,8 +75,9 @@ the lines of a data set, and the results file gets each held-back row in the tab
     6.3; 3.3; 6; 2.5; Iris-virginica answer:  Iris-virginica
 The summary then names the table's format, and --json adds "format" and "mask".
 
-Learning mode: --mode robust learns rules that tolerate noise within --budget units of work
-and gives every held-back line one answer (see calc --help).
+Learning mode: robust learning, the default for a CSV or ARFF table (--mode robust for a data
+set), learns rules that tolerate noise within --budget units of work and gives every held-back
+line one answer (see calc --help); --mode exact learns a table exactly.
 
 Stopping: learning a wide data set can take hours. Ctrl-C or --time-limit SECONDS stops the
 rule search; the run goes on with the rules found so far, says so on stderr ("search stopped
@@ -89,7 +90,8 @@ and the line), 2 bad usage.
 Examples:
   quorvine-cli competition iris.data
   quorvine-cli competition iris.data --seed 7 --output /tmp/iris.csv --json
-  quorvine-cli competition iris.arff --seed 1 --mode robust
+  quorvine-cli competition iris.arff --seed 1
+  quorvine-cli competition iris.data --seed 1 --mode robust
 )";
 
 // Files on disk, with the results file of the run written under another name.
@@ -234,7 +236,6 @@ class TCompetitionCommand : public ICommand {
     Result["seed"] = Outcome.Seed;
 
     Factors::TQuor Quor;
-    FLearnMode.Apply(Quor);
     std::optional<Import::TTable> Table;
     try {
       Outcome.Summary = Compete(Quor, Table, Outcome.Seed, Err);
@@ -278,7 +279,13 @@ class TCompetitionCommand : public ICommand {
   Main::TCompetitionSummary Compete(Factors::TQuor& Quor, std::optional<Import::TTable>& Table,
                                     std::uint32_t Seed, std::ostream& Err) {
     Stage(Err, "loading " + FDataFile);
-    Table = ReadTable(Err);
+    Table = ReadTable();
+    FLearnMode.DefaultFor(Table.has_value());
+    FLearnMode.Apply(Quor);
+    // The robust learner reads the table's own values: nothing of them is rounded.
+    if (Table)
+      for (const std::string& Note : Table->Notes(!FLearnMode.Robust()))
+        Err << "quorvine-cli competition: " << FDataFile << ": " << Note << "\n";
     RefuseOutputOverInput(Table.has_value());
     if (!Table) Validate();
     Stage(Err, "learning");
@@ -346,7 +353,7 @@ class TCompetitionCommand : public ICommand {
 
   // A CSV or ARFF table converted, by --format or by the file's content; none for a data set
   // (a file that cannot be read is left to the data set's loader, which names it).
-  std::optional<Import::TTable> ReadTable(std::ostream& Err) const {
+  std::optional<Import::TTable> ReadTable() const {
     std::optional<Import::TFormat> Format = FTableOptions.Forced();
     if (!Format) {
       try {
@@ -365,8 +372,6 @@ class TCompetitionCommand : public ICommand {
     TInput Input =
         ReadInput(FDataFile, FTableOptions,
                   FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt, u';');
-    for (const std::string& Note : Input.Table->Notes())
-      Err << "quorvine-cli competition: " << FDataFile << ": " << Note << "\n";
     return std::move(Input.Table);
   }
 

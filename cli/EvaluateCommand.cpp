@@ -70,8 +70,9 @@ header, then the file line, the true answer, the given answer and 1 or 0 for cor
 Learning options are those of calc (--normalize, --min-cases, --probability, --time-limit,
 --mode, --budget); --time-limit applies to each learning run. Ctrl-C ends the evaluation: the
 running search stops, no further run starts, and the report covers the runs done so far, marked
-partial ("Stopped: after 3 of 10 learning runs"); a second Ctrl-C ends the program at once. --mode robust learns each run within
---budget units of work and gives every line one answer. Lines whose key equals that of a
+partial ("Stopped: after 3 of 10 learning runs"); a second Ctrl-C ends the program at once. Robust learning (the default
+for a CSV or ARFF table; --mode robust for any input) learns each run within --budget units of
+work and gives every line one answer; --mode exact learns a table exactly. Lines whose key equals that of a
 different line read before are learned as that line: stderr says how many of the table's lines
 are dropped so, and the JSON has "merged_lines" (each run's too).
 
@@ -79,7 +80,8 @@ Exit status: 0 success, 1 an unreadable file or bad data, 2 bad usage.
 
 Examples:
   quorvine-cli evaluate iris.data --folds 10 --seed 1
-  quorvine-cli evaluate iris.arff --mode robust
+  quorvine-cli evaluate iris.arff
+  quorvine-cli evaluate iris.arff --mode exact --time-limit 10
   quorvine-cli evaluate labor.csv --class duration --holdout 30% --json
   quorvine-cli evaluate train.tdf --test test.tdf --predictions answers.csv
 )";
@@ -186,6 +188,8 @@ class TEvaluateCommand : public ICommand {
     const std::optional<std::string> Delimiter =
         FDelimiterOption->count() > 0 ? std::optional(FDelimiter) : std::nullopt;
     TInput Input = ReadInput(File, FTableOptions, Delimiter, Factors::ToUtf16(FDelimiter)[0]);
+    // The learning table chooses the mode; a test file read after it learns nothing.
+    FLearning.Mode.DefaultFor(Input.Table.has_value());
     Main::TEvalTable Table;
     if (Input.Table) {
       for (const std::string& Note : Input.Table->Notes(!FLearning.Mode.Robust()))

@@ -38,7 +38,7 @@ answer's text; link with -lm.
 Words compare without regard to case (ASCII case in SQL and C).
 
 Examples:
-  quorvine-cli calc iris.csv --save-model iris.model.json
+  quorvine-cli calc iris.csv --mode exact --save-model iris.model.json
   quorvine-cli export --model iris.model.json --to sql --table iris
   quorvine-cli export --model iris.model.json --to python -o iris_rules.py
   quorvine-cli export --model iris.model.json --to c -o iris_rules.h

@@ -292,8 +292,11 @@ void TLearnModeOptions::Add(CLI::App& Sub) {
   std::string Help;
   for (const Main::TLearnModeInfo& Info : Main::LearnModes())
     Help += (Help.empty() ? "" : "; ") + std::string(Info.Name) + ": " + std::string(Info.Help);
-  Sub.add_option("--mode", Mode, Help)
-      ->capture_default_str()
+  Sub.add_option(
+         "--mode", Mode,
+         Help + ". Default: " + std::string(Main::LearnModeName(Main::DefaultLearnMode(true))) +
+             " for a CSV or ARFF table, " +
+             std::string(Main::LearnModeName(Main::DefaultLearnMode(false))) + " otherwise")
       ->check(CLI::IsMember(Main::LearnModeNames()));
   Sub.add_option("--budget", Budget,
                  "Units of work robust learning may spend (one unit: a line looked at once); "
@@ -323,6 +326,10 @@ void TLearnModeOptions::Into(Main::TLearnSettings& Settings) const {
   Settings.MaxRules = MaxRules;
   Settings.MaxConditions = MaxConditions;
   Settings.Threads = Threads;
+}
+
+void TLearnModeOptions::DefaultFor(bool Table) {
+  if (Mode.empty()) Mode = Main::LearnModeName(Main::DefaultLearnMode(Table));
 }
 
 void TLearnModeOptions::Apply(Factors::TQuor& Quor) const {

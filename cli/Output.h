@@ -88,9 +88,10 @@ void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command,
                          Json& Result);
 
 // The learning mode options of the commands that learn: --mode (a name of the table of
-// learning modes) and --budget N.
+// learning modes) and --budget N. Without --mode the input decides (DefaultFor): a CSV or ARFF
+// table learns robust, a learning text or a data set exact.
 struct TLearnModeOptions {
-  std::string Mode = "exact";
+  std::string Mode;  // empty until --mode or DefaultFor names one
   std::int64_t Budget = Robust::cScaledBudget;
   int MaxRules = 0;
   int MaxConditions = 0;
@@ -100,6 +101,8 @@ struct TLearnModeOptions {
   // Puts the mode and the budget into Settings.
   void Into(Main::TLearnSettings& Settings) const;
   void Apply(Factors::TQuor& Quor) const;
+  // Without --mode: robust for a table (Table), exact for anything else.
+  void DefaultFor(bool Table);
   bool Robust() const { return Mode == "robust"; }
 };
 

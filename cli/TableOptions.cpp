@@ -54,12 +54,12 @@ spelling: "ab" and "aB" are two answers (a learning text matches words in any ca
 is a case; rows that repeat an earlier row are counted on stderr, apart from the learning lines
 dropped for another line's key. The answer is the last column, or the one --class names (it
 is moved last).
-  The robust mode reads the values as they are (real numbers of any sign and precision). The
-exact mode holds integers from -9996 to 2147483647: each number column is held times the
-largest power of ten (at most 10^6) at which all its values fit, rounded half away from zero
-where they have more decimals (stderr names the column and by how much), and its name shows
-the scale: petalwidth×10. A column that fits at no scale is refused by name; --mode robust
-reads it.
+  The robust mode, a table's default, reads the values as they are (real numbers of any sign and
+precision). The exact mode (--mode exact) holds integers from -9996 to 2147483647: each number
+column is held times the largest power of ten (at most 10^6) at which all its values fit,
+rounded half away from zero where they have more decimals (stderr names the column and by how
+much), and its name shows the scale: petalwidth×10. A column that fits at no scale is refused
+by name; --mode robust reads it.
   Questions are written in the table's units, values separated by ";" or by the table's
 delimiter ("5.1,3.5,1.4,0.2,?"), and answers are shown in the table's units. A word of a
 question matches the column's word as spelled, else in any case when only one word of the

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "core/ExportParts.h"
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Text.h"
@@ -15,6 +16,74 @@
 #include "import/Decimal.h"
 
 namespace Main {
+
+std::string SqlString(const std::string& Text) {
+  std::string Quoted = "'";
+  for (char C : Text) {
+    if (C == '\'') Quoted += '\'';
+    Quoted += C;
+  }
+  return Quoted + "'";
+}
+
+std::string SqlIdentifier(const std::string& Name) {
+  std::string Quoted = "\"";
+  for (char C : Name) {
+    if (C == '"') Quoted += '"';
+    Quoted += C;
+  }
+  return Quoted + "\"";
+}
+
+std::string PyString(const std::string& Text) {
+  std::string S = "\"";
+  for (unsigned char C : Text) {
+    if (C == '\\' || C == '"') {
+      S += '\\';
+      S += static_cast<char>(C);
+    } else if (C < 32) {
+      char Buffer[8];
+      std::snprintf(Buffer, sizeof Buffer, "\\x%02x", C);
+      S += Buffer;
+    } else {
+      S += static_cast<char>(C);
+    }
+  }
+  return S + "\"";
+}
+
+std::string CIdentifier(const std::string& Name, std::set<std::string>& Taken) {
+  std::string Id;
+  for (unsigned char C : Name) Id += std::isalnum(C) != 0 || C == '_' ? static_cast<char>(C) : '_';
+  if (Id.empty() || std::isdigit(static_cast<unsigned char>(Id[0])) != 0) Id = "_" + Id;
+  static const std::set<std::string> Keywords = {
+      "auto",     "break",  "case",   "char",     "const",    "continue", "default",  "do",
+      "double",   "else",   "enum",   "extern",   "float",    "for",      "goto",     "if",
+      "inline",   "int",    "long",   "register", "restrict", "return",   "short",    "signed",
+      "sizeof",   "static", "struct", "switch",   "typedef",  "union",    "unsigned", "void",
+      "volatile", "while",  "class",  "bool"};
+  if (Keywords.count(Id)) Id += "_";
+  while (Taken.count(Id)) Id += "_";
+  Taken.insert(Id);
+  return Id;
+}
+
+std::string CString(const std::string& Text) {
+  std::string S = "\"";
+  for (unsigned char C : Text) {
+    if (C == '\\' || C == '"') {
+      S += '\\';
+      S += static_cast<char>(C);
+    } else if (C < 32 || C >= 127) {
+      char Buffer[8];
+      std::snprintf(Buffer, sizeof Buffer, "\\%03o", C);
+      S += Buffer;
+    } else {
+      S += static_cast<char>(C);
+    }
+  }
+  return S + "\"";
+}
 
 namespace {
 
@@ -238,12 +307,6 @@ TXModel BuildModel(const Factors::TQuor& Quor, const TModelSettings& Settings) {
   }
   for (int P = M.K; P < F.Count(); ++P) M.Columns.push_back(ColumnOf(Quor, P, Table));
   if (M.Columns.empty()) throw EExportError("the model has no columns");
-  // The exported forms compute as the engine's integers do; rules over a table's real values
-  // would need real arithmetic in each of them.
-  if (Quor.RobustOnOwnData())
-    throw EExportError(
-        "its robust rules were learned from the table's own values, which the export cannot "
-        "write yet; a model learned with --mode exact can be exported");
   if (Quor.Robust().Learned) {
     M.Robust = true;
     TakeRobustRules(Quor, M);
@@ -272,24 +335,6 @@ std::string RobustAnswerText(const TXModel& M, double X) {
 }
 
 // ---- SQL ----------------------------------------------------------------------------------
-
-std::string SqlString(const std::string& Text) {
-  std::string Quoted = "'";
-  for (char C : Text) {
-    if (C == '\'') Quoted += '\'';
-    Quoted += C;
-  }
-  return Quoted + "'";
-}
-
-std::string SqlIdentifier(const std::string& Name) {
-  std::string Quoted = "\"";
-  for (char C : Name) {
-    if (C == '"') Quoted += '"';
-    Quoted += C;
-  }
-  return Quoted + "\"";
-}
 
 // One power of ten as an SQL number.
 std::string Power(int Decimals) { return "1" + std::string(Decimals, '0'); }
@@ -664,23 +709,6 @@ std::string ExportSql(const TXModel& M, const TExportOptions& Options) {
 
 // ---- Python and C: the rules as data, answered as the engine answers ---------------------
 
-std::string PyString(const std::string& Text) {
-  std::string S = "\"";
-  for (unsigned char C : Text) {
-    if (C == '\\' || C == '"') {
-      S += '\\';
-      S += static_cast<char>(C);
-    } else if (C < 32) {
-      char Buffer[8];
-      std::snprintf(Buffer, sizeof Buffer, "\\x%02x", C);
-      S += Buffer;
-    } else {
-      S += static_cast<char>(C);
-    }
-  }
-  return S + "\"";
-}
-
 const char* KoefName(Factors::TKoefOperation Op) {
   static const char* const Names[] = {"none",   "difference", "absdifference",
                                       "sum",    "product",    "quotient",
@@ -1013,39 +1041,6 @@ std::string ExportPython(const TXModel& M, const TExportOptions& Options) {
 }
 
 // ---- C --------------------------------------------------------------------------------------
-
-std::string CIdentifier(const std::string& Name, std::set<std::string>& Taken) {
-  std::string Id;
-  for (unsigned char C : Name) Id += std::isalnum(C) != 0 || C == '_' ? static_cast<char>(C) : '_';
-  if (Id.empty() || std::isdigit(static_cast<unsigned char>(Id[0])) != 0) Id = "_" + Id;
-  static const std::set<std::string> Keywords = {
-      "auto",     "break",  "case",   "char",     "const",    "continue", "default",  "do",
-      "double",   "else",   "enum",   "extern",   "float",    "for",      "goto",     "if",
-      "inline",   "int",    "long",   "register", "restrict", "return",   "short",    "signed",
-      "sizeof",   "static", "struct", "switch",   "typedef",  "union",    "unsigned", "void",
-      "volatile", "while",  "class",  "bool"};
-  if (Keywords.count(Id)) Id += "_";
-  while (Taken.count(Id)) Id += "_";
-  Taken.insert(Id);
-  return Id;
-}
-
-std::string CString(const std::string& Text) {
-  std::string S = "\"";
-  for (unsigned char C : Text) {
-    if (C == '\\' || C == '"') {
-      S += '\\';
-      S += static_cast<char>(C);
-    } else if (C < 32 || C >= 127) {
-      char Buffer[8];
-      std::snprintf(Buffer, sizeof Buffer, "\\%03o", C);
-      S += Buffer;
-    } else {
-      S += static_cast<char>(C);
-    }
-  }
-  return S + "\"";
-}
 
 constexpr const char* CHelpers = R"C(
 static inline int32_t quorvine_wrap(int64_t v) { return (int32_t)(uint32_t)(uint64_t)v; }
@@ -1444,6 +1439,7 @@ std::string ExportC(const TXModel& M, const TExportOptions& Options) {
 
 std::vector<TExportColumn> ExportColumns(const Factors::TQuor& Quor,
                                          const TModelSettings& Settings) {
+  if (Quor.RobustOnOwnData()) return OwnDataColumns(Quor);
   const TXModel M = BuildModel(Quor, Settings);
   std::vector<TExportColumn> Columns;
   std::set<std::string> Taken;
@@ -1462,6 +1458,7 @@ std::optional<TExportLanguage> ParseExportLanguage(std::string_view Text) {
 
 std::string ExportModel(const Factors::TQuor& Quor, const TModelSettings& Settings,
                         const TExportOptions& Options) {
+  if (Quor.RobustOnOwnData()) return ExportOwnData(Quor, Settings, Options);
   const TXModel M = BuildModel(Quor, Settings);
   switch (Options.Language) {
     case elSql:

@@ -9,7 +9,9 @@
 // The row holds the columns the model learned from, named as the table or mask names them, in
 // the table's units; a missing value is NULL (SQL), None, "" or "?" (Python) or NAN / NULL (C).
 // Derived values are computed as learning computes them: 32-bit integers that wrap around, with
-// a missing value counted as the engine's code -9998.
+// a missing value counted as the engine's code -9998. Robust rules learned on a table's own
+// values compute in doubles instead (SQL REAL, Python float, C double), as they were learned,
+// and write a number answer with two decimals more than the answer column's values.
 
 #include <optional>
 #include <stdexcept>
@@ -58,7 +60,7 @@ std::vector<TExportColumn> ExportColumns(const Factors::TQuor& Quor,
 // The learned rules of Quor, read from a model with Settings, in the language of Options.
 // A model without rules answers "I don't know" to every row. Throws EExportError for a model
 // whose parts do not fit: a rule on a derived value without its formula, robust rules of other
-// columns.
+// columns, a model without columns.
 std::string ExportModel(const Factors::TQuor& Quor, const TModelSettings& Settings,
                         const TExportOptions& Options);
 

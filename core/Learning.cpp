@@ -87,4 +87,8 @@ std::vector<std::string> LearnModeNames() {
   return Names;
 }
 
+Factors::TLearnMode DefaultLearnMode(bool Table) {
+  return Table ? Factors::lmRobust : Factors::lmExact;
+}
+
 }  // namespace Main

@@ -67,6 +67,10 @@ std::string_view LearnModeName(Factors::TLearnMode Mode);
 std::optional<Factors::TLearnMode> LearnModeOf(std::string_view Name);
 // The names of every mode in order.
 std::vector<std::string> LearnModeNames();
+// The mode a learning takes when none is chosen: robust for a CSV or ARFF table, whose real
+// values and noise the exact search handles badly; exact for a learning text, a typed text and
+// a data set.
+Factors::TLearnMode DefaultLearnMode(bool Table);
 
 // The mode whose rules Quor answers with: the front ends read what was learned through it, so
 // that they never ask which learner ran.

@@ -87,6 +87,10 @@ using Robust::cDefaultWorkBudget;
 // "3 learning lines were dropped: each has the key of a different line read before it"; the
 // count of TQuor::MergedLines, for the front ends. Empty for 0.
 std::string MergedLinesText(int Count);
+// The text of a number answer of robust rules over a table's own values: rounded to two decimals
+// more than the answer column's values have (Digits), at most 15, then as Robust::NumberText
+// writes it ("77.5", "0.33").
+std::string OwnDataNumberText(double Value, int Digits);
 
 // How a column of the learning matrix reads in the units of the table it came from, for the
 // rules in words (RuleText.h): the table's name of the column, the power of ten its values are

@@ -13,14 +13,6 @@ namespace Factors {
 
 namespace {
 
-// A number answer with two decimals more than the answer column's values have: a median or a
-// constant reads as the data are written, a linear answer is not drowned in digits.
-std::string NumberAnswerText(double Value, int Digits) {
-  const double Scale = std::pow(10.0, std::min(Digits + 2, 15));
-  const double Rounded = std::round(Value * Scale) / Scale;
-  return Robust::NumberText(std::isfinite(Rounded) ? Rounded : Value);
-}
-
 // The index of Text among Words: as spelled, else in any case when just one word matches so;
 // cUnseenWord for none.
 double WordIndex(const std::vector<std::string>& Words, const std::string& Text) {
@@ -37,6 +29,14 @@ double WordIndex(const std::vector<std::string>& Words, const std::string& Text)
 }
 
 }  // namespace
+
+// A number answer with two decimals more than the answer column's values have: a median or a
+// constant reads as the data are written, a linear answer is not drowned in digits.
+std::string OwnDataNumberText(double Value, int Digits) {
+  const double Scale = std::pow(10.0, std::min(Digits + 2, 15));
+  const double Rounded = std::round(Value * Scale) / Scale;
+  return Robust::NumberText(std::isfinite(Rounded) ? Rounded : Value);
+}
 
 void TQuor::SetRobustData(Robust::TData AData) { FRobustData = std::move(AData); }
 
@@ -110,7 +110,7 @@ TExplanation TQuor::ExplainRow(const std::vector<double>& ARow) {
     }
     Word = AnswerColumn.Words[Index];
   } else {
-    Word = NumberAnswerText(Answer.Value, AnswerColumn.Digits);
+    Word = OwnDataNumberText(Answer.Value, AnswerColumn.Digits);
   }
   E.Text = " " + Word;
   E.Answers.push_back(Word);

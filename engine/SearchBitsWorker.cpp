@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <deque>
 
 #include "engine/Errors.h"
@@ -37,9 +38,15 @@ class TBitsWorker final : public TLineSetSearch {
         FAboveKnown(std::max(Index.Space() - 1, 0), 0),
         FNeighbourStamp(Index.RecordCount(), 0) {
     FPollInterval = Control.PollInterval();
+    FMasks = Index.HasPositionMasks();
     if (FSpace > 0 && FSpace <= 64) {
-      FSeen.resize(SeenSlots);
-      FSeenElements.resize(SeenSlots * FSpace);
+      FSeenStride = (SeenHeader + FSpace - 1 + 15) / 16 * 16;
+      FSeenRoom.assign(SeenSlots * FSeenStride + 16, 0);
+      // Each slot on cache lines of its own: one miss per look.
+      const auto Address = reinterpret_cast<std::uintptr_t>(FSeenRoom.data());
+      FSeen = FSeenRoom.data() + (64 - Address % 64) % 64 / sizeof(std::int32_t);
+      for (size_t I = 0; I < SeenSlots; ++I) FSeen[I * FSeenStride + 2] = -1;
+      FSeenMarks.assign(SeenSlots, 0);
     }
   }
 
@@ -50,6 +57,7 @@ class TBitsWorker final : public TLineSetSearch {
     FStack.clear();
     FNonAnyBits.assign((FSpace + 63) / 64, 0);
     FStateHash = 0;
+    FConditionBits = 0;
     FElements.assign(FSpace, cAny);
     FElementHash.assign(FSpace, 0);
     FWrittenBy.assign(FSpace, -1);
@@ -75,6 +83,7 @@ class TBitsWorker final : public TLineSetSearch {
       TFrame& F = FStack.back();
       if (F.Next < F.Neighbours->size()) {
         const int J = (*F.Neighbours)[F.Next++];
+        if (F.Next < F.Neighbours->size()) Prefetch((*F.Neighbours)[F.Next]);
         if (SkipsAsLeaf(F, J)) continue;
         Enter(J, true);
         continue;
@@ -106,14 +115,18 @@ class TBitsWorker final : public TLineSetSearch {
   const TSearchStatistics& Statistics() const override { return FStatistics; }
 
  private:
-  // See TLineSetWorker::AdaptMemo: the same policy.
+  // TLineSetWorker::AdaptMemo's policy, but the smallest subtree kept is 64 states, not 8: a
+  // store costs cache misses more than instructions here (the memo is large and met at random),
+  // and the searches of breast-cancer, the chessboard's moves and the window's example took 10
+  // to 20 % less time so, with up to 13 % more states.
+  static constexpr std::int64_t MemoLeastSubtree = 64;
   void AdaptMemo() {
     if (++FStoresSinceAdapt < 1024) return;
     const std::int64_t Hits = FStatistics.MemoSkips - FSkipsAtAdapt;
     if (Hits * 64 < FStoresSinceAdapt)
       FMemoMinSubtree = std::min<std::int64_t>(FMemoMinSubtree * 4, 1 << 16);
     else if (Hits * 4 > FStoresSinceAdapt)
-      FMemoMinSubtree = std::max<std::int64_t>(FMemoMinSubtree / 2, 8);
+      FMemoMinSubtree = std::max<std::int64_t>(FMemoMinSubtree / 2, MemoLeastSubtree);
     FStoresSinceAdapt = 0;
     FSkipsAtAdapt = FStatistics.MemoSkips;
   }
@@ -150,7 +163,7 @@ class TBitsWorker final : public TLineSetSearch {
   // The element at P, whose ElementHash is Hash (0 for cAny), with the state's hash and the
   // positions holding something other than cAny kept up to date. The answer position belongs
   // to neither.
-  void SetElement(int P, std::int32_t V, std::uint64_t Hash) {
+  [[gnu::always_inline]] void SetElement(int P, std::int32_t V, std::uint64_t Hash) {
     const std::int32_t Old = FElements[P];
     if (Old == V) return;
     FElements[P] = V;
@@ -159,9 +172,15 @@ class TBitsWorker final : public TLineSetSearch {
     FElementHash[P] = Hash;
     if (Old == cAny) FNonAnyBits[P / 64] |= std::uint64_t{1} << (P % 64);
     if (V == cAny) FNonAnyBits[P / 64] &= ~(std::uint64_t{1} << (P % 64));
+    if (FMasks) {
+      if (IsCondition(V))
+        FConditionBits |= std::uint64_t{1} << P;
+      else
+        FConditionBits &= ~(std::uint64_t{1} << P);
+    }
   }
 
-  void Undo(const TFrame& F) {
+  [[gnu::always_inline]] void Undo(const TFrame& F) {
     FSameAnswerColumn = F.OldSameAnswerColumn;
     FWanted = F.OldWanted;
     FElements[FSpace - 1] = F.OldAnswer;
@@ -181,9 +200,13 @@ class TBitsWorker final : public TLineSetSearch {
     });
     return FStateKey;
   }
-  std::uint64_t KeyHash(int Index) const {
-    return FStateHash ^ Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(Index)) << 32) ^
-                            static_cast<std::uint32_t>(FSameAnswerColumn) ^ 0x5A5A5A5Aull);
+  [[gnu::always_inline]] std::uint64_t KeyHash(int Index) const {
+    return HashOf(FStateHash, Index, FSameAnswerColumn);
+  }
+  [[gnu::always_inline]] static std::uint64_t HashOf(std::uint64_t StateHash, int Index,
+                                                     int SameAnswerColumn) {
+    return StateHash ^ Mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(Index)) << 32) ^
+                           static_cast<std::uint32_t>(SameAnswerColumn) ^ 0x5A5A5A5Aull);
   }
 
   void Poll() {
@@ -203,26 +226,59 @@ class TBitsWorker final : public TLineSetSearch {
   // key was offered then; an incorrect one's subtree was searched to its end, or it had none).
   // A small table of the last state per hash, the state kept in full; the memo keeps the large
   // subtrees for longer. Not while a depth limit makes what a state did depend on its depth.
-  struct TSeenSlot {
-    std::uint64_t Hash = 0;
-    int Index = -1;
-    int SameAnswerColumn = 0;
-    int Tag = 0;
-  };
+  // A slot: the hash (two words), the record (-1: empty), the answer column, the tag, then the
+  // elements but the answer.
   static constexpr size_t SeenSlots = size_t{1} << 14;
-  bool SeenBefore(std::uint64_t Hash, int J) const {
-    if (FSeen.empty() || FMaxDepth > 0) return false;
-    const size_t I = Hash & (SeenSlots - 1);
-    const TSeenSlot& S = FSeen[I];
-    return S.Hash == Hash && S.Index == J && S.SameAnswerColumn == FSameAnswerColumn &&
-           S.Tag <= FStartTag &&
-           std::equal(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + I * FSpace);
+  static constexpr int SeenHeader = 5;
+  // Beside the slots, 16 bits of each slot's hash in a table small enough for the cache: most
+  // looks find another state there and need not read the slot.
+  static std::uint16_t Mark(std::uint64_t Hash) { return static_cast<std::uint16_t>(Hash >> 48); }
+  std::int32_t* SeenSlot(std::uint64_t Hash) const {
+    return FSeen + (Hash & (SeenSlots - 1)) * FSeenStride;
   }
   void Judged(std::uint64_t Hash, int J) {
-    if (FSeen.empty() || FMaxDepth > 0 || FStopped) return;
-    const size_t I = Hash & (SeenSlots - 1);
-    FSeen[I] = {Hash, J, FSameAnswerColumn, FStartTag};
-    std::copy(FElements.begin(), FElements.end() - 1, FSeenElements.begin() + I * FSpace);
+    if (FSeen == nullptr || FMaxDepth > 0 || FStopped) return;
+    std::int32_t* S = SeenSlot(Hash);
+    FSeenMarks[Hash & (SeenSlots - 1)] = Mark(Hash);
+    std::memcpy(S, &Hash, sizeof Hash);
+    S[2] = J;
+    S[3] = FSameAnswerColumn;
+    S[4] = FStartTag;
+    std::copy(FElements.begin(), FElements.end() - 1, S + SeenHeader);
+  }
+  // The KeyHash of the child made with record J (steps 3 and 5), before it is made, and its
+  // answer column into Column.
+  [[gnu::always_inline]] std::uint64_t ChildHash(const TSearchIndex::TFacts& R, int J,
+                                                 int& Column) const {
+    const bool Same = (R.Flags & TSearchIndex::TFacts::Same) != 0;
+    Column =
+        FSameAnswerColumn == -1 && Same && FIndex.NumericalAnswer() ? R.Column : FSameAnswerColumn;
+    return HashOf(FStateHash ^ FElementHash[R.Column] ^ (R.Value == cAny ? 0 : R.Hash), J, Column);
+  }
+  // Whether the child made with record J was judged lately (Judged), told from the current
+  // candidate, its parent.
+  [[gnu::always_inline]] bool ChildSeenBefore(std::uint64_t Hash, const TSearchIndex::TFacts& R,
+                                              int J, int Column) const {
+    if (FSeen == nullptr || FMaxDepth > 0) return false;
+    if (FSeenMarks[Hash & (SeenSlots - 1)] != Mark(Hash)) return false;
+    const std::int32_t* S = SeenSlot(Hash);
+    std::uint64_t Kept;
+    std::memcpy(&Kept, S, sizeof Kept);
+    if (Kept != Hash || S[2] != J || S[3] != Column || S[4] > FStartTag) return false;
+    const std::int32_t* Elements = S + SeenHeader;
+    const int P = R.Column;
+    return Elements[P] == R.Value &&
+           std::equal(FElements.begin(), FElements.begin() + P, Elements) &&
+           std::equal(FElements.begin() + P + 1, FElements.end() - 1, Elements + P + 1);
+  }
+  // Asks for the slot and the memo's filter bit of the child made with record J ahead of its
+  // making: they are mostly cache misses.
+  void Prefetch(int J) const {
+    if (FSeen == nullptr) return;
+    int Column;
+    const std::uint64_t Hash = ChildHash(FIndex.Facts(J), J, Column);
+    if (FSeenMarks[Hash & (SeenSlots - 1)] == Mark(Hash)) __builtin_prefetch(SeenSlot(Hash));
+    FMemo.Prefetch(Hash);
   }
 
   std::uint64_t* LinesAt(size_t Depth) { return &FLines[Depth * W]; }
@@ -245,15 +301,16 @@ class TBitsWorker final : public TLineSetSearch {
     Poll();
     if (FStopped) return;
     ++FStatistics.States;
+    // A child judged lately is told from its parent, without making it.
+    int Column;
+    const std::uint64_t Hash = ChildHash(FIndex.Facts(J), J, Column);
+    if (ChildSeenBefore(Hash, FIndex.Facts(J), J, Column)) {
+      ++FStatistics.MemoSkips;
+      return;
+    }
     const size_t Depth = FStack.size();
     Reserve(Depth);
     TFrame F = MakeCandidate(J);
-    const std::uint64_t Hash = KeyHash(J);
-    if (SeenBefore(Hash, J)) {
-      ++FStatistics.MemoSkips;
-      Undo(F);
-      return;
-    }
     std::uint64_t* Lines = LinesAt(Depth);
     FindLines(F, J, Lines);
     // Step 7: a rule is correct when some line is in its class and every such line gets its
@@ -318,18 +375,19 @@ class TBitsWorker final : public TLineSetSearch {
     const std::int32_t New = FElements[F.Position];
     const bool WasCondition = IsCondition(F.OldElement);
     const bool IsNowCondition = IsCondition(New);
-    std::uint64_t Any = 0;
+    std::uint64_t Set[W];
     if (FStack.empty()) {
-      Recompute(Lines);
-      for (int K = 0; K < W; ++K) Any |= Lines[K];
+      Recompute(Set);
     } else if ((!IsNowCondition || New == F.OldElement) && (!WasCondition || New == F.OldElement)) {
-      const std::uint64_t* Parent = LinesAt(FStack.size() - 1);
-      for (int K = 0; K < W; ++K) Any |= Lines[K] = Parent[K];
+      std::copy_n(LinesAt(FStack.size() - 1), W, Set);
     } else {
       const std::uint64_t* Mask = IsNowCondition ? FIndex.RecordLines(J) : FIndex.AllLines();
       const std::uint64_t* Other = WasCondition ? PartLines(F) : LinesAt(FStack.size() - 1);
-      for (int K = 0; K < W; ++K) Any |= Lines[K] = Other[K] & Mask[K];
+      for (int K = 0; K < W; ++K) Set[K] = Other[K] & Mask[K];
     }
+    std::uint64_t Any = 0;
+    for (int K = 0; K < W; ++K) Any |= Set[K];
+    std::copy_n(Set, W, Lines);
     F.MatchesAny = Any != 0;
   }
 
@@ -359,13 +417,14 @@ class TBitsWorker final : public TLineSetSearch {
       if (Parts.Part[I].Position == F.Position) return Parts.Part[I].Lines;
     TParentPart* Made = Parts.Count < PartsPerFrame ? &Parts.Part[Parts.Count++] : &FSparePart;
     Made->Position = F.Position;
-    const std::uint64_t* All = FIndex.AllLines();
-    for (int K = 0; K < W; ++K) Made->Lines[K] = All[K];
+    std::uint64_t Set[W];
+    std::copy_n(FIndex.AllLines(), W, Set);
     ForNonAny([&](int P) {
       if (P == F.Position || !IsCondition(FElements[P])) return;
       const std::uint64_t* Meet = ConditionLines(P);
-      for (int K = 0; K < W; ++K) Made->Lines[K] &= Meet[K];
+      for (int K = 0; K < W; ++K) Set[K] &= Meet[K];
     });
+    std::copy_n(Set, W, Made->Lines);
     return Made->Lines;
   }
 
@@ -448,26 +507,44 @@ class TBitsWorker final : public TLineSetSearch {
     const TSearchCandidate C = Candidate();
     if (!FPruning.Tells(C)) return true;
     const std::uint64_t* Same = FSameAnswerColumn < 0 ? FIndex.SameAfter(J) : nullptr;
-    std::uint64_t* Rev = RevivableAt(FStack.size());
-    std::uint64_t Any = 0;
+    // Worked on in Rev, a local set the compiler keeps in registers, and left at F's depth.
+    std::uint64_t Rev[W];
     const bool FromParent = !FStack.empty() && FStack.back().Revivable && FIndex.UniformAnswers();
     const std::uint64_t* Base = FromParent ? RevivableAt(FStack.size() - 1) : FIndex.AllLines();
-    for (int K = 0; K < W; ++K) {
-      const std::uint64_t Good =
-          (FWanted != nullptr ? FWanted[K] : 0) | (Same != nullptr ? Same[K] : 0);
-      Any |= Rev[K] = Good & Base[K];
+    {
+      std::uint64_t Any = 0;
+      for (int K = 0; K < W; ++K) {
+        const std::uint64_t Good =
+            (FWanted != nullptr ? FWanted[K] : 0) | (Same != nullptr ? Same[K] : 0);
+        Rev[K] = Good & Base[K];
+        Any |= Rev[K];
+      }
+      if (Any == 0) return false;
     }
-    if (Any == 0) return false;
     const bool SameAllowed = FSameAnswerColumn == -1;
     auto Take = [&](int Q) {
       const std::uint64_t* Meet = ConditionLines(Q);
       const std::uint64_t* Pass = Later(Q, J);
-      Any = 0;
-      for (int K = 0; K < W; ++K) Any |= Rev[K] &= Meet[K] | Pass[K];
+      std::uint64_t Any = 0;
+      for (int K = 0; K < W; ++K) {
+        Rev[K] &= Meet[K] | Pass[K];
+        Any |= Rev[K];
+      }
       return Any != 0;
     };
     bool Alive = true;
-    if (!FromParent) {
+    if (FMasks) {
+      // The same positions as below, told by the index's masks.
+      std::uint64_t Taken = FConditionBits & ~FIndex.LiftedPositions(J, SameAllowed);
+      if (FromParent) {
+        const int P = F.Position;
+        const std::uint64_t Own = std::uint64_t{1} << P;
+        if ((Taken & Own) != 0 && !Take(P)) return false;
+        Taken &= ~Own & (FIndex.LiftedPositions(FStack.back().Index, F.OldSameAnswerColumn == -1) |
+                         FIndex.ChangedPositions(FStack.back().Index, J));
+      }
+      for (; Taken != 0 && Alive; Taken &= Taken - 1) Alive = Take(std::countr_zero(Taken));
+    } else if (!FromParent) {
       ForNonAny([&](int Q) {
         if (Alive && IsCondition(FElements[Q]) && !Lifted(Q, J, SameAllowed)) Alive = Take(Q);
       });
@@ -482,6 +559,7 @@ class TBitsWorker final : public TLineSetSearch {
       });
     }
     F.Revivable = Alive;
+    if (Alive) std::copy_n(Rev, W, RevivableAt(FStack.size()));
     return Alive;
   }
 
@@ -579,7 +657,7 @@ class TBitsWorker final : public TLineSetSearch {
   const int FSpace;
   int FStartTag = 0;
   int FMaxDepth = 0;
-  std::int64_t FMemoMinSubtree = 8;
+  std::int64_t FMemoMinSubtree = MemoLeastSubtree;
   std::int64_t FStoresSinceAdapt = 0;
   std::int64_t FSkipsAtAdapt = 0;
   bool FStopped = false;
@@ -598,9 +676,14 @@ class TBitsWorker final : public TLineSetSearch {
   std::uint64_t FStateHash = 0;
   const std::uint64_t* FWanted = nullptr;  // WantedLines of the candidate
   std::vector<std::uint64_t> FNonAnyBits;
+  // With the index's position masks: the positions holding a condition, one bit each.
+  bool FMasks = false;
+  std::uint64_t FConditionBits = 0;
 
-  std::vector<TSeenSlot> FSeen;  // empty: no such table (a rule too long for it)
-  std::vector<std::int32_t> FSeenElements;
+  std::int32_t* FSeen = nullptr;  // nullptr: no such table (a rule too long for it)
+  size_t FSeenStride = 0;         // int32 per slot, whole cache lines
+  std::vector<std::int32_t> FSeenRoom;
+  std::vector<std::uint16_t> FSeenMarks;
   std::vector<TFrame> FStack;
   // The lines of the state at each depth, W words each; the candidate being made uses the one
   // below the top.

@@ -53,6 +53,7 @@ TSearchIndex::TSearchIndex(const TInitialData& Lines, const TValues& Values,
   FRevival.resize(Conditions);
   MakeSameAfter();
   MakeFacts();
+  MakePositionMasks();
 }
 
 void TSearchIndex::CopyLines(const TInitialData& Lines) {
@@ -232,6 +233,33 @@ void TSearchIndex::MakeFacts() {
                                         (FValue[R] == cSameAsColumn ? TFacts::Same : 0) |
                                         (HasLines(R) ? TFacts::Lines : 0));
     F.Hash = ElementHash(FColumn[R], FValue[R]);
+  }
+}
+
+void TSearchIndex::MakePositionMasks() {
+  const int RecordCount = this->RecordCount();
+  const int Conditions = std::max(FSpace - 1, 0);
+  // Where MakeRevival keeps its table from J.
+  if (Conditions > 64 || RecordCount > (1 << 16) || RecordCount == 0) return;
+  FLiftedAny.assign(RecordCount + 1, 0);
+  FLiftedSame.assign(RecordCount + 1, 0);
+  for (int J = -1; J < RecordCount; ++J)
+    for (int P = 0; P < Conditions; ++P) {
+      if (FLastAny[P] > J) FLiftedAny[J + 1] |= std::uint64_t{1} << P;
+      if (FLastSame[P] > J) FLiftedSame[J + 1] |= std::uint64_t{1} << P;
+    }
+  const int Levels = std::bit_width(static_cast<unsigned>(RecordCount));
+  FChanged.assign(static_cast<size_t>(Levels) * RecordCount, 0);
+  for (int L = 0; L < FLineCount; ++L)
+    for (int P = 0; P < Conditions; ++P) {
+      const int X = LastOwnValue(L, P);
+      if (X >= 0) FChanged[X] |= std::uint64_t{1} << P;
+    }
+  for (int K = 1; K < Levels; ++K) {
+    const std::uint64_t* Below = &FChanged[static_cast<size_t>(K - 1) * RecordCount];
+    std::uint64_t* Row = &FChanged[static_cast<size_t>(K) * RecordCount];
+    const int Half = 1 << (K - 1);
+    for (int X = 0; X + (1 << K) <= RecordCount; ++X) Row[X] = Below[X] | Below[X + Half];
   }
 }
 

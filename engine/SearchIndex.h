@@ -6,6 +6,7 @@
 // the parts made on first use are made once under a TOnce.
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -162,6 +163,23 @@ class TSearchIndex {
   // The highest index of a record with the value cSameAsColumn, -1 when none.
   int LastSameRecord() const { return FLastSameRecord; }
 
+  // The positions as bits of one word, where the index has at most 64 positions but the
+  // answer's and keeps a revival table for each (HasPositionMasks):
+  bool HasPositionMasks() const { return !FLiftedAny.empty(); }
+  // those that a record after J lifts: LastAny above J, or with SameAllowed LastSame above J;
+  std::uint64_t LiftedPositions(int J, bool SameAllowed) const {
+    return FLiftedAny[J + 1] | (SameAllowed ? FLiftedSame[J + 1] : 0);
+  }
+  // those where RevivableLines(P, UpTo) differs from RevivableLines(P, After), After < UpTo:
+  // some line's LastOwnValue there lies in (After, UpTo].
+  std::uint64_t ChangedPositions(int After, int UpTo) const {
+    const int Length = UpTo - After;
+    if (Length <= 0) return 0;
+    const int Level = std::bit_width(static_cast<unsigned>(Length)) - 1;
+    const std::uint64_t* Row = &FChanged[static_cast<size_t>(Level) * RecordCount()];
+    return Row[After + 1] | Row[UpTo + 1 - (1 << Level)];
+  }
+
  private:
   struct TPostings {
     std::vector<int> Lines;  // grouped by value, ascending within a group
@@ -221,6 +239,12 @@ class TSearchIndex {
   std::vector<std::uint64_t> FSameAfter;  // per cSameAsColumn record k, the sets of k and later
   std::vector<int> FSameAfterStart;       // J + 1: the first cSameAsColumn record after J
   int FLastSameRecord = -1;
+  // For the position masks: per J + 1 the positions lifted after J; per level k and record x
+  // the positions where a line's LastOwnValue lies in [x, x + 2^k).
+  std::vector<std::uint64_t> FLiftedAny;
+  std::vector<std::uint64_t> FLiftedSame;
+  std::vector<std::uint64_t> FChanged;
+  void MakePositionMasks();
   struct TRevival {
     std::vector<int> Highest;         // LastOwnValue of the lines at one position, descending
     std::vector<std::uint64_t> Sets;  // set k: the first k lines of that order

@@ -35,6 +35,11 @@ class TSearchMemo {
     return (FBloom[Bit / 64] >> (Bit % 64)) & 1;
   }
 
+  // Asks for the filter's word of Hash ahead of MayHold.
+  void Prefetch(std::uint64_t Hash) const {
+    __builtin_prefetch(&FBloom[((Hash >> 20) & (FBloomBits - 1)) / 64]);
+  }
+
   // True when Key was stored with a tag not above Tag.
   bool Seen(std::uint64_t Hash, const std::vector<std::int32_t>& Key, int Tag) {
     TShard& S = FShards[Hash >> (64 - ShardBits)];

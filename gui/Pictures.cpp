@@ -40,6 +40,7 @@ QString ActionFile(std::string_view ActionName) {
     return QStringLiteral(":/pictures/model.svg");
   if (ActionName == "acDataView") return QStringLiteral(":/pictures/dataview.svg");
   if (ActionName == "acRulesPicture") return QStringLiteral(":/pictures/rulespicture.svg");
+  if (ActionName == "acLearningSettings") return QStringLiteral(":/pictures/limits.svg");
   return QString();
 }
 

@@ -25,6 +25,7 @@
 #include "gui/AboutDialog.h"
 #include "gui/CompetitionDialog.h"
 #include "gui/EvaluationDialog.h"
+#include "gui/LearningSettingsDialog.h"
 
 namespace Gui {
 
@@ -236,6 +237,13 @@ bool TQtDialogs::ExecuteEvaluate(Main::TEvaluateSettings& Settings) {
   TEvaluateDialog Dialog(Settings, *this, FParent);
   if (Dialog.exec() != QDialog::Accepted) return false;
   Settings = Dialog.Settings();
+  return true;
+}
+
+bool TQtDialogs::ExecuteLearningSettings(Main::TLearningLimits& Limits) {
+  TLearningSettingsDialog Dialog(Limits, FParent);
+  if (Dialog.exec() != QDialog::Accepted) return false;
+  Limits = Dialog.Limits();
   return true;
 }
 

@@ -54,6 +54,8 @@ class TQtDialogs : public Main::IDialogs {
   // which does not wait for its OK and frees itself when closed.
   bool ExecuteEvaluate(Main::TEvaluateSettings& Settings) override;
   void ShowEvaluation(const Main::TEvaluationReport& Report) override;
+  // The learning settings dialog "dlgLearningSettings", modal.
+  bool ExecuteLearningSettings(Main::TLearningLimits& Limits) override;
 
  private:
   bool Execute(Main::TFileDialog& Dialog, bool Save);

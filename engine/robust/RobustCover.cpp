@@ -1,11 +1,15 @@
 // The word answers of a robust learning pass: an ordered list of rules learned class by class
-// from the rarest, each class by incremental reduced error pruning with RIPPER's
-// description-length stop (Cohen 1995): a rule is grown on two thirds of the rows still to
-// cover by FOIL's information gain and cut back on the other third; the class is done when a
-// rule is wrong on more than half of its held-back rows or the description of the rules and
-// their exceptions grows 64 bits beyond the shortest seen; then the rules whose deletion
-// shortens the description are dropped. The rows a class's rules cover leave the data of the
-// classes after it, and the most frequent class answers the rest.
+// from the rarest, each class by RIPPER (Cohen 1995). Incremental reduced error pruning with
+// the description-length stop: a rule is grown on two thirds of the rows still to cover by
+// FOIL's information gain and cut back on the other third; the class is done when a rule is
+// wrong on more than half of its held-back rows or the description of the rules and their
+// exceptions grows 64 bits beyond the shortest seen; then the rules whose deletion shortens
+// the description are dropped. Two optimisation passes follow: each rule in turn is set
+// against a replacement grown from nothing and a revision grown from it, both cut back to the
+// fewest errors of the whole rule set, and the shortest description keeps one of the three;
+// the rows the rules then leave are covered anew and needless rules dropped again. The rows a
+// class's rules cover leave the data of the classes after it, and the most frequent class
+// answers the rest.
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +33,9 @@ double SubsetBits(double T, double K, double P) {
 
 // Bits beyond the shortest description at which a class's covering stops.
 constexpr double cDescriptionSlack = 64.0;
+
+// Optimisation passes over a class's rules (RIPPER's k).
+constexpr int cOptimisePasses = 2;
 
 }  // namespace
 
@@ -152,6 +159,20 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
   S.Share = S.PosWeight / S.AllWeight;
   CoverRules(S);
   ShortenRules(S, Rows);
+  for (int Pass = 0; Pass < cOptimisePasses && !S.Rules.empty() && !Halted(); ++Pass) {
+    OptimiseRules(S, Rows);
+    // The rows the optimised rules leave get rules of their own.
+    S.Uncovered.clear();
+    S.Negatives.clear();
+    for (int I : Rows) {
+      bool Matched = false;
+      for (size_t R = 0; R < S.Rules.size() && !Matched; ++R) Matched = MatchesRow(S.Rules[R], I);
+      if (!Matched) (FLabel[I] == Class ? S.Uncovered : S.Negatives).push_back(I);
+    }
+    GoOn(static_cast<std::int64_t>(Rows.size() * S.Rules.size()));
+    CoverRules(S);
+    ShortenRules(S, Rows);
+  }
 
   std::vector<int> Left;
   for (int I : Rows) {
@@ -168,18 +189,8 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
 }
 
 std::vector<TRobustRun::TTest> TRobustRun::NextRule(TClassCover& S, double& P, double& N) {
-  std::vector<int> Pos(S.Uncovered), Neg(S.Negatives);
-  FSequence.Shuffle(Pos);
-  FSequence.Shuffle(Neg);
-  // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows grows on
-  // all of them.
-  const size_t GrowPos = Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3;
-  const size_t GrowNeg = (2 * Neg.size() + 2) / 3;
-  std::vector<int> Grow(Pos.begin(), Pos.begin() + GrowPos);
-  Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
-  std::vector<int> Prune(Pos.begin() + GrowPos, Pos.end());
-  Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
-
+  std::vector<int> Pos(S.Uncovered), Neg(S.Negatives), Grow, Prune;
+  SplitRows(Pos, Neg, Grow, Prune);
   std::vector<TTest> Rule = GrowRule(Grow, S.Class, false);
   std::tie(P, N) = PruneRule(Rule, Prune, S.Class);
   // A derived value stays only where it beats the columns on the held-back rows.
@@ -195,8 +206,13 @@ std::vector<TRobustRun::TTest> TRobustRun::NextRule(TClassCover& S, double& P, d
 }
 
 void TRobustRun::CoverRules(TClassCover& S) {
-  double Cover = 0.0, Wrong = 0.0, Hit = 0.0;
-  double MinBits = ExceptionBits(S.Share, 0.0, S.AllWeight, 0.0, S.PosWeight);
+  // The rows the rules so far cover are those no longer among the uncovered ones.
+  double Missed = 0.0, Free = 0.0;
+  for (int I : S.Uncovered) Missed += Weight(I);
+  for (int I : S.Negatives) Free += Weight(I);
+  double Hit = S.PosWeight - Missed, Cover = S.AllWeight - Missed - Free, Wrong = Cover - Hit;
+  double MinBits = ExceptionBits(S.Share, Cover, S.AllWeight - Cover, Wrong, Missed);
+  for (double T : S.Theory) MinBits += T;
   auto RulesLeft = [&] {
     return FOptions.MaxRules <= 0 ||
            static_cast<int>(FOut.Rules.size() + S.Rules.size()) < FOptions.MaxRules;
@@ -280,62 +296,142 @@ void TRobustRun::ShortenRules(TClassCover& S, const std::vector<int>& Rows) {
   std::vector<char> Use(S.Rules.size(), 1);
   double Bits = DescriptionBits(S, Rows, Use, Matching);
   // The rules whose deletion shortens the description go, from the last one back.
-  auto DropRules = [&] {
-    for (size_t R = S.Rules.size(); R-- > 0 && !Halted();) {
-      if (!Use[R]) continue;
-      Use[R] = 0;
-      const double Without = DescriptionBits(S, Rows, Use, Matching);
-      if (Without < Bits)
-        Bits = Without;
-      else
-        Use[R] = 1;
-    }
-  };
-  DropRules();
-  // A revision pass over the whole class's rows: where a rule bounds a value on both sides, a
-  // bound whose removal shortens the description goes (the rules were cut back on a third of
-  // the rows only, and noise makes a band of a plain threshold), then the rules that became
-  // needless.
-  for (size_t R = 0; R < S.Rules.size() && !Halted(); ++R) {
-    for (size_t C = S.Rules[R].size(); Use[R] && S.Rules[R].size() > 1 && C-- > 0 && !Halted();) {
-      if (!BoundedOnBothSides(S.Rules[R], C)) continue;
-      const std::vector<TTest> Before = S.Rules[R];
-      const double TheoryBefore = S.Theory[R];
-      S.Rules[R].erase(S.Rules[R].begin() + static_cast<std::ptrdiff_t>(C));
-      S.Theory[R] = TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
-      MarkRule(S, Rows, R, Matching);
-      const double Without = DescriptionBits(S, Rows, Use, Matching);
-      if (Without < Bits) {
-        Bits = Without;
-        continue;
-      }
-      S.Rules[R] = Before;
-      S.Theory[R] = TheoryBefore;
-      MarkRule(S, Rows, R, Matching);
-    }
+  for (size_t R = S.Rules.size(); R-- > 0 && !Halted();) {
+    Use[R] = 0;
+    const double Without = DescriptionBits(S, Rows, Use, Matching);
+    if (Without < Bits)
+      Bits = Without;
+    else
+      Use[R] = 1;
   }
-  DropRules();
-
   std::vector<std::vector<TTest>> Kept;
+  std::vector<double> Theory;
   for (size_t R = 0; R < S.Rules.size(); ++R)
-    if (Use[R]) Kept.push_back(std::move(S.Rules[R]));
+    if (Use[R]) {
+      Kept.push_back(std::move(S.Rules[R]));
+      Theory.push_back(S.Theory[R]);
+    }
   S.Rules.swap(Kept);
+  S.Theory.swap(Theory);
 }
 
-bool TRobustRun::BoundedOnBothSides(const std::vector<TTest>& Rule, size_t C) {
-  return std::any_of(Rule.begin(), Rule.end(), [&](const TTest& T) {
-    return T.Feature == Rule[C].Feature && T.Operation != Rule[C].Operation &&
-           (T.Operation == opAtMost || T.Operation == opAbove);
-  });
+void TRobustRun::OptimiseRules(TClassCover& S, const std::vector<int>& Rows) {
+  const size_t Words = (S.Rules.size() + 63) / 64;
+  std::vector<std::uint64_t> Matching(Rows.size() * Words, 0);
+  for (size_t R = 0; R < S.Rules.size(); ++R) MarkRule(S, Rows, R, Matching);
+  for (size_t R = 0; R < S.Rules.size() && !Halted(); ++R) {
+    // The rows rule R decides: those no other rule matches.
+    const std::uint64_t Own = std::uint64_t{1} << (R % 64);
+    std::vector<int> Pos, Neg;
+    for (size_t I = 0; I < Rows.size(); ++I) {
+      bool Other = false;
+      for (size_t K = 0; K < Words && !Other; ++K)
+        Other = (Matching[I * Words + K] & (K == R / 64 ? ~Own : ~std::uint64_t{0})) != 0;
+      if (!Other) (FLabel[Rows[I]] == S.Class ? Pos : Neg).push_back(Rows[I]);
+    }
+    GoOn(static_cast<std::int64_t>(Rows.size()));
+    if (Pos.empty()) continue;
+    std::vector<int> Grow, Prune;
+    SplitRows(Pos, Neg, Grow, Prune);
+
+    // The replacement grown from nothing and the revision grown from the rule, each cut back
+    // to the fewest errors of the whole rule set on the held-back rows.
+    const std::vector<TTest> Original = S.Rules[R];
+    std::vector<std::vector<TTest>> Variants = {Original};
+    for (const bool FromRule : {false, true}) {
+      if (Halted()) break;
+      std::vector<TTest> Rule =
+          GrowPruned(Grow, Prune, S.Class, FromRule ? Original : std::vector<TTest>{});
+      if (!Rule.empty()) Variants.push_back(std::move(Rule));
+    }
+    KeepShortest(S, Rows, R, Variants, Matching);
+  }
+}
+
+void TRobustRun::KeepShortest(TClassCover& S, const std::vector<int>& Rows, size_t R,
+                              const std::vector<std::vector<TTest>>& Variants,
+                              std::vector<std::uint64_t>& Matching) {
+  const std::vector<char> Use(S.Rules.size(), 1);
+  const double OriginalTheory = S.Theory[R];
+  double BestBits = DescriptionBits(S, Rows, Use, Matching);
+  size_t Best = 0;
+  for (size_t V = 1; V < Variants.size() && !Halted(); ++V) {
+    if (Variants[V] == Variants[0]) continue;
+    S.Rules[R] = Variants[V];
+    S.Theory[R] = TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
+    MarkRule(S, Rows, R, Matching);
+    const double Bits = DescriptionBits(S, Rows, Use, Matching);
+    if (Bits < BestBits - 1e-9) {
+      BestBits = Bits;
+      Best = V;
+    }
+  }
+  S.Rules[R] = Variants[Best];
+  S.Theory[R] = Best == 0
+                    ? OriginalTheory
+                    : TheoryBits(static_cast<double>(Conditions(S.Rules[R]).size()), S.Possible);
+  MarkRule(S, Rows, R, Matching);
+}
+
+void TRobustRun::SplitRows(std::vector<int>& Pos, std::vector<int>& Neg, std::vector<int>& Grow,
+                           std::vector<int>& Prune) {
+  FSequence.Shuffle(Pos);
+  FSequence.Shuffle(Neg);
+  // Two thirds grow the rule, the rest judges its pruning; a class of one or two rows grows on
+  // all of them.
+  const auto GrowPos =
+      static_cast<std::ptrdiff_t>(Pos.size() < 3 ? Pos.size() : (2 * Pos.size() + 2) / 3);
+  const auto GrowNeg = static_cast<std::ptrdiff_t>((2 * Neg.size() + 2) / 3);
+  Grow.assign(Pos.begin(), Pos.begin() + GrowPos);
+  Grow.insert(Grow.end(), Neg.begin(), Neg.begin() + GrowNeg);
+  Prune.assign(Pos.begin() + GrowPos, Pos.end());
+  Prune.insert(Prune.end(), Neg.begin() + GrowNeg, Neg.end());
+}
+
+std::vector<TRobustRun::TTest> TRobustRun::GrowPruned(const std::vector<int>& Grow,
+                                                      const std::vector<int>& Prune, int Class,
+                                                      const std::vector<TTest>& Start) {
+  std::vector<TTest> Rule = GrowRule(Grow, Class, false, Start);
+  double Score = PruneWhole(Rule, Prune, Class);
+  const bool Derived =
+      std::any_of(Rule.begin() + static_cast<std::ptrdiff_t>(Start.size()), Rule.end(),
+                  [&](const TTest& T) { return FFeatures[T.Feature].Derived(); });
+  // A derived value stays only where it beats the columns on the held-back rows.
+  if (!Derived || Halted()) return Rule;
+  std::vector<TTest> Plain = GrowRule(Grow, Class, true, Start);
+  const double PlainScore = PruneWhole(Plain, Prune, Class);
+  return Score > PlainScore && !Prune.empty() ? Rule : Plain;
+}
+
+double TRobustRun::PruneWhole(std::vector<TTest>& Rule, const std::vector<int>& Prune, int Class) {
+  const size_t Length = Rule.size();
+  if (Length == 0) return 0.0;
+  // The rows decided by the rule alone: each correct one it matches is a row the rule set
+  // gets right, each wrong one a row it gets wrong, so the errors of the rule set fall with
+  // the correct minus the wrong rows matched.
+  std::vector<double> Net(Length + 1, 0.0);
+  for (int I : Prune) {
+    size_t K = 0;
+    while (K < Length && Holds(Rule[K], I)) ++K;
+    const double W = FLabel[I] == Class ? Weight(I) : -Weight(I);
+    for (size_t J = 0; J <= K; ++J) Net[J] += W;
+  }
+  GoOn(static_cast<std::int64_t>(Prune.size() * Length));
+  size_t Best = Length;
+  for (size_t K = Length - 1; K >= 1; --K)
+    if (Net[K] > Net[Best] + 1e-12) Best = K;
+  Rule.resize(Best);
+  return Net[Best];
 }
 
 std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow, int Class,
-                                                    bool PlainOnly) {
-  std::vector<TTest> Rule;
+                                                    bool PlainOnly,
+                                                    const std::vector<TTest>& Start) {
+  std::vector<TTest> Rule = Start;
   double P0 = 0.0, N0 = 0.0;
   for (int I : Grow) {
-    FInSet[I] = 1;
-    (FLabel[I] == Class ? P0 : N0) += Weight(I);
+    FInSet[I] = MatchesRow(Start, I) ? 1 : 0;
+    if (FInSet[I]) (FLabel[I] == Class ? P0 : N0) += Weight(I);
   }
   const double MinPositives = std::min(2.0, P0);
   while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.size()) < MaxConditions()) {

@@ -5,23 +5,24 @@
 // are not perfect when the rows support them and answers every question with one answer. It
 // learns from the data of RobustData.h and gives back a rule set of the same file.
 //
-// Word answers (and numbers with at most two values): sequential covering, one answer class
-// after the other from the rarest, each rule grown on two thirds of the rows still to cover by
-// FOIL's information gain and cut back on the held-back third by (p + 1) / (p + n + 2); the
-// covering of a class stops when a rule is wrong on half of its held-back rows. The most
-// frequent answer gets no rules: it answers whatever no rule matches. Rules hold on their own
-// (each is judged against the rows of every other answer), and when rules of different answers
-// match one question the one of the highest confidence answers, the confidence being the
-// m-estimate (m = 2) of the share of rows it answers correctly.
+// Word answers (and numbers with at most two values): RIPPER's covering (RobustCover.cpp), one
+// answer class after the other from the rarest, each rule grown on two thirds of the rows still
+// to cover by FOIL's information gain and cut back on the held-back third by
+// (p + 1) / (p + n + 2), the covering of a class stopped by the held-back rows and the
+// description length, then two optimisation passes over the class's rules. The most frequent
+// answer gets no rules: it answers whatever no rule matches. The rules form an ordered list:
+// the first that matches answers, with the m-estimate (m = 2) of its share of correct answers
+// as the confidence.
 //
-// Numeric answers: a regression tree on the same conditions, split by the reduction of the
-// squared error, pruned bottom-up where a leaf's estimated error is no worse than its
-// subtree's; each leaf is a rule answering the median of its rows, and a question no leaf takes
-// (a missing tested value) gets the median of all rows.
+// Numeric answers: a model tree (RobustTree.cpp) on the same conditions, split by the reduction
+// of the squared error and pruned where a leaf's estimated error is no worse than its
+// subtree's; each leaf is a rule answering the median of its rows, a term's value or a small
+// linear model, whichever wins on held-back rows.
 //
-// Conditions test one column: "= w" and "<> w" for word columns, "<= v" and "> v" for numbers,
-// v halfway between two neighbouring values of the data with no more decimals than the column
-// has.
+// Conditions test a column or a value derived from two numeric columns: "= w" (and "<> w")
+// for word columns, "<= v" and "> v" for numbers, v the shortest decimal between two
+// neighbouring values of the data with no more decimals than the column has (a derived value
+// with decimals: one strictly between, on no value of the learning rows).
 //
 // Deterministic: the held-back rows come from a fixed pseudo-random sequence, every choice
 // breaks ties by position and value, the budget counts row visits, and helper threads only

@@ -19,6 +19,25 @@ constexpr size_t cMaxCandidates = 12000;
 // Sums and differences against a third column are tried up to this many numeric columns.
 constexpr int cMaxTripleColumns = 12;
 
+// 10^Digits for 0 <= Digits <= 22, exactly.
+double PowerOfTen(int Digits) {
+  static const double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return Powers[std::clamp(Digits, 0, 22)];
+}
+
+// X on the grid of Digits decimals: a sum, difference or product of values written with few
+// decimals without the binary rounding of its computation (4.8 - 3.2 computes to
+// 1.5999999999999996; on the grid of one decimal it is 1.6). Values too large for the grid
+// stay as they are.
+double OnGrid(double X, int Digits) {
+  const double Scale = PowerOfTen(Digits);
+  const double Scaled = X * Scale;
+  if (!(std::fabs(Scaled) < 4e15)) return X;
+  return std::nearbyint(Scaled) / Scale;
+}
+
 // FOIL's gain of keeping Pos and Neg of P0 and N0.
 double Gain(double Pos, double Neg, double Before) {
   if (Pos <= 0.0) return 0.0;
@@ -131,6 +150,12 @@ void TRobustRun::FillFeature(TFeature& F, const std::vector<int>* Rows) const {
       F.Values.assign(FRowCount, cNoValue);
       for (int R : *Rows) F.Values[R] = Value(R);
     }
+    // Values that are one decimal number group as one: a threshold never falls between the
+    // binary roundings of 1.6. Compared with a third column the sign of the computed
+    // difference decides, as it does when answering.
+    if (F.Column < 0 && F.Digits >= 0)
+      for (double& X : F.Values)
+        if (!IsMissing(X)) X = OnGrid(X, F.Digits);
   }
   F.Sorted.clear();
   for (int I = 0; I < FRowCount; ++I)
@@ -318,21 +343,43 @@ TRobustRun::TCandidate TRobustRun::BestOverFeatures(const std::function<TCandida
 double TRobustRun::Midpoint(int F, double Low, double High) const {
   const TFeature& Feature = FFeatures[F];
   const double Middle = Low + (High - Low) / 2.0;
-  if (Feature.Digits >= 0) {
-    const double Scale = std::pow(10.0, Feature.Digits);
-    const double Scaled = std::floor((std::round(Low * Scale) + std::round(High * Scale)) / 2.0);
-    const double Cut = Scaled / Scale;
-    if (Cut >= Low && Cut < High) return Cut;
-  } else {
-    // The shortest decimal within the middle half between the two values.
-    const double Reach = (High - Low) / 4.0;
-    for (int Digits = 0; Digits <= 15; ++Digits) {
-      const double Scale = std::pow(10.0, Digits);
-      const double Cut = std::round(Middle * Scale) / Scale;
-      if (std::fabs(Cut - Middle) <= Reach && Cut >= Low && Cut < High) return Cut;
+  const double Reach = (High - Low) / 4.0;
+  // A column's threshold, and a derived value's on a grid of whole numbers, compare exactly
+  // with the values: the threshold may be the lower value itself. A derived value with
+  // decimals is computed in binary when a question is answered, a little above or below its
+  // decimal value (4.8 - 3.3 > 1.5 holds in binary): its threshold lies strictly between the
+  // two values and on no value of the learning rows, with one decimal more than the data's
+  // where the grid leaves no other place.
+  const bool Strict = Feature.Derived() && Feature.Digits != 0;
+  const int Most = Feature.Digits < 0 ? 15 : Feature.Digits;
+  for (int Digits = 0; Digits <= Most; ++Digits) {
+    const double Scale = PowerOfTen(Digits);
+    if (Digits == Feature.Digits && !Strict) {
+      // The midpoint rounded down to the data's decimals.
+      const double Cut =
+          std::floor((std::round(Low * Scale) + std::round(High * Scale)) / 2.0) / Scale;
+      if (Cut >= Low && Cut < High) return Cut;
+      continue;
     }
+    // The shortest decimal within the middle half between the two values.
+    const double Cut = std::round(Middle * Scale) / Scale;
+    if (std::fabs(Cut - Middle) <= Reach && (Strict ? Cut > Low : Cut >= Low) && Cut < High &&
+        !(Strict && Feature.Digits > 0 && HasValue(Feature, Cut)))
+      return Cut;
+  }
+  if (Strict && Feature.Digits > 0) {
+    // Halfway between two values of the grid.
+    const double Scale = PowerOfTen(Feature.Digits);
+    const double Cut = (std::floor(Middle * Scale) * 10.0 + 5.0) / (Scale * 10.0);
+    if (Cut > Low && Cut < High) return Cut;
   }
   return Middle < High ? Middle : Low;
+}
+
+bool TRobustRun::HasValue(const TFeature& F, double X) {
+  const auto At = std::lower_bound(F.Sorted.begin(), F.Sorted.end(), X,
+                                   [&](int Row, double V) { return F.Values[Row] < V; });
+  return At != F.Sorted.end() && F.Values[*At] == X;
 }
 
 bool TRobustRun::Holds(const TTest& T, int Row) const {

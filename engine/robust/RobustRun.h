@@ -52,7 +52,8 @@ class TRobustRun {
     TTerm Term;
     int Column = -1;
     bool Nominal = false;
-    // Decimals of the values' grid; -1 for none (quotients).
+    // Decimals of the values' grid; -1 for none (quotients). The values of a derived term on
+    // a grid are rounded to it.
     int Digits = 0;
     std::vector<double> Values;
     std::vector<int> Sorted;
@@ -74,6 +75,7 @@ class TRobustRun {
     int Feature = -1;
     TOperation Operation = opAtMost;
     double Value = 0.0;
+    bool operator==(const TTest&) const = default;
   };
 
   // What growing measures a condition against: the grow rows the rule matches, P0 (weighted)
@@ -116,9 +118,14 @@ class TRobustRun {
   // for them, and keeps the best in feature order: the same choice with any number of threads.
   TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly);
   // A threshold between two neighbouring values of feature F, so that a question between them
-  // goes to the nearer side: the midpoint rounded down to the feature's decimals, or the
-  // shortest decimal near the middle for a feature without a grid.
+  // goes to the nearer side: the shortest decimal within the middle half between them, with at
+  // most the feature's decimals (a column's may be the lower value itself: the midpoint
+  // rounded down to its decimals). A derived value with decimals gets one strictly between
+  // the two on no value of the learning rows, halfway between two values of its grid where
+  // no shorter one is left.
   double Midpoint(int F, double Low, double High) const;
+  // Some row of the feature has the value X.
+  static bool HasValue(const TFeature& F, double X);
   bool Holds(const TTest& T, int Row) const;
   bool MatchesRow(const std::vector<TTest>& Tests, int Row) const;
   // The tests as conditions of the rule set, the tightest bound kept where one feature is
@@ -129,8 +136,8 @@ class TRobustRun {
 
   void LearnClasses();
   // The rules of one class against the rows of the others among Rows, by incremental reduced
-  // error pruning with the description-length stop, then the rules whose deletion shortens the
-  // description dropped. Appends them to Rules.
+  // error pruning with the description-length stop, the rules whose deletion shortens the
+  // description dropped, then the optimisation passes. Appends them to Rules.
   // Rows loses the rows the class's rules cover.
   void CoverClass(int Class, std::vector<int>& Rows);
   // One class's covering: its rows still to cover and those of the other classes, the rules
@@ -142,13 +149,13 @@ class TRobustRun {
     std::vector<double> Theory;
     double PosWeight = 0.0, AllWeight = 0.0, Share = 0.0, Possible = 1.0;
   };
-  // Adds rules until the held-back rows or the description length say stop.
+  // Adds rules for the rows still to cover until the held-back rows or the description length
+  // say stop (the description counted from the rules so far).
   void CoverRules(TClassCover& S);
   // A rule grown and pruned on a fresh split of the rows still to cover, with the weighted
   // correct (P) and wrong (N) held-back rows it matches; a derived value only where it wins.
   std::vector<TTest> NextRule(TClassCover& S, double& P, double& N);
-  // Drops the rules, and the far bounds of two-sided tests, whose removal shortens the
-  // description of the class over Rows.
+  // Drops the rules whose removal shortens the description of the class over Rows.
   void ShortenRules(TClassCover& S, const std::vector<int>& Rows);
   // Sets bit R of each row's word of Matching where rule R matches it.
   void MarkRule(const TClassCover& S, const std::vector<int>& Rows, size_t R,
@@ -156,11 +163,33 @@ class TRobustRun {
   // The description length of the rules in Use with their exceptions over Rows.
   double DescriptionBits(const TClassCover& S, const std::vector<int>& Rows,
                          const std::vector<char>& Use, const std::vector<std::uint64_t>& Matching);
-  // True when test C's feature is also tested in the other direction.
-  static bool BoundedOnBothSides(const std::vector<TTest>& Rule, size_t C);
   // Grows a rule by FOIL's information gain on the grow rows until it matches none of the
   // other classes' rows or no condition gains; plain columns only when PlainOnly.
-  std::vector<TTest> GrowRule(const std::vector<int>& Grow, int Class, bool PlainOnly);
+  // Growing starts from the conditions Start.
+  std::vector<TTest> GrowRule(const std::vector<int>& Grow, int Class, bool PlainOnly,
+                              const std::vector<TTest>& Start = {});
+  // RIPPER's optimisation of a class's rules over Rows: for each rule in turn, on the rows no
+  // other rule matches, a replacement grown from nothing and a revision grown from the rule on
+  // two thirds of them, each cut back to the fewest errors of the whole rule set on the other
+  // third; of the rule, its replacement and its revision the one of the shortest description
+  // of the class's rules stays.
+  void OptimiseRules(TClassCover& S, const std::vector<int>& Rows);
+  // Of the rule R and its Variants (the rule first), the one of the shortest description of
+  // the class's rules over Rows (the rule itself on a tie) takes the place of rule R.
+  void KeepShortest(TClassCover& S, const std::vector<int>& Rows, size_t R,
+                    const std::vector<std::vector<TTest>>& Variants,
+                    std::vector<std::uint64_t>& Matching);
+  // Shuffles a class's rows (Pos) and the others (Neg) and deals out two thirds of each to
+  // growing and the rest to pruning.
+  void SplitRows(std::vector<int>& Pos, std::vector<int>& Neg, std::vector<int>& Grow,
+                 std::vector<int>& Prune);
+  // A rule grown from Start on Grow and cut back by PruneWhole on Prune; a derived value only
+  // where it beats the columns there.
+  std::vector<TTest> GrowPruned(const std::vector<int>& Grow, const std::vector<int>& Prune,
+                                int Class, const std::vector<TTest>& Start);
+  // Cuts a rule back to the prefix of at least one condition whose correct minus wrong rows
+  // among Prune is the largest (equal values keep the longer prefix); that value.
+  double PruneWhole(std::vector<TTest>& Rule, const std::vector<int>& Prune, int Class);
   TCandidate BestGrowCondition(int F, int Class, const TGrowState& G) const;
   // Cuts a rule back to the prefix of its conditions with the best Laplace-corrected precision
   // (p + 1) / (p + n + 2) on the held-back rows (equal values keep the longer prefix); the

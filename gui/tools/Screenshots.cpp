@@ -10,6 +10,7 @@
 //
 // Usage: quorvine-screenshots <folder>   (exits 0 when every picture was written, 1 otherwise)
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -439,6 +441,40 @@ QString WriteIrisLearningFile(const QTemporaryDir& Folder) {
   return File;
 }
 
+// The rules picture on a derived value: no column alone parts these answers, x - y does; the
+// picture shows x - y across and the robust rule's threshold on it.
+void ShotDerivedAxis(TMainWindow& Window, TShots& Shots) {
+  std::vector<std::string> Lines;
+  for (int X : {2, 3, 5, 8, 12, 17, 23, 30, 38, 47}) {
+    Lines.push_back(std::to_string(X) + "; " + std::to_string(X - 1 - X / 8) + "; below");
+    Lines.push_back(std::to_string(X) + "; " + std::to_string(X + 1 + X / 6) + "; above");
+  }
+  const bool Robust = Window.Form().acRobust.Checked;
+  Window.Run([&Window, &Lines] {
+    Window.Form().edMask.Text = "M: <n>'x'; <n>'y'; <c>'kind'";
+    Window.Form().mmQuorvine.Assign(Lines);
+    Window.Form().edQuestion.Text = "20; 20; ?";
+  });
+  if (!Robust) Trigger(Window, "acRobust");
+  Trigger(Window, "acCalculate");
+  Trigger(Window, "acRulesPicture");
+  const std::vector<std::string>& Axes = Window.Form().imRulesPicture.Columns;
+  const auto Derived = std::find(Axes.begin(), Axes.end(), "x - y");
+  if (Derived == Axes.end()) {
+    std::fprintf(stderr, "screenshots: the rules use no x - y; no rules-picture-derived.png\n");
+  } else {
+    const int Axis = static_cast<int>(Derived - Axes.begin());
+    Window.Run([&Window, Axis] { Window.Form().cbPictureAxesChange(Axis, 1); });
+    if (auto* List = Find<QTreeWidget>(Window, "lvRules"); List && List->topLevelItemCount() > 0)
+      List->setCurrentItem(List->topLevelItem(0));
+    Settle(300);
+    if (auto* Picture = Find<QWidget>(Window, "dlgRulesPicture"))
+      Shots.Save(Picture->grab(), QStringLiteral("rules-picture-derived.png"));
+  }
+  Trigger(Window, "acRulesPicture");
+  if (!Robust) Trigger(Window, "acRobust");
+}
+
 // The workbench on iris: the data view, the picture of a robust rule on the petal sizes, and the
 // summary of a 10-fold cross-validation; then the sums of two numbers, whose summary plots the
 // answers given against the true ones.
@@ -486,12 +522,30 @@ void ShotWorkbench(TMainWindow& Window, TShots& Shots) {
   Evaluate(QStringLiteral("evaluation.png"));
   Trigger(Window, "acRobust");
 
+  // The workbench tab with its groups, and the learning settings dialog.
+  if (auto* Tabs = Find<QTabWidget>(Window, "Ribbon1Tabs")) {
+    Tabs->setCurrentIndex(1);
+    Settle(200);
+    Shots.Save(Window.grab(), QStringLiteral("workbench-tab.png"));
+    QTimer::singleShot(300, &Window, [&Shots] {
+      if (auto* Ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          Ask && Ask->objectName() == QStringLiteral("dlgLearningSettings")) {
+        Shots.Save(Ask->grab(), QStringLiteral("learning-settings.png"));
+        Ask->reject();
+      }
+    });
+    Trigger(Window, "acLearningSettings");
+    Settle();
+    Tabs->setCurrentIndex(0);
+  }
+
   Trigger(Window, "acNew");
   QString Sums;
   for (int A = 1; A <= 9; ++A)
     for (int B = 1; B <= 9; B += 2) Sums += QStringLiteral("%1; %2; %3\n").arg(A).arg(B).arg(A + B);
   if (auto* Memo = Find<QPlainTextEdit>(Window, "mmQuorvine")) Memo->setPlainText(Sums);
   Evaluate(QStringLiteral("evaluation-numbers.png"));
+  ShotDerivedAxis(Window, Shots);
 }
 
 // Writes the iris data set, its solutions and its column types into Folder; returns the data

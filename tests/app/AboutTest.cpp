@@ -59,6 +59,42 @@ TEST_F(TForm1Test, HelpWithoutAViewerOpensTheProgramsOwnHelpWindow) {
   EXPECT_TRUE(P.Shell.Calls.empty());
 }
 
+// An installed program (PREFIX/bin) finds the document in PREFIX/share/doc/quorvine; one beside
+// the program (a build folder) comes first; with neither, the place beside it is named.
+TEST(HelpDocumentTest, BesideTheProgramElseUnderTheInstallationsPrefix) {
+  const struct {
+    std::vector<std::string> Files;
+    const char* Exe;
+    const char* Expected;
+  } Cases[] = {
+      {{"/opt/q/share/doc/quorvine/Torvanelle.pdf"},
+       "/opt/q/bin/quorvine",
+       "/opt/q/share/doc/quorvine/Torvanelle.pdf"},
+      {{"/opt/q/share/doc/quorvine/Torvanelle.pdf", "/opt/q/bin/Torvanelle.pdf"},
+       "/opt/q/bin/quorvine",
+       "/opt/q/bin/Torvanelle.pdf"},
+      {{}, "/opt/q/bin/quorvine", "/opt/q/bin/Torvanelle.pdf"},
+      {{"/share/doc/quorvine/Torvanelle.pdf"},
+       "/bin/quorvine",
+       "/share/doc/quorvine/Torvanelle.pdf"},
+      {{"/share/doc/quorvine/Torvanelle.pdf"}, "/quorvine", "/Torvanelle.pdf"},
+      {{}, "quorvine", "Torvanelle.pdf"},
+  };
+  for (const auto& Case : Cases) {
+    TFakeFiles Files;
+    for (const std::string& F : Case.Files) Files.Bytes[F] = "%PDF";
+    EXPECT_EQ(Case.Expected, HelpDocument(Case.Exe, Files)) << Case.Exe;
+  }
+}
+
+TEST_F(TForm1Test, HelpInAnInstalledWindowOpensTheInstalledDocument) {
+  P.Program.Exe = "/usr/local/bin/quorvine";
+  P.Files.Bytes["/usr/local/share/doc/quorvine/Torvanelle.pdf"] = "%PDF";
+  ASSERT_TRUE(Run([&] { Form.acHelpExecute(); }));
+  ASSERT_EQ(1u, P.Shell.Calls.size());
+  EXPECT_EQ("/usr/local/share/doc/quorvine/Torvanelle.pdf", P.Shell.Calls[0].File);
+}
+
 TEST(GetVersionTextTest, JoinsTheFourPartsOrNothingWithoutARecord) {
   TFakeProgram Program;
   Program.Version = TFileVersion{2, 0, 65535, 7};

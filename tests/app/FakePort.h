@@ -60,6 +60,13 @@ class TFakeDialogs : public IDialogs {
     return true;
   }
   void ShowEvaluation(const TEvaluationReport& Report) override { Evaluations.push_back(Report); }
+  // The learning settings dialog takes LearningAnswer, or is cancelled without one.
+  bool ExecuteLearningSettings(TLearningLimits& Limits) override {
+    LearningAsked.push_back(Limits);
+    if (!LearningAnswer) return false;
+    Limits = *LearningAnswer;
+    return true;
+  }
 
   std::deque<std::string> Answers;
   // The filter the user picks with each answer; none left: the dialog's own choice.
@@ -72,6 +79,8 @@ class TFakeDialogs : public IDialogs {
   std::optional<TEvaluateSettings> EvaluateAnswer;
   std::vector<TEvaluateSettings> EvaluateAsked;
   std::vector<TEvaluationReport> Evaluations;
+  std::optional<TLearningLimits> LearningAnswer;
+  std::vector<TLearningLimits> LearningAsked;
 
  private:
   bool Answer(TFileDialog& Dialog, std::vector<TFileDialog>& Asked) {

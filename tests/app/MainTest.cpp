@@ -194,6 +194,8 @@ TEST(MainDataTest, ActionTableHoldsTheWindowsCommands) {
        "&Data view"},
       {"acRulesPicture", &TForm1::acRulesPicture, &TForm1::acRulesPictureExecute, "Rules picture",
        0, -1, rpView, "Rules &picture"},
+      {"acLearningSettings", &TForm1::acLearningSettings, &TForm1::acLearningSettingsExecute,
+       "Learning settings..", 0, -1, rpLearning, "&Learning settings.."},
       {"acOpenCompetition", &TForm1::acOpenCompetition, &TForm1::acOpenCompetitionExecute,
        "Open Competition..", 0, -1, rpNone, ""},
       {"acCalculateKernel", &TForm1::acCalculateKernel, &TForm1::acCalculateKernelExecute,

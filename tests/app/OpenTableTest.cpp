@@ -30,6 +30,9 @@ TEST_F(TForm1Test, OpenOfACsvTableShowsItsOwnTextAndAsksInItsUnits) {
   EXPECT_EQ("Categorical", Form.lbTypeAnswer.Caption);
   EXPECT_EQ(" setosa", Form.lbAnswer.Caption);
 
+  // The exact learner, chosen by the user, learns the table's scaled lines.
+  ASSERT_TRUE(Form.acRobust.Checked);
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
   Form.edQuestion.Text = "6.3; 1.8; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ(" virginica", Form.lbAnswer.Caption);
@@ -60,14 +63,16 @@ TEST_F(TForm1Test, OpenOfACsvTableShowsItsOwnTextAndAsksInItsUnits) {
 }
 
 TEST_F(TForm1Test, RobustLearningOfAShownTableSpeaksItsUnits) {
-  // Five decimals beside values far below what the exact learner's scale then holds.
-  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  // Five decimals beside values far below what the exact learner's scale then holds; opening
+  // the table turns robust learning on.
   ASSERT_TRUE(Open("/data/w.csv",
                    "a,b,k\n-0.37708,-20000,lo\n-0.25001,-30000,lo\n0.61234,-40000,hi\n"
                    "0.75003,-50000,hi\n-0.41111,-60000,lo\n0.81234,-70000,hi\n"));
   Form.edQuestion.Text = "0.7; -45000; ?";
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
+  EXPECT_TRUE(Form.acRobust.Checked);
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
   EXPECT_EQ(" hi", Form.lbAnswer.Caption);
   ASSERT_FALSE(Form.lvRules.Rows.empty());
   for (const TRuleRow& Row : Form.lvRules.Rows)
@@ -79,6 +84,9 @@ TEST_F(TForm1Test, ScaledAnswerColumnIsShownInTheTablesUnits) {
   EXPECT_THAT(P.Messages.Errors, ElementsAre());
   EXPECT_EQ("M: <n>'x'; <n>'half×10'", Form.edMask.Text);
   EXPECT_EQ("5; ?", Form.edQuestion.Text);
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  EXPECT_FALSE(Form.acRobust.Checked);
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
   EXPECT_EQ(" 2.5", Form.lbAnswer.Caption);
 
   // With another mask the learning text's own units hold again.

@@ -2,6 +2,10 @@
 // it is on and names the answering rule in the answer's hint, and the exact mode comes back
 // when it is switched off.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -70,6 +74,79 @@ TEST_F(TRobustSwitchTest, OnItLearnsRobustRulesAndTheHintNamesTheAnsweringRule) 
   EXPECT_THAT(Form.lbAnswer.Hint, StartsWith("no rule matches"));
   EXPECT_FALSE(Form.Quor().Robust().Learned);
   EXPECT_EQ(static_cast<size_t>(Form.Quor().Rules().Count()), Form.lvRules.Rows.size());
+}
+
+TEST_F(TRobustSwitchTest, OpeningATableTurnsItOnAndALearningFileOrNewTurnsItOff) {
+  const std::string Table = "x,k\n1,lo\n2,lo\n3,lo\n7,hi\n8,hi\n9,hi\n";
+  ASSERT_TRUE(Open("/data/t.csv", Table));
+  EXPECT_TRUE(Form.acRobust.Checked);
+  EXPECT_TRUE(Form.Quor().Robust().Learned) << "Open learned robust at once";
+  ASSERT_TRUE(Open("/data/t.tdf", "1; lo\n2; lo\n8; hi\n"));
+  EXPECT_FALSE(Form.acRobust.Checked);
+  EXPECT_FALSE(Form.Quor().Robust().Learned);
+
+  // The user's choice holds for what is opened, until the next Open.
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_TRUE(Form.Quor().Robust().Learned);
+  ASSERT_TRUE(Open("/data/t.csv", Table));
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_FALSE(Form.Quor().Robust().Learned) << "the exact learner on a table";
+
+  ASSERT_TRUE(Open("/data/t.csv", Table));
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  EXPECT_FALSE(Form.acRobust.Checked) << "a typed text learns exact";
+}
+
+// The learning settings dialog's limits bind robust learning as --max-rules and
+// --max-conditions do, make Calculate learn again, and travel with a saved model.
+TEST_F(TRobustSwitchTest, LearningSettingsBoundTheRulesAndAModelKeepsThem) {
+  ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
+  Form.edMask.Text = "M: <n> 'x'; <n> 'y'; <c> 'k'";
+  std::vector<std::string> Lines;
+  // "in" in one corner of the grid: a rule needs a condition on each column.
+  for (int X = 0; X < 10; ++X)
+    for (int Y = 0; Y < 10; ++Y)
+      Lines.push_back(std::to_string(X) + "; " + std::to_string(Y) + "; " +
+                      (X > 5 && Y > 5 ? "in" : "out"));
+  Form.mmQuorvine.Assign(Lines);
+  Form.edQuestion.Text = "8; 8; ?";
+  ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  const auto MostConditions = [&] {
+    size_t Most = 0;
+    for (const Robust::TRule& Rule : Form.Quor().Robust().Rules)
+      Most = std::max(Most, Rule.Conditions.size());
+    return Most;
+  };
+  ASSERT_EQ(2u, MostConditions()) << "no limit at start";
+  EXPECT_EQ(" in", Form.lbAnswer.Caption);
+
+  // Cancel changes nothing.
+  ASSERT_TRUE(Run([&] { Form.acLearningSettingsExecute(); }));
+  EXPECT_EQ((TLearningLimits{0, 0}), P.Dialogs.LearningAsked.back());
+  EXPECT_FALSE(Form.NeedsLearning());
+
+  P.Dialogs.LearningAnswer = TLearningLimits{1, 1};
+  ASSERT_TRUE(Run([&] { Form.acLearningSettingsExecute(); }));
+  EXPECT_EQ((TLearningLimits{1, 1}), Form.LearningSettingsDialog1);
+  EXPECT_TRUE(Form.NeedsLearning()) << "a changed setting is learned again";
+  ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
+  EXPECT_EQ(1u, MostConditions());
+  EXPECT_GE(1u, Form.Quor().Robust().Rules.size());
+  ASSERT_TRUE(Run([&] { Form.acLearningSettingsExecute(); }));
+  EXPECT_EQ((TLearningLimits{1, 1}), P.Dialogs.LearningAsked.back()) << "kept between uses";
+
+  // A model saved with the limits brings them back when opened.
+  P.Dialogs.Answers.push_back("/data/grid.model.json");
+  ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
+  P.Dialogs.LearningAnswer = TLearningLimits{0, 0};
+  ASSERT_TRUE(Run([&] { Form.acLearningSettingsExecute(); }));
+  P.Dialogs.Answers.push_back("/data/grid.model.json");
+  ASSERT_TRUE(Run([&] { Form.acOpenModelExecute(); }));
+  EXPECT_EQ((TLearningLimits{1, 1}), Form.LearningSettingsDialog1);
+  EXPECT_FALSE(Form.NeedsLearning()) << "the model answers as it was learned";
 }
 
 }  // namespace

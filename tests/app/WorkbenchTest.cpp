@@ -128,13 +128,61 @@ TEST_F(TForm1Test, TheThresholdsOfATablesRuleLieAmongItsPoints) {
   EXPECT_THAT(Pic.Columns, ElementsAre("length", "width"));
 }
 
+// No single column parts these answers, their difference does: the robust rule tests x - y,
+// which the picture offers as an axis, with the rule's threshold drawn on it.
+TEST_F(TForm1Test, TheRulesPictureOffersTheDerivedValuesTheRulesUse) {
+  ASSERT_TRUE(Open("/data/ray.csv",
+                   "x,y,kind\n1,0.5,low\n2,1.5,low\n4,3,low\n8,7,low\n16,15,low\n32,30,low\n"
+                   "1,2,high\n2,3,high\n4,5,high\n8,9,high\n16,17,high\n32,33,high\n"));
+  ASSERT_TRUE(Form.acRobust.Checked);
+  ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
+  const TRulesPicture& Pic = Form.imRulesPicture;
+  ASSERT_GE(Pic.Columns.size(), 3u);
+  EXPECT_EQ("x", Pic.Columns[0]);
+  EXPECT_EQ("y", Pic.Columns[1]);
+  // The first rule tests a derived value with a threshold; its axis is offered.
+  const Robust::TRuleSet& Rules = Form.Quor().Robust();
+  ASSERT_FALSE(Rules.Rules.empty());
+  ASSERT_EQ(1u, Rules.Rules[0].Conditions.size()) << Form.lvRules.Rows[0].Text;
+  const Robust::TCondition& C = Rules.Rules[0].Conditions[0];
+  ASSERT_TRUE(C.Term.IsDerived()) << Form.lvRules.Rows[0].Text;
+  const std::string Term = Robust::TermText(C.Term, Rules.Schema);
+  const auto At = std::find(Pic.Columns.begin(), Pic.Columns.end(), Term);
+  ASSERT_NE(Pic.Columns.end(), At) << Term;
+  const int Axis = static_cast<int>(At - Pic.Columns.begin());
+  EXPECT_GE(Axis, 2);
+
+  ASSERT_TRUE(Run([&] { Form.cbPictureAxesChange(Axis, 1); }));
+  ASSERT_TRUE(Run([&] { Form.lvRulesSelect(0); }));
+  EXPECT_THAT(Pic.Lines, ElementsAre(TPlotLine{true, C.Value}));
+  ASSERT_EQ(12u, Pic.Points.size());
+  // The points lie at the row's derived value; the rule marks those on its side of the line.
+  EXPECT_EQ(C.Term.Value({1, 0.5}), Pic.Points[0].X);
+  EXPECT_EQ(0.5, Pic.Points[0].Y);
+  EXPECT_EQ(C.Term.Value({2, 1.5}), Pic.Points[1].X);
+  int Marked = 0;
+  for (const TPlotPoint& P : Pic.Points) {
+    EXPECT_EQ(C.Operation == Robust::opAtMost ? P.X <= C.Value : P.X > C.Value, P.Marked) << P.X;
+    Marked += P.Marked;
+  }
+  EXPECT_EQ(6, Marked);
+}
+
 TEST_F(TForm1Test, TheRulesPictureOfExactRulesAndOfTooFewNumbers) {
   ASSERT_TRUE(Run([&] { Form.acRulesPictureExecute(); }));
   EXPECT_EQ("Nothing learned yet: Calculate first.", Form.imRulesPicture.Note);
   ASSERT_TRUE(Run([&] { Form.acCalculateExecute(); }));
-  // The example's columns: a number, a word, a number and the answer.
-  EXPECT_THAT(Form.imRulesPicture.Columns, ElementsAre("c0", "c2"));
+  // The example's columns: a number, a word, a number and the answer; then the derived values
+  // its rules test or answer with, in the order of the line.
+  EXPECT_THAT(Form.imRulesPicture.Columns, ElementsAre("c0", "c2", "c2 + 1", "c0^2", "c2 * c0",
+                                                       "c0 + c2", "c0 - c2", "|c0 - c2|"));
   EXPECT_FALSE(Form.imRulesPicture.Points.empty());
+  // On c0 + c2 the line "2; plus; 1; 3" lies at 3; the lines whose c2 is missing are left out.
+  ASSERT_TRUE(Run([&] { Form.cbPictureAxesChange(5, 0); }));
+  ASSERT_FALSE(Form.imRulesPicture.Points.empty());
+  EXPECT_EQ((TPlotPoint{3, 2, 0, false}), Form.imRulesPicture.Points[0]);
+  for (const TPlotPoint& P : Form.imRulesPicture.Points) EXPECT_GT(P.X, Factors::cImportant);
+  EXPECT_EQ(13u, Form.imRulesPicture.Points.size());
   ASSERT_TRUE(Run([&] { Form.acNewExecute(); }));
   Form.mmQuorvine.Assign({"a; 1; x", "b; 2; y"});
   Form.edQuestion.Text = "a; 1; ?";

@@ -88,7 +88,8 @@ TEST_F(TAnswerFileTest, StandardInputGivesWhatTheFileGives) {
 }
 
 TEST_F(TAnswerFileTest, ColumnsAreFoundByNameAndTheAnswerMayBeLeftOut) {
-  const std::string Model = SaveModel({Kit::RepoData("real/iris.csv")});
+  // The exact learner's rules answer the first row with a confidence of 1.
+  const std::string Model = SaveModel({Kit::RepoData("real/iris.csv"), "--mode", "exact"});
   const std::string Shuffled = Write("new.csv",
                                      "petalwidth,sepalwidth,petallength,sepallength\n"
                                      "0.2,3.5,1.4,5.1\n"

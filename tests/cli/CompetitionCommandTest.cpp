@@ -307,7 +307,8 @@ TEST_F(TCompetitionCommandTest, CsvAndArffTablesAreRunInTheirOwnUnits) {
   std::vector<std::string> Results[2];
   int I = 0;
   for (const char* File : {"tables/parcels.csv", "tables/parcels.arff"}) {
-    const TResult R = Run("'" + Path(File) + "' --seed 4 --json");
+    // The exact learner merges the lines of equal keys.
+    const TResult R = Run("'" + Path(File) + "' --seed 4 --json --mode exact");
     ASSERT_EQ(0, R.Code) << R.Err;
     const json J = json::parse(R.Out);
     EXPECT_EQ(File == std::string("tables/parcels.csv") ? "csv" : "arff", J["format"]);

@@ -107,9 +107,10 @@ TEST_F(TConventionsTest, DashWritesStandardOutput) {
 
   // A model written to standard output is read back from standard input.
   const std::string Arff = Kit::ShellQuote(Table);
-  const TResult Piped = Kit::RunShell(
-      Kit::ShellQuote(QV_CLI_PATH) + " calc " + Arff + " --save-model - | grep '^{' | " +
-      Kit::ShellQuote(QV_CLI_PATH) + " answer --model - -q 'sunny; cool; high; TRUE; ?'");
+  const TResult Piped =
+      Kit::RunShell(Kit::ShellQuote(QV_CLI_PATH) + " calc " + Arff +
+                    " --mode exact --save-model - | grep '^{' | " + Kit::ShellQuote(QV_CLI_PATH) +
+                    " answer --model - -q 'sunny; cool; high; TRUE; ?'");
   EXPECT_EQ(ExitOk, Piped.Code);
   EXPECT_THAT(Piped.Out, HasSubstr("Answer: no"));
 }

@@ -198,7 +198,7 @@ TEST_F(TExplainModelTest, ModelsOfRobustLearningAndOfTablesAnswerAsCalc) {
       {{"calc", Input("iris.tdf"), "--mode", "robust", "--budget", "20000"},
        QuestionArgs(Input("iris.tdf")),
        "Rule: "},
-      {{"calc", Csv, "--class", "petalwidth"}, TableQuestions, "Answer: 2.3"},
+      {{"calc", Csv, "--class", "petalwidth", "--mode", "exact"}, TableQuestions, "Answer: 2.3"},
       {{"calc", Csv, "--class", "petalwidth", "--mode", "robust"}, TableQuestions, "Answer: 1.2"},
   };
   int Number = 0;

@@ -159,9 +159,9 @@ class TExportTest : public Kit::TCliTest {
     return Want;
   }
 
-  // Learns the CSV table File (answer column Class, the last when empty) in the exact mode with
-  // calc's settings and saves the model as calc --save-model does, the rule search stopped once
-  // it has found its first 2,000 rules. On these tables a full search runs for minutes and a
+  // Learns the CSV or ARFF table File (answer column Class, the last when empty) in the exact mode
+  // with calc's settings and saves the model as calc --save-model does, the rule search stopped
+  // once it has found its first 2,000 rules. On these tables a full search runs for minutes and a
   // time limit finds no rule at all in a slow build; a count of rules is the same on every
   // machine.
   static void LearnStopped(const std::string& File, const std::string& Class,
@@ -173,7 +173,7 @@ class TExportTest : public Kit::TCliTest {
     std::vector<std::string> Read = Lines(ReadAll(File));
     for (std::string& Line : Read)
       if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    Import::TTable Table = Import::ImportTable(Read, Import::tfCsv, File, Options);
+    Import::TTable Table = Import::ImportTable(Read, Import::DetectFormat(Read), File, Options);
     Factors::TQuor Quor;
     Quor.ProcessMask(Table.Mask);
     Quor.SetValuesFromStringList(Table.LearningLines());
@@ -192,6 +192,9 @@ class TExportTest : public Kit::TCliTest {
     std::ofstream(ModelFile, std::ios::binary)
         << Main::ModelText(Quor, Settings, Main::BuiltVersionText());
   }
+
+  std::string ShapedModel(const std::string& File, const std::vector<Robust::TRule>& Rules,
+                          Robust::TRuleOrder Order, const Robust::TFormula& Fallback) const;
 
   // The C answers: a program that fills a struct per row and prints each answer.
   std::vector<std::string> RunC(const TRows& Rows, const std::string& Header) const {
@@ -227,21 +230,40 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
     // Learned by LearnStopped (the exact search stopped by a count of rules), not by calc.
     bool Stopped = false;
   } Cases[] = {
-      {{"example.tdf"}},
+      {{"example.tdf", "--mode", "exact"}},
       {{"example.tdf", "--mode", "robust"}},
-      {{"chess-moves.tdf"}},
+      {{"chess-moves.tdf", "--mode", "exact"}},
       {{"chess-moves.tdf", "--mode", "robust"}},
-      {{"iris/iris.tdf"}},
+      {{"iris/iris.tdf", "--mode", "exact"}},
+      {{"iris/iris.tdf", "--mode", "robust"}},
+      {{"lenses/lenses.tdf", "--mode", "exact"}},
       {{"lenses/lenses.tdf", "--mode", "robust"}},
-      {{"weather/weather.tdf"}},
-      {{"real/iris.csv"}},
+      {{"weather/weather.tdf", "--mode", "exact"}},
+      {{"weather/weather.tdf", "--mode", "robust"}},
+      {{"real/iris.csv", "--mode", "exact"}},
+      {{"real/iris.csv", "--mode", "robust"}},
+      {{"real/iris.arff", "--mode", "exact"}},
+      {{"real/iris.arff", "--mode", "robust"}},
       {{"real/iris.csv", "--class", "petalwidth"}, true},
-      {{"real/breast-cancer.csv"}},
+      {{"real/iris.csv", "--class", "petalwidth", "--mode", "robust"}},
+      {{"real/breast-cancer.csv", "--mode", "exact"}},
+      {{"real/breast-cancer.csv", "--mode", "robust"}},
+      {{"real/breast-cancer.arff", "--mode", "exact"}},
+      {{"real/breast-cancer.arff", "--mode", "robust"}},
       {{"real/cpu.csv"}, true},
+      {{"real/cpu.csv", "--mode", "robust"}},
+      {{"real/cpu.arff"}, true},
+      {{"real/cpu.arff", "--mode", "robust"}},
       {{"real/labor.csv"}, true},
-      {{"real/contact-lenses.arff"}},
-      {{"real/weather.nominal.arff"}},
-      {{"real/weather.numeric.arff"}},
+      {{"real/labor.csv", "--mode", "robust"}},
+      {{"real/labor.arff"}, true},
+      {{"real/labor.arff", "--mode", "robust"}},
+      {{"real/contact-lenses.arff", "--mode", "exact"}},
+      {{"real/contact-lenses.arff", "--mode", "robust"}},
+      {{"real/weather.nominal.arff", "--mode", "exact"}},
+      {{"real/weather.nominal.arff", "--mode", "robust"}},
+      {{"real/weather.numeric.arff", "--mode", "exact"}},
+      {{"real/weather.numeric.arff", "--mode", "robust"}},
   };
   // The rows reach the defined values too.
   int Several = 0;
@@ -280,7 +302,9 @@ TEST_F(TExportTest, EveryExportAnswersEveryRowAsAnswerDoes) {
 
 TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Model = (Dir / "m.json").string();
-  ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--save-model", Model}).Code);
+  ASSERT_EQ(
+      ExitOk,
+      Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "exact", "--save-model", Model}).Code);
   const TResult Sql = Run({"export", "--model", Model, "--to", "sql", "--table", "my \"iris\""});
   EXPECT_EQ(ExitOk, Sql.Code);
   EXPECT_THAT(Sql.Out, HasSubstr("FROM \"my \"\"iris\"\"\";"));
@@ -292,14 +316,15 @@ TEST_F(TExportTest, TheSqlNamesTheTableAndTheBadCasesAreRefused) {
   const std::string Out = (Dir / "rules.py").string();
   EXPECT_EQ(ExitOk, Run({"export", "--model", Model, "--to", "python", "-o", Out}).Code);
   EXPECT_THAT(ReadAll(Out), HasSubstr("def predict(row):"));
-  // Robust rules over a table's real values are refused, with what can be exported instead.
+  // Robust rules over a table's own values compute in reals; thresholds are written exactly.
   const std::string Robust = (Dir / "robust.json").string();
   ASSERT_EQ(ExitOk, Run({"calc", Kit::RepoData("real/iris.csv"), "--mode", "robust", "--save-model",
                          Robust})
                         .Code);
-  const TResult Refused = Run({"export", "--model", Robust, "--to", "sql"});
-  EXPECT_EQ(ExitFailure, Refused.Code);
-  EXPECT_THAT(Refused.Err, HasSubstr("learned from the table's own values"));
+  const TResult Own = Run({"export", "--model", Robust, "--to", "sql"});
+  EXPECT_EQ(ExitOk, Own.Code) << Own.Err;
+  EXPECT_THAT(Own.Out, HasSubstr("CAST(\"petalwidth\" AS REAL) <= (16 / 10.0)"));
+  EXPECT_THAT(Own.Out, HasSubstr("FROM \"data\";"));
 }
 
 }  // namespace
@@ -324,9 +349,6 @@ TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
   };
   Dialogs.Answers.push_back(Kit::RepoData("real/iris.csv"));
   ASSERT_TRUE(Run([&] { Form.acOpenExecute(); }));
-  const std::string Model = (Dir / "window.model.json").string();
-  Dialogs.Answers.push_back(Model);
-  ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
   // The line that names where the rules came from differs; the rest must be the same.
   const auto Body = [](std::string Text) {
     Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
@@ -334,15 +356,26 @@ TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
     EXPECT_NE(std::string::npos, From);
     return Text.erase(From, Text.find('\n', From) - From);
   };
-  for (const std::string To : {"sql", "python", "c"}) {
-    const std::string File = (Dir / ("rules." + std::string(To == "python" ? "py"
-                                                            : To == "c"    ? "h"
-                                                                           : "sql")))
-                                 .string();
-    Dialogs.Answers.push_back(File);
-    ASSERT_TRUE(Run([&] { Form.acExportModelExecute(); })) << To;
-    const TResult Cli = this->Run({"export", "--model", Model, "--to", To, "--table", "iris"});
-    EXPECT_EQ(Body(Cli.Out), Body(ReadAll(File))) << To;
+  // Opening the table turned robust learning on (rules over its own values); then the exact
+  // learner's rules.
+  for (const bool Robust : {true, false}) {
+    ASSERT_EQ(Robust, Form.acRobust.Checked);
+    const std::string Model = (Dir / "window.model.json").string();
+    Dialogs.Answers.push_back(Model);
+    ASSERT_TRUE(Run([&] { Form.acSaveModelExecute(); }));
+    for (const std::string To : {"sql", "python", "c"}) {
+      const std::string File = (Dir / ("rules." + std::string(To == "python" ? "py"
+                                                              : To == "c"    ? "h"
+                                                                             : "sql")))
+                                   .string();
+      Dialogs.Answers.push_back(File);
+      ASSERT_TRUE(Run([&] { Form.acExportModelExecute(); })) << To;
+      const TResult Cli = this->Run({"export", "--model", Model, "--to", To, "--table", "iris"});
+      EXPECT_EQ(Body(Cli.Out), Body(ReadAll(File))) << To << Robust;
+    }
+    EXPECT_THAT(ReadAll(Dir / "rules.sql"),
+                HasSubstr(Robust ? "robust learning on the table's own values" : "exact learning"));
+    ASSERT_TRUE(Run([&] { Form.acRobustExecute(); }));
   }
   EXPECT_EQ("SQL|*.sql|Python|*.py|C header|*.h", Dialogs.SaveAsked.back().Filter);
   EXPECT_THAT(ReadAll(Dir / "rules.sql"), HasSubstr("FROM \"iris\";"));
@@ -385,6 +418,27 @@ Robust::TRule Rule(std::vector<Robust::TCondition> Conditions, Robust::TFormula 
   return R;
 }
 
+// A model learned robustly from File with its rules replaced by Rules, Order and Fallback.
+std::string TExportTest::ShapedModel(const std::string& File,
+                                     const std::vector<Robust::TRule>& Rules,
+                                     Robust::TRuleOrder Order,
+                                     const Robust::TFormula& Fallback) const {
+  const std::string Learned = (Dir / "learned.json").string();
+  Run({"calc", File, "--mode", "robust", "--save-model", Learned});
+  Factors::TQuor Quor;
+  Main::TModelSettings Settings = Main::ReadModel(ReadAll(Learned), Quor);
+  Robust::TRuleSet Set = Quor.Robust();
+  Set.Rules = Rules;
+  Set.Order = Order;
+  Set.Fallback = Fallback;
+  EXPECT_EQ("", Set.Problem()) << File;
+  if (Quor.RobustOnOwnData())
+    Quor.AssignRobustOnOwnData(Set);
+  else
+    Quor.AssignRobust(Set);
+  return Write("shaped.json", Main::ModelText(Quor, Settings, "2.0.0.0"));
+}
+
 // Robust rules of every shape the learner may give (derived terms, a term compared with a
 // column, answers that are a term or a linear formula, ties of confidence), put into saved
 // models by hand, export as answer answers.
@@ -413,27 +467,65 @@ TEST_F(TExportTest, RobustRulesOfEveryShapeExportAsAnswerAnswers) {
         Rule({Condition(tkColumn, 3, -1, opAbove, 0, 1)}, Formula(fkWord, 1), 0.5)},
        Formula(fkWord, 1)},
   };
-  for (const auto& Case : Cases) {
-    // Robust rules over a table's own values are not exported; its learning text gives robust
-    // rules over learning lines of the same columns.
-    const std::string Text = (Dir / "table.tdf").string();
-    ASSERT_EQ(ExitOk, Run({"import", Kit::RepoData(Case.Table), "-o", Text}).Code) << Case.Table;
-    const std::string Learned = (Dir / "learned.json").string();
-    Run({"calc", Text, "--mode", "robust", "--save-model", Learned});
-    Factors::TQuor Quor;
-    Main::TModelSettings Settings = Main::ReadModel(ReadAll(Learned), Quor);
-    TRuleSet Set = Quor.Robust();
-    Set.Rules = Case.Rules;
-    Set.Order = Case.Order;
-    Set.Fallback = Case.Fallback;
-    ASSERT_EQ("", Set.Problem()) << Case.Table;
-    Quor.AssignRobust(Set);
-    const std::string Model = Write("shaped.json", Main::ModelText(Quor, Settings, "2.0.0.0"));
-    const std::vector<std::string> Answers = CheckExports(Model, Text, Case.Table);
-    // Every rule and the fallback answered some row.
-    std::set<std::string> Distinct(Answers.begin(), Answers.end());
-    EXPECT_GE(Distinct.size(), 3u) << Case.Table;
-  }
+  for (const auto& Case : Cases)
+    for (const bool OwnValues : {false, true}) {
+      // Rules over the table's own values, and over the learning lines of its learning text.
+      std::string File = Kit::RepoData(Case.Table);
+      if (!OwnValues) {
+        File = (Dir / "table.tdf").string();
+        ASSERT_EQ(ExitOk, Run({"import", Kit::RepoData(Case.Table), "-o", File}).Code);
+      }
+      const std::string Label = std::string(Case.Table) + (OwnValues ? " (own values)" : "");
+      const std::vector<std::string> Answers =
+          CheckExports(ShapedModel(File, Case.Rules, Case.Order, Case.Fallback), File, Label);
+      // Every rule and the fallback answered some row.
+      std::set<std::string> Distinct(Answers.begin(), Answers.end());
+      EXPECT_GE(Distinct.size(), 3u) << Label;
+    }
+}
+
+// Words that differ only in case name themselves alone, an unseen word is none of them, and a
+// number answer is written with the learner's digits, down to the exponent form of numbers
+// below 1e-6.
+TEST_F(TExportTest, OwnValuesWordsInCaseAndSmallNumbersExportAsAnswerAnswers) {
+  using namespace Robust;
+  const std::string File = Write("cases.csv",
+                                 "w,x,y,z\n"
+                                 "a,1.5,2,0.5\n"
+                                 "A,2.5,1,0.25\n"
+                                 "b,0.5,3,1.12345\n"
+                                 "A,0.2,4,0.00001\n"
+                                 "a,3.5,1,2\n"
+                                 "b,4.5,2.5,3\n"
+                                 "A,12.5,2,0.1\n"
+                                 "a,0.1,0.3,-0.7\n"
+                                 "A,9.5,0.5,1.5\n");
+  const std::string Learned = (Dir / "cases.json").string();
+  ASSERT_EQ(ExitOk, Run({"calc", File, "--mode", "robust", "--save-model", Learned}).Code);
+  Factors::TQuor Quor;
+  Main::ReadModel(ReadAll(Learned), Quor);
+  ASSERT_TRUE(Quor.RobustOnOwnData());
+  const std::vector<std::string>& Words = Quor.Robust().Schema.Columns.at(0).Words;
+  ASSERT_EQ(3u, Words.size());
+  const auto Word = [&](const char* W) {
+    return static_cast<double>(std::find(Words.begin(), Words.end(), W) - Words.begin());
+  };
+  const std::vector<TRule> Rules = {
+      Rule({Condition(tkColumn, 0, -1, opEqual, Word("A")),
+            Condition(tkColumn, 1, -1, opAbove, 0.5)},
+           Formula(fkLinear, 0.5, 0, {{{tkColumn, 1, -1}, 1e-7}})),
+      Rule({Condition(tkColumn, 0, -1, opNotEqual, Word("a")),
+            Condition(tkQuotient, 1, 2, opAbove, 1.5)},
+           Formula(fkTerm, 2.5, 0, {{{tkDifference, 1, 2}, 1.0}})),
+      Rule({Condition(tkColumn, 0, -1, opEqual, Word("b"))}, Formula(fkConstant, 1.2345678)),
+      Rule(
+          {Condition(tkSum, 1, 2, opAbove, 0, 2)},
+          Formula(fkLinear, 7, 1.5, {{{tkColumn, 1, -1}, 0.3333333}, {{tkColumn, 2, -1}, -2.25}}))};
+  const std::string Model = ShapedModel(File, Rules, roFirstMatch, Formula(fkConstant, -0.125));
+  const std::vector<std::string> Answers = CheckExports(Model, File, "cases.csv");
+  const std::set<std::string> Distinct(Answers.begin(), Answers.end());
+  for (const char* Text : {"3e-07", "0.0000012", "1.2345678", "-0.125"})
+    EXPECT_EQ(1u, Distinct.count(Text)) << Text;
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ TEST_F(TTableCommandTest, ImportWritesOutWholeOrNotAtAll) {
 }
 
 TEST_F(TTableCommandTest, CalcOfIrisCsvAndArffGiveTheSameRulesAndAnswers) {
-  const std::vector<std::string> Common = {
-      "--rules", "--time-limit", "2", "-q", "5.9,3.0,5.1,1.8,?", "-q", "5.1; 3.5; 1.4; 0.2; ?"};
+  const std::vector<std::string> Common = {"--rules",           "--mode", "exact",
+                                           "--time-limit",      "2",      "-q",
+                                           "5.9,3.0,5.1,1.8,?", "-q",     "5.1; 3.5; 1.4; 0.2; ?"};
   std::vector<std::string> Csv = {"calc", Real("iris.csv")};
   std::vector<std::string> Arff = {"calc", Real("iris.arff")};
   Csv.insert(Csv.end(), Common.begin(), Common.end());
@@ -106,7 +107,8 @@ TEST_F(TTableCommandTest, ScaledAnswersComeBackInTheTablesUnits) {
   for (int A = 1; A <= 6; ++A)
     Text += std::to_string(A) + ",1," + std::to_string(A / 2) + (A % 2 ? ".5" : "") + "\n";
   const std::string File = Write("half.csv", Text);
-  const TResult R = Run({"calc", File, "--json", "-q", "5,1,?", "-q", "6; 1; ?"});
+  const TResult R =
+      Run({"calc", File, "--mode", "exact", "--json", "-q", "5,1,?", "-q", "6; 1; ?"});
   ASSERT_EQ(ExitOk, R.Code) << R.Err;
   const json J = json::parse(R.Out);
   EXPECT_EQ("csv", J["format"]);
@@ -118,14 +120,15 @@ TEST_F(TTableCommandTest, HeaderIsNeverLearnedAndNeverSkippedWhenItIsData) {
   // A header beginning with "s" was skipped as the learning text's header rule says and left
   // the columns untyped; as a table it names the columns.
   const std::string Named = Write("named.csv", "size,colour\n1,red\n2,blue\n1,red\n");
-  json J = json::parse(Run({"calc", Named, "--json"}).Out);
+  // The exact learner's learning lines: the table's rows once each.
+  json J = json::parse(Run({"calc", Named, "--mode", "exact", "--json"}).Out);
   EXPECT_EQ("M: <n>'size'; <c>'colour'", J["mask"]);
   EXPECT_EQ(2u, J["lines"].size()) << "two distinct rows, the header not among them";
   EXPECT_EQ(std::vector<std::string>{" red"}, J["answers"]);
 
   // A first row of data beginning with "s" is learned.
   const std::string Data = Write("data.csv", "small,1,no\nlarge,2,yes\nsmall,3,no\n");
-  J = json::parse(Run({"calc", Data, "--json"}).Out);
+  J = json::parse(Run({"calc", Data, "--mode", "exact", "--json"}).Out);
   EXPECT_EQ(3u, J["lines"].size());
 }
 
@@ -188,7 +191,7 @@ TEST_F(TTableCommandTest, BadTablesAndOptionsFailWithTheirPlaceNamed) {
        "quorvine-cli import: " + (Dir / "empty.csv").string() +
            ": the file holds no table (it is empty)\n"},
       {"question out of range",
-       {"calc", Iris, "--time-limit", "1", "-q", "300000000,1,1,1,?"},
+       {"calc", Iris, "--mode", "exact", "--time-limit", "1", "-q", "300000000,1,1,1,?"},
        ExitFailure,
        "quorvine-cli calc: " + Iris +
            ": 3 rows repeat an earlier row value for value; the exact learner learns such a line "
@@ -273,7 +276,7 @@ TEST_F(TTableCommandTest, ExactRulesOverTablesAreInTheTablesUnits) {
   for (const char* Name : {"iris.csv", "cpu.csv", "labor.csv", "weather.numeric.arff"}) {
     SCOPED_TRACE(Name);
     const std::string File = Real(Name);
-    const TResult R = Run({"calc", File, "--json", "--time-limit", "1"});
+    const TResult R = Run({"calc", File, "--mode", "exact", "--json", "--time-limit", "1"});
     ASSERT_EQ(ExitOk, R.Code) << R.Err;
     const std::vector<std::string> Lines = Main::TDiskFiles().LoadFromFile(File).Lines;
     const Import::TTable Table = Import::ImportTable(Lines, Import::DetectFormat(Lines), File, {});
@@ -301,7 +304,7 @@ TEST_F(TTableCommandTest, ExactRulesOverTablesAreInTheTablesUnits) {
       if (Text.find("×10") != std::string::npos) Scaled = true;
     }
     if (Scaled)
-      EXPECT_THAT(Run({"calc", File, "--rules", "--time-limit", "1"}).Out,
+      EXPECT_THAT(Run({"calc", File, "--mode", "exact", "--rules", "--time-limit", "1"}).Out,
                   HasSubstr("Derived values of scaled columns are shown scaled: "));
   }
 }
@@ -310,7 +313,7 @@ TEST_F(TTableCommandTest, DerivedValuesAreInTheTablesUnitsWhereTheUnitIsPlain) {
   const std::string File = Write("d.csv",
                                  "a,b,c\n1.5,0.5,1\n2.5,0.5,2\n3.5,1.5,2\n2.5,1.5,1\n4.5,2.5,2\n"
                                  "1.5,1.5,0\n2.0,2.0,0\n3.0,1.0,2\n");
-  const TResult R = Run({"calc", File, "--rules", "--time-limit", "5"});
+  const TResult R = Run({"calc", File, "--mode", "exact", "--rules", "--time-limit", "5"});
   ASSERT_EQ(ExitOk, R.Code) << R.Err;
   EXPECT_THAT(R.Out, HasSubstr("Rules: 3\nDerived values of scaled columns are shown scaled: a×10 "
                                "is a times 10, b×10 is b times 10.\n"));

@@ -5,13 +5,28 @@
 #include <regex>
 #include <set>
 
+#include "app/Main.h"
 #include "core/Model.h"
+#include "core/System.h"
 #include "tests/cli/CliTestKit.h"
 
 namespace Cli {
 namespace {
 
 class TInstallTest : public Kit::TCliTest {};
+
+// The installed window runs, and F1 in it opens the installed help document.
+void CheckInstalledWindow(const fs::path& Prefix) {
+  const TResult Window =
+      Kit::RunShell(Kit::ShellQuote((Prefix / "bin/quorvine").string()) + " --version");
+  EXPECT_EQ(0, Window.Code);
+  EXPECT_THAT(Window.Out, StartsWith("quorvine " + Main::BuiltVersionText()));
+  EXPECT_THAT(ReadAll(Prefix / "share/applications/quorvine.desktop"),
+              HasSubstr("\nExec=quorvine\n"));
+  Main::TDiskFiles Files;
+  EXPECT_EQ((Prefix / "share/doc/quorvine/Torvanelle.pdf").string(),
+            Main::HelpDocument((Prefix / "bin/quorvine").string(), Files));
+}
 
 TEST_F(TInstallTest, InstallsIntoAPrefixAndTheInstalledProgramRuns) {
   const fs::path Prefix = Dir / "prefix";
@@ -40,14 +55,7 @@ TEST_F(TInstallTest, InstallsIntoAPrefixAndTheInstalledProgramRuns) {
             Version.Out);
   // The man page is the program's help.
   EXPECT_THAT(ReadAll(Prefix / "share/man/man1/quorvine-cli-export.1"), HasSubstr("\\-\\-table"));
-  if (fs::exists(Prefix / "bin/quorvine")) {
-    const TResult Window =
-        Kit::RunShell(Kit::ShellQuote((Prefix / "bin/quorvine").string()) + " --version");
-    EXPECT_EQ(0, Window.Code);
-    EXPECT_THAT(Window.Out, StartsWith("quorvine " + Main::BuiltVersionText()));
-    EXPECT_THAT(ReadAll(Prefix / "share/applications/quorvine.desktop"),
-                HasSubstr("\nExec=quorvine\n"));
-  }
+  if (fs::exists(Prefix / "bin/quorvine")) CheckInstalledWindow(Prefix);
 }
 
 // The completion offers every option a subcommand's --help lists.

@@ -110,6 +110,61 @@ TEST_F(TRobustModeTest, TheExactModeStaysTheDefault) {
   EXPECT_THAT(Default.Out, testing::Not(HasSubstr("Rule:")));
 }
 
+// Without --mode a CSV or ARFF table learns robust in every command that learns; a learning
+// file, the built-in example and a data set learn exact.
+TEST_F(TRobustModeTest, ATableLearnsRobustUnlessExactIsChosen) {
+  std::string Csv = "x,y,k\n", Arff =
+                                   "@relation r\n@attribute x numeric\n@attribute y numeric\n"
+                                   "@attribute k {lo,hi}\n@data\n";
+  for (int I = 0; I < 12; ++I) {
+    const std::string Row =
+        std::to_string(I) + "," + std::to_string(I % 3) + "," + (I > 5 ? "hi" : "lo") + "\n";
+    Csv += Row;
+    Arff += Row;
+  }
+  const std::string Table = Write("t.csv", Csv);
+  const std::string ArffFile = Write("t.arff", Arff);
+  const std::string Learning = Write("play.tdf", PlayFile);
+  const std::string DataSet = Kit::RepoData("weather/weather.data");
+  const std::string Results = (Dir / "results.csv").string();
+  const struct {
+    std::vector<std::string> Args;
+    bool Robust;
+  } Cases[] = {
+      {{"calc", Table}, true},
+      {{"calc", ArffFile}, true},
+      {{"calc", Table, "--mode", "exact"}, false},
+      {{"calc", Learning}, false},
+      {{"calc"}, false},
+      {{"calc", Learning, "--mode", "robust"}, true},
+      {{"evaluate", Table, "--folds", "2"}, true},
+      {{"evaluate", ArffFile, "--folds", "2", "--mode", "exact"}, false},
+      {{"evaluate", Learning, "--folds", "2"}, false},
+      {{"evaluate", DataSet, "--folds", "2"}, false},
+      {{"competition", Table, "--seed", "1", "--output", Results}, true},
+      {{"competition", ArffFile, "--seed", "1", "--output", Results, "--mode", "exact"}, false},
+      {{"competition", DataSet, "--seed", "1", "--output", Results}, false},
+  };
+  for (const auto& Case : Cases) {
+    std::string Label;
+    for (const std::string& A : Case.Args) Label += A + " ";
+    std::vector<std::string> Args = Case.Args;
+    if (Args[0] != "competition") Args.push_back("--json");
+    const TResult R = Run(Args);
+    ASSERT_EQ(ExitOk, R.Code) << Label << R.Err;
+    if (Args[0] == "competition") {
+      EXPECT_EQ(Case.Robust, R.Out.find("Rules learned: ") != std::string::npos &&
+                                 R.Out.find(" (robust)\n") != std::string::npos)
+          << Label << R.Out;
+      continue;
+    }
+    const json J = json::parse(R.Out);
+    // calc names the mode only after robust learning; evaluate always.
+    EXPECT_EQ(Case.Robust ? "robust" : "exact", J.value("mode", std::string("exact"))) << Label;
+    if (Args[0] == "calc") EXPECT_EQ(Case.Robust, J.contains("robust_rules")) << Label;
+  }
+}
+
 TEST_F(TRobustModeTest, CompetitionAnswersEveryHeldBackLineOnce) {
   std::string Data, Solution;
   for (int A = 0; A < 60; ++A) {

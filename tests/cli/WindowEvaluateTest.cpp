@@ -27,12 +27,15 @@ class TWindowEvaluateTest : public Kit::TCliTest {
     Main::TForm1 Form{Port};
   };
 
-  // Opens File in the window, with robust learning switched on first when Robust, and
-  // evaluates it with Settings.
+  // Opens File in the window, with robust learning switched on first when Robust and the
+  // learning settings Limits chosen, and evaluates it with Settings.
   static Main::TEvaluationReport EvaluateInWindow(const std::string& File, bool Robust,
-                                                  const Main::TEvaluateSettings& Settings) {
+                                                  const Main::TEvaluateSettings& Settings,
+                                                  const Main::TLearningLimits& Limits) {
     TWindow W;
     if (Robust) W.Form.acRobustExecute();
+    W.Dialogs.LearningAnswer = Limits;
+    EXPECT_TRUE(Main::RunCommand(W.Messages, [&] { W.Form.acLearningSettingsExecute(); }));
     W.Dialogs.Answers.push_back(File);
     EXPECT_TRUE(Main::RunCommand(W.Messages, [&] { W.Form.acOpenExecute(); }));
     W.Dialogs.EvaluateAnswer = Settings;
@@ -54,6 +57,7 @@ TEST_F(TWindowEvaluateTest, TheWindowsFiguresAreTheCommandLines) {
     std::vector<std::string> Options;
     bool Robust;
     Main::TEvaluateSettings Settings;
+    Main::TLearningLimits Limits = {};
   } Cases[] = {
       {"weather/weather.tdf",
        {"--folds", "5", "--seed", "3"},
@@ -67,6 +71,12 @@ TEST_F(TWindowEvaluateTest, TheWindowsFiguresAreTheCommandLines) {
        {"--folds", "3", "--mode", "robust"},
        true,
        {Main::TEvalOptions::emFolds, 3, 0.3, "", 1}},
+      // The learning settings' limits are the command line's --max-rules and --max-conditions.
+      {"real/iris.csv",
+       {"--folds", "3", "--max-rules", "1", "--max-conditions", "1"},
+       true,
+       {Main::TEvalOptions::emFolds, 3, 0.3, "", 1},
+       {1, 1}},
       {"weather/weather.tdf",
        {"--test", Test},
        false,
@@ -77,14 +87,16 @@ TEST_F(TWindowEvaluateTest, TheWindowsFiguresAreTheCommandLines) {
     Args.insert(Args.end(), Case.Options.begin(), Case.Options.end());
     const json Cli = RunJson(Args);
     const Main::TEvaluationReport Window =
-        EvaluateInWindow(Kit::RepoData(Case.Data), Case.Robust, Case.Settings);
+        EvaluateInWindow(Kit::RepoData(Case.Data), Case.Robust, Case.Settings, Case.Limits);
     const Main::TScore& S = Window.Evaluation.Score;
     SCOPED_TRACE(Case.Data);
     EXPECT_EQ(Cli["method"], Window.Evaluation.Method);
     EXPECT_EQ(Cli["kind"], Window.Kind);
     EXPECT_EQ(Cli["lines"], Window.Lines);
     EXPECT_EQ(Cli["answer_type"], Window.AnswerType);
-    EXPECT_EQ(Cli["runs"].size(), Window.Evaluation.Runs.size());
+    ASSERT_EQ(Cli["runs"].size(), Window.Evaluation.Runs.size());
+    for (size_t I = 0; I < Window.Evaluation.Runs.size(); ++I)
+      EXPECT_EQ(Cli["runs"][I]["rules"], Window.Evaluation.Runs[I].Rules) << "run " << I;
     EXPECT_EQ(Cli["lines_answered"], S.Lines);
     EXPECT_EQ(Cli["correct"], S.Correct);
     EXPECT_EQ(Cli["wrong"], S.Wrong);

@@ -168,22 +168,48 @@ TEST(TRobustConceptTest, TheSameRulesWithAnyNumberOfThreadsAndWithinTheLimits) {
 }
 
 // Weights count a row that often: a row of weight 3 weighs as three equal rows.
-TEST(TRobustConceptTest, AWeightCountsAsRepeatedRows) {
-  const TData Data = Generate(Plain, 300, 0.05, 6);
-  TData Tripled = Data, Weighted = Data;
-  Weighted.Weights.assign(Data.Rows(), 1.0);
+// Data with every other row counted three times: by a weight, or written twice more at the end.
+TData EveryOtherRowThrice(const TData& Data, bool ByWeight) {
+  TData Out = Data;
+  if (ByWeight) Out.Weights.assign(Data.Rows(), 1.0);
   for (int R = 0; R < Data.Rows(); R += 2) {
-    Weighted.Weights[R] = 3.0;
-    for (int P = 0; P < 3; ++P)
-      for (int K = 0; K < 2; ++K) Tripled.Values[P].push_back(Data.Values[P][R]);
-    for (int K = 0; K < 2; ++K) Tripled.Answers.push_back(Data.Answers[R]);
+    if (ByWeight) {
+      Out.Weights[R] = 3.0;
+      continue;
+    }
+    for (size_t P = 0; P < Data.Values.size(); ++P)
+      for (int K = 0; K < 2; ++K) Out.Values[P].push_back(Data.Values[P][R]);
+    for (int K = 0; K < 2; ++K) Out.Answers.push_back(Data.Answers[R]);
   }
-  const TRuleSet W = Learn(Weighted, TOptions()), T = Learn(Tripled, TOptions());
-  ASSERT_EQ(W.Rules.size(), T.Rules.size());
-  for (size_t I = 0; I < W.Rules.size(); ++I) {
+  return Out;
+}
+
+// Learns Data with every other row weighted three times and written three times; the first
+// Same rules (all when 0) must be alike, and both sets must answer the concept.
+void ExpectWeightsCountAsRows(const TData& Data, size_t Same) {
+  const TRuleSet W = Learn(EveryOtherRowThrice(Data, true), TOptions());
+  const TRuleSet T = Learn(EveryOtherRowThrice(Data, false), TOptions());
+  ASSERT_FALSE(W.Rules.empty());
+  if (Same == 0) {
+    ASSERT_EQ(W.Rules.size(), T.Rules.size());
+    Same = W.Rules.size();
+  }
+  ASSERT_GE(T.Rules.size(), Same);
+  for (size_t I = 0; I < Same; ++I) {
     EXPECT_EQ(W.Rules[I].Conditions, T.Rules[I].Conditions);
     EXPECT_EQ(W.Rules[I].Covered, T.Rules[I].Covered);
   }
+  const TData Clean = Generate(Plain, 1000, 0.0, 98);
+  EXPECT_GE(Score(W, Clean), 0.98);
+  EXPECT_GE(Score(T, Clean), 0.98);
+}
+
+TEST(TRobustConceptTest, AWeightCountsAsRepeatedRows) {
+  // Clean rows give the same rules; with wrong answers the held-back rows are drawn from
+  // different row numbers, so the concept's rule is the same and the rules after it, learned on
+  // a few wrong rows, may differ.
+  ExpectWeightsCountAsRows(Generate(Plain, 300, 0.0, 6), 0);
+  ExpectWeightsCountAsRows(Generate(Plain, 300, 0.05, 6), 1);
 }
 
 }  // namespace

@@ -47,17 +47,18 @@ enum TAnswerKind { akNumber, akBoolean, akWord };
 // searches: few distinct values per column, relations the koefs can find, missing values.
 class TCaseGenerator {
  public:
-  // One value in LiteralAny is the literal -10000, the code of "any value".
-  explicit TCaseGenerator(unsigned Seed, int LiteralAny = 60)
-      : FRandom(Seed), FLiteralAny(LiteralAny) {}
+  // One value in LiteralAny is the literal -10000, the code of "any value". Wide: 65 to 300
+  // lines, so that the sets of lines take two to eight 64-bit words.
+  explicit TCaseGenerator(unsigned Seed, int LiteralAny = 60, bool Wide = false)
+      : FRandom(Seed), FLiteralAny(LiteralAny), FWide(Wide) {}
 
   TCase Next() {
     TCase Case;
-    const bool Chess = Pick(8) == 0;
+    const bool Chess = !FWide && Pick(8) == 0;
     // Long tables of few columns: CheckRule's early stops outside the logic mode need five and
     // more lines in a candidate's class.
-    const bool Long = !Chess && Pick(7) == 0;
-    const int Conditions = Chess ? 5 : Long ? 1 + Pick(2) : 1 + Pick(4);
+    const bool Long = !Chess && (FWide || Pick(7) == 0);
+    const int Conditions = Chess ? 5 : FWide ? 2 + Pick(3) : Long ? 1 + Pick(2) : 1 + Pick(4);
     const TAnswerKind Answer = Chess ? akBoolean : static_cast<TAnswerKind>(Pick(3));
     const bool WithMask = Chess || Answer == akBoolean || Pick(2) == 0;
     std::vector<bool> Word(Conditions);
@@ -76,7 +77,7 @@ class TCaseGenerator {
       }
       Case.Mask += Answer == akNumber ? "'a' <n>" : Answer == akBoolean ? "'a' <b>" : "'a' <c>";
     }
-    const int Lines = Long ? 20 + Pick(21) : 2 + Pick(Chess ? 9 : 11);
+    const int Lines = FWide ? 65 + Pick(236) : Long ? 20 + Pick(21) : 2 + Pick(Chess ? 9 : 11);
     const int Spread = 2 + Pick(3);
     const int Relation = Pick(4);
     for (int L = 0; L < Lines; ++L) {
@@ -125,6 +126,7 @@ class TCaseGenerator {
   static constexpr const char* Colours[] = {"red", "green", "blue"};
   std::mt19937 FRandom;
   int FLiteralAny;
+  bool FWide;
 };
 
 // Everything a learning pass leaves that answering and the window read.
@@ -267,6 +269,32 @@ TEST_F(TSearchDifferentialTest, FastSearchGivesTheStraightforwardResults) {
   EXPECT_GE(WithRules, Compared * 8 / 10);
   EXPECT_GE(Greedy, Compared / 5);
   EXPECT_GE(DeepestSearch, 1000);
+}
+
+// The same on tables of more than 64 lines, where the sets of lines take several words (and
+// the repeated lines of few distinct values test the memo and the pruning on long lists).
+TEST_F(TSearchDifferentialTest, FastSearchOnWideTablesGivesTheStraightforwardResults) {
+  TCaseGenerator Generator(20261229, 60, /*Wide=*/true);
+  int Compared = 0;
+  int WithRules = 0;
+  for (int I = 0; I < 40; ++I) {
+    const TCase Case = Generator.Next();
+    TReferenceQuor Reference;
+    const std::optional<TOutcome> Outcome = ReferenceOutcome(Reference, Case);
+    if (!Outcome) continue;
+    ++Compared;
+    if (!Outcome->Rules.empty()) ++WithRules;
+    SCOPED_TRACE("case " + std::to_string(I) + ":\n" + Case.Describe());
+    ASSERT_EQ(SearchOnly(Case, 1, [](TReferenceQuor& Q) { Q.ReferenceSearchRules(); }),
+              SearchOnly(Case, 1, [](TReferenceQuor& Q) { Q.EngineSearchRules(); }));
+    TQuor Fast;
+    const TOutcome Actual = LearnAndAnswer(Fast, Case, [](TQuor& Q) { Q.Learn(); });
+    ASSERT_EQ(Outcome->Error, Actual.Error);
+    ASSERT_EQ(Outcome->Rules, Actual.Rules);
+    ASSERT_EQ(Outcome->Answers, Actual.Answers);
+  }
+  EXPECT_GE(Compared, 25);
+  EXPECT_GE(WithRules, Compared / 2);
 }
 
 // A second learning pass without Clear starts with the first pass's rules in the list, so the

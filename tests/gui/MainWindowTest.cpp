@@ -64,6 +64,8 @@ class TMainWindowTest : public QObject {
   void SaveOfAnUnchangedLfFileKeepsItsBytes();
   void ChessboardToggles();
   void RobustLearningSwitchesAndNamesTheRule();
+  void OpeningATableShowsRobustLearningOn();
+  void LearningSettingsAskTheLimitsOfRobustLearning();
   void QuestionAndMaskStretchWithTheWindow();
   void BoardPixelReachesItsSquare_data();
   void BoardPixelReachesItsSquare();
@@ -77,6 +79,7 @@ class TMainWindowTest : public QObject {
   void SaveModelThenOpenModelAnswersWithoutTheText();
   void TheDataViewListsTheLinesSortably();
   void TheRulesPictureFollowsTheChosenRule();
+  void TheRulesPictureShowsADerivedValueTheRuleTests();
 
  private:
   template <typename T>
@@ -390,6 +393,54 @@ void TMainWindowTest::ChessboardToggles() {
   QVERIFY(!Panel->isVisible());
   QVERIFY(!Action("acChessBoard")->isChecked());
   QVERIFY(!Button->isChecked());
+}
+
+// A table opened turns the button on where the user sees it; a learning file turns it off.
+void TMainWindowTest::OpeningATableShowsRobustLearningOn() {
+  auto* Button = Child<QToolButton>("acRobustRibbonItem");
+  const QString Table = FFolder->filePath(QStringLiteral("t.csv"));
+  const QString Text = FFolder->filePath(QStringLiteral("t.tdf"));
+  for (const auto& [Name, Bytes] : {std::pair{Table, QByteArray("x,k\n1,a\n2,a\n3,b\n4,b\n")},
+                                    std::pair{Text, QByteArray("1; a\n2; a\n3; b\n")}}) {
+    QFile Out(Name);
+    QVERIFY(Out.open(QIODevice::WriteOnly));
+    Out.write(Bytes);
+  }
+  FDialogs->Names.push_back(Table.toStdString());
+  Action("acOpen")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(Action("acRobust")->isChecked());
+  QVERIFY(Button->isChecked());
+  QVERIFY(Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("rule ")) ||
+          Child<QLabel>("lbAnswer")->toolTip().startsWith(QStringLiteral("no rule matched")));
+  FDialogs->Names.push_back(Text.toStdString());
+  Action("acOpen")->trigger();
+  QVERIFY(FMessages->Errors.empty());
+  QVERIFY(!Action("acRobust")->isChecked());
+  QVERIFY(!Button->isChecked());
+}
+
+void TMainWindowTest::LearningSettingsAskTheLimitsOfRobustLearning() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
+  auto* Button = Child<QToolButton>("acLearningSettingsRibbonItem");
+  QCOMPARE(Button->parentWidget()->objectName(), QStringLiteral("RibbonGroup7"));
+  bool Asked = false;
+  QTimer::singleShot(0, FWindow.get(), [&] {
+    auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!Dialog || Dialog->objectName() != QStringLiteral("dlgLearningSettings")) return;
+    Asked = true;
+    auto* Rules = Dialog->findChild<QSpinBox*>(QStringLiteral("seMaxRules"));
+    QCOMPARE(Rules->value(), 0);
+    QCOMPARE(Rules->text(), QStringLiteral("no limit"));
+    Rules->setValue(3);
+    Dialog->findChild<QSpinBox*>(QStringLiteral("seMaxConditions"))->setValue(2);
+    QTest::mouseClick(Dialog->findChild<QPushButton*>(QStringLiteral("btLearningSettingsOk")),
+                      Qt::LeftButton);
+  });
+  QTest::mouseClick(Button, Qt::LeftButton);
+  QVERIFY(Asked);
+  QVERIFY(FMessages->Errors.empty());
+  QCOMPARE(FWindow->Form().LearningSettingsDialog1, (Main::TLearningLimits{3, 2}));
 }
 
 void TMainWindowTest::QuestionAndMaskStretchWithTheWindow() {
@@ -819,6 +870,43 @@ void TMainWindowTest::TheRulesPictureFollowsTheChosenRule() {
   // Closing the window switches the picture off.
   Window->close();
   QVERIFY(!Action("acRulesPicture")->isChecked());
+}
+
+// No column alone parts these answers; the rule tests x - y, which an axis box offers, and the
+// rule's threshold is drawn across that axis.
+void TMainWindowTest::TheRulesPictureShowsADerivedValueTheRuleTests() {
+  Child<QTabWidget>("Ribbon1Tabs")->setCurrentIndex(1);
+  Child<QPlainTextEdit>("mmQuorvine")
+      ->setPlainText(QStringLiteral("2; 1; low\n4; 3; low\n8; 6; low\n16; 14; low\n32; 30; low\n"
+                                    "64; 60; low\n2; 4; high\n4; 6; high\n8; 10; high\n"
+                                    "16; 18; high\n32; 34; high\n64; 66; high\n"));
+  TypeInto("edMask", QStringLiteral("M: <n>'x'; <n>'y'; <c>'kind'"));
+  TypeInto("edQuestion", QStringLiteral("20; 20; ?"));
+  if (!Action("acRobust")->isChecked())
+    QTest::mouseClick(Child<QToolButton>("acRobustRibbonItem"), Qt::LeftButton);
+  QTest::keyClick(Child<QLineEdit>("edQuestion"), Qt::Key_Return);
+  QTest::mouseClick(Child<QToolButton>("acRulesPictureRibbonItem"), Qt::LeftButton);
+  auto* X = Child<QComboBox>("cbPictureX");
+  const int Derived = X->findText(QStringLiteral("x - y"));
+  QVERIFY2(Derived >= 2, qPrintable(QStringLiteral("axes: %1").arg(X->count())));
+  X->setCurrentIndex(Derived);
+  QCOMPARE(FWindow->Form().imRulesPicture.XColumn, Derived);
+  QTest::mouseClick(Child<QCheckBox>("cbRules"), Qt::LeftButton);
+  auto* List = Child<QTreeWidget>("lvRules");
+  List->setCurrentItem(List->topLevelItem(0));
+  const Main::TRulesPicture& Picture = FWindow->Form().imRulesPicture;
+  QCOMPARE(Picture.Lines.size(), size_t(1));
+  QVERIFY(Picture.Lines[0].Vertical);
+  // The points lie at x - y: the first line's is 1, and the rule marks the six with x < y.
+  QCOMPARE(Picture.Points.size(), size_t(12));
+  QCOMPARE(Picture.Points[0].X, 1.0);
+  int Marked = 0;
+  for (const Main::TPlotPoint& P : Picture.Points) {
+    QCOMPARE(P.Marked, P.X < 0);
+    Marked += P.Marked;
+  }
+  QCOMPARE(Marked, 6);
+  Child<QWidget>("dlgRulesPicture")->close();
 }
 
 }  // namespace Gui
