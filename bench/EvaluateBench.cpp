@@ -30,6 +30,7 @@ double CpuSeconds() {
 std::vector<std::string> WordLines(int Rows) {
   std::mt19937 Random(2);
   std::vector<int> Sizes;
+  Sizes.reserve(9);
   for (int C = 0; C < 9; ++C) Sizes.push_back(3 + static_cast<int>(Random() % 10));
   std::vector<std::string> Lines;
   for (int R = 0; R < Rows; ++R) {

@@ -86,33 +86,48 @@ TEST_F(TLearnLimitsTest, TheTimeLimitReachesThePreparationAndTheGreedySearch) {
   EXPECT_EQ("I don't know", Quor.Calculate("59; 2; 321; 10100; 157; ?"));
 }
 
-// With a word answer the preparation maps the numerical columns onto classes first (a sort of
-// every line's value per column, seconds on a million lines): a time limit that has passed
-// stops it before the first column, and the pass ends as a stopped search without rules. The
-// lines keep their values, so a second pass without a limit learns as a first one does.
-TEST_F(TLearnLimitsTest, TheTimeLimitStopsTheNormalisationOfAWordAnswer) {
+// Forty lines of two numerical columns and a word answer.
+std::vector<std::string> WordAnswerLines() {
   std::vector<std::string> Lines;
+  Lines.reserve(40);
   for (int I = 0; I < 40; ++I)
     Lines.push_back(std::to_string(I) + "; " + std::to_string(I * 7 % 40) + "; " +
                     (I < 20 ? "low" : "high"));
-  Read(Lines);
+  return Lines;
+}
+
+// With a word answer the preparation maps the numerical columns onto classes first (a sort of
+// every line's value per column, seconds on a million lines): a time limit that has passed
+// stops it before the first column, and the pass ends as a stopped search without rules.
+TEST_F(TLearnLimitsTest, TheTimeLimitStopsTheNormalisationOfAWordAnswer) {
+  Read(WordAnswerLines());
   ASSERT_EQ(ftCategorical, Quor.GetType());
   Quor.SetSearchTimeLimit(1e-9);
   Quor.Learn();
   EXPECT_TRUE(Quor.SearchStopped());
   EXPECT_EQ(0, Quor.SearchProgress().StartsTotal) << "stopped before the search began";
   EXPECT_FALSE(Quor.Learned());
-  for (int P = 0; P < 2; ++P)
-    EXPECT_TRUE(Quor.Factors().Get(P)->ValuesVertexes().empty()) << "column " << P << " mapped";
+  EXPECT_TRUE(Quor.Factors().Get(0)->ValuesVertexes().empty());
+  EXPECT_TRUE(Quor.Factors().Get(1)->ValuesVertexes().empty());
   EXPECT_EQ(0, Quor.Clusters().Count());
   EXPECT_THAT(Held(39), testing::ElementsAre(39, 33, 1));
   EXPECT_EQ("I don't know", Quor.Calculate("3; 21; ?"));
+}
 
+// The stopped pass left the lines as read: a second pass without a limit learns as a first.
+TEST_F(TLearnLimitsTest, APassStoppedInTheNormalisationLeavesTheLinesToLearnAgain) {
+  Read(WordAnswerLines());
+  Quor.SetSearchTimeLimit(1e-9);
+  Quor.Learn();
   Quor.SetSearchTimeLimit(0);
   Quor.Learn();
+  TQuorProbe Fresh;
+  Fresh.SetValuesFromStringList(WordAnswerLines());
+  Fresh.Learn();
   EXPECT_FALSE(Quor.SearchStopped());
-  EXPECT_TRUE(Quor.Learned());
-  EXPECT_EQ(6u, Quor.Factors().Get(0)->ValuesVertexes().size());
+  ASSERT_TRUE(Fresh.Learned());
+  EXPECT_EQ(Fresh.Rules().ToString(), Quor.Rules().ToString());
+  EXPECT_EQ(Fresh.Factors().Get(0)->ValuesVertexes(), Quor.Factors().Get(0)->ValuesVertexes());
   EXPECT_EQ(2, Quor.Clusters().Count());
 }
 
