@@ -131,6 +131,23 @@ TEST_F(TLearnLimitsTest, APassStoppedInTheNormalisationLeavesTheLinesToLearnAgai
   EXPECT_EQ(2, Quor.Clusters().Count());
 }
 
+// The rules of the diabetes lines learned with a candidate limit of 40, which stops the search.
+std::vector<std::vector<std::int32_t>> LearnWithCandidateLimit(TQuorProbe& Quor) {
+  Quor.Clear();
+  Quor.SetValuesFromStringList(Diabetes);
+  Quor.SetSearchThreads(1);
+  Quor.SetSearchCandidateLimit(40);
+  Quor.Learn();
+  EXPECT_TRUE(Quor.SearchStopped());
+  EXPECT_GE(Quor.SearchProgress().Candidates, 40);
+  EXPECT_LT(Quor.SearchProgress().Candidates, 80) << "not a few hundred beyond the limit";
+  EXPECT_LT(Quor.SearchProgress().StartsDone, Quor.SearchProgress().StartsTotal);
+  std::vector<std::vector<std::int32_t>> Rules;
+  Rules.reserve(Quor.Rules().Count());
+  for (int I = 0; I < Quor.Rules().Count(); ++I) Rules.push_back(Quor.Rules().Get(I)->Elements());
+  return Rules;
+}
+
 // The candidate limit stops the depth-first search at the same place on every machine, the
 // sweep of the stopped search included: the same rules each time. The search looks at the
 // limit as often as the limit needs, so a small one holds.
@@ -142,18 +159,8 @@ TEST_F(TLearnLimitsTest, TheCandidateLimitStopsTheSearchWhereItSays) {
   const std::int64_t Full = Quor.SearchProgress().Candidates;
   ASSERT_GT(Full, 200);
 
-  std::vector<std::vector<std::int32_t>> Learned[2];
-  for (std::vector<std::vector<std::int32_t>>& Rules : Learned) {
-    Read(Diabetes);
-    Quor.SetSearchThreads(1);
-    Quor.SetSearchCandidateLimit(40);
-    Quor.Learn();
-    EXPECT_TRUE(Quor.SearchStopped());
-    EXPECT_GE(Quor.SearchProgress().Candidates, 40);
-    EXPECT_LT(Quor.SearchProgress().Candidates, 80) << "not a few hundred beyond the limit";
-    EXPECT_LT(Quor.SearchProgress().StartsDone, Quor.SearchProgress().StartsTotal);
-    for (int I = 0; I < Quor.Rules().Count(); ++I) Rules.push_back(Quor.Rules().Get(I)->Elements());
-  }
+  const std::vector<std::vector<std::int32_t>> Learned[2] = {LearnWithCandidateLimit(Quor),
+                                                             LearnWithCandidateLimit(Quor)};
   EXPECT_FALSE(Learned[0].empty());
   EXPECT_EQ(Learned[0], Learned[1]);
 }
