@@ -36,12 +36,6 @@ bool Contains(const std::string& Text, std::string_view Part) {
   return Text.find(Part) != std::string::npos;
 }
 
-std::string FixedText(double Value, int Digits) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, "%.*f", Digits, Value);
-  return Text;
-}
-
 }  // namespace
 
 std::string QuestionFromLine(const std::string& Line) {
@@ -191,7 +185,7 @@ void TForm1::FillDataView() {
 void TForm1::FillPicture() {
   if (!imRulesPicture.Visible) return;
   // A table learned robustly was read as its own values, not as learning lines.
-  if (FTableFormat && FTable && FQuor->Robust().Learned) {
+  if (FTableFormat && FTable && FQuor->RobustOnOwnData()) {
     const Robust::TData Data = TableData(*FTable);
     FillRulesPicture(*FQuor, imRulesPicture, &Data);
     return;
@@ -331,6 +325,11 @@ void TForm1::WriteTableFile() {
 }
 
 bool TForm1::InTableUnits() const { return FTable && edMask.Text == FTable->Mask; }
+
+const Import::TTable* TForm1::QuestionTable() const {
+  // Rules learned from the table's own values read its rows whatever the mask says.
+  return FTable && (InTableUnits() || FQuor->RobustOnOwnData()) ? FTable.get() : nullptr;
+}
 
 void TForm1::acSaveExecute() {
   bool Chosen = false;
@@ -472,48 +471,18 @@ void TForm1::FillRules() {
     TForm1& Form;
     ~TPicture() { Form.FillPicture(); }
   } Picture{*this};
-  // Robust rules have no rank; the answer when none matches comes last as "otherwise".
-  const Robust::TRuleSet& Robust = FQuor->Robust();
-  lvRules.Robust = Robust.Learned;
-  if (Robust.Learned) {
-    const bool Numbers = Robust.NumericAnswer;
-    const int Count = static_cast<int>(Robust.Rules.size());
-    const int Listed = std::min(Count, MaxRows);
-    for (int I = 0; I < Listed; ++I) {
-      const Robust::TRule& Rule = Robust.Rules[I];
-      TRuleRow Row;
-      Row.Number = I + 1;
-      Row.Full = Robust::NumberText(Rule.Covered);
-      Row.Correct = Robust::NumberText(Rule.Correct);
-      Row.Confidence = Numbers ? FixedText(Rule.Confidence, 2)
-                               : std::to_string(std::lround(100.0 * Rule.Confidence)) + " %";
-      Row.Text = FQuor->RobustRuleText(Rule);
-      lvRules.Rows.push_back(std::move(Row));
-    }
-    {
-      TRuleRow Row;
-      Row.Number = Listed + 1;
-      Row.Text = "otherwise " + FQuor->RobustAnswerText(Robust.Fallback);
-      lvRules.Rows.push_back(std::move(Row));
-    }
-    lvRules.More = Count - Listed;
-    return;
+  const TLearnModeInfo& Learned = LearnedMode(*FQuor);
+  lvRules.Robust = Learned.ListsFallback;
+  for (TLearnedRuleRow& Row : Learned.RuleRows(*FQuor, MaxRows, lvRules.More)) {
+    TRuleRow Shown;
+    Shown.Number = Row.Number;
+    Shown.Rank = std::move(Row.Rank);
+    Shown.Full = std::move(Row.Full);
+    Shown.Correct = std::move(Row.Correct);
+    Shown.Text = std::move(Row.Text);
+    Shown.Confidence = std::move(Row.Confidence);
+    lvRules.Rows.push_back(std::move(Shown));
   }
-  const auto& Rules = FQuor->Rules().Items();
-  const int Shown = std::min(static_cast<int>(Rules.size()), MaxRows);
-  for (int I = 0; I < Shown; ++I) {
-    const Factors::TRule& Rule = *Rules[I];
-    TRuleRow Row;
-    Row.Number = I + 1;
-    if (!Rule.IsDefault()) {
-      Row.Rank = std::to_string(Rule.Rank());
-      Row.Full = std::to_string(Rule.NumOfCasesFull());
-      Row.Correct = std::to_string(Rule.NumOfCasesCorrect());
-    }
-    Row.Text = Factors::RuleText(*FQuor, Rule);
-    lvRules.Rows.push_back(std::move(Row));
-  }
-  lvRules.More = static_cast<int>(Rules.size()) - Shown;
 }
 
 std::string TForm1::Answer(const std::string& Question) {
@@ -525,10 +494,8 @@ std::string TForm1::Answer(const std::string& Question) {
   FLastExplanation = {};
   lbAnswer.Hint.clear();
   for (TRuleRow& Row : lvRules.Rows) Row.Answered = false;
-  // Rules learned from a table's own values read the question as a row of the table.
-  FLastExplanation = FTable && FQuor->RobustOnOwnData()
-                         ? FQuor->ExplainRow(QuestionRow(*FTable, FQuor->Robust().Schema, Question))
-                         : FQuor->Explain(Question);
+  // An opened table's questions and answers are in its units.
+  FLastExplanation = ExplainQuestion(*FQuor, QuestionTable(), Question);
   for (const Factors::TExplanation::TMatch& M : FLastExplanation.Matched)
     if (M.Counted && M.Rule < static_cast<int>(lvRules.Rows.size()))
       lvRules.Rows[M.Rule].Answered = true;
@@ -536,7 +503,7 @@ std::string TForm1::Answer(const std::string& Question) {
   // rule's, or the last row ("otherwise") for the fallback answer.
   if (!FLastExplanation.Reason.empty()) {
     const int Rows = static_cast<int>(lvRules.Rows.size());
-    const int RuleRows = Rows - (FQuor->Robust().Learned ? 1 : 0);
+    const int RuleRows = Rows - (LearnedMode(*FQuor).ListsFallback ? 1 : 0);
     const int Rule = FLastExplanation.RobustRule;
     const int Row = Rule >= 0 ? (Rule < RuleRows ? Rule : -1) : (RuleRows < Rows ? RuleRows : -1);
     if (Row >= 0) lvRules.Rows[Row].Answered = true;
@@ -613,12 +580,8 @@ void TForm1::acCalculateExecute() {
         break;  // a koef answer column leaves the previous text
     }
   }
-  // Answering runs after the cursor is back: the wait cursor covers learning only. An imported
-  // table is asked and answered in its own units; rules learned from its own values read them.
-  if (InTableUnits() && !FQuor->RobustOnOwnData())
-    lbAnswer.Caption = FTable->AnswerToUser(Answer(FTable->QuestionToLearning(edQuestion.Text)));
-  else
-    lbAnswer.Caption = Answer(edQuestion.Text);
+  // Answering runs after the cursor is back: the wait cursor covers learning only.
+  lbAnswer.Caption = Answer(edQuestion.Text);
 }
 
 void TForm1::acRobustExecute() {
@@ -693,9 +656,7 @@ void TForm1::acOpenCompetitionExecute() {
   }
   // Besides the results file, what the run came to, once the wait cursor is gone.
   FPort.Dialogs.ShowCompetitionSummary(
-      MakeCompetitionReport(OpenDialog1.FileName, Summary,
-                            FQuor->Robust().Learned ? static_cast<int>(FQuor->Robust().Rules.size())
-                                                    : FQuor->Rules().Count()));
+      MakeCompetitionReport(OpenDialog1.FileName, Summary, LearnedMode(*FQuor).RuleCount(*FQuor)));
 }
 
 TEvalTable TForm1::WindowEvalTable() const {

@@ -276,6 +276,8 @@ class TForm1 {
   void ReadShownTable();
   // Writes the shown table text to FFile as it is.
   void WriteTableFile();
+  // The table whose units the question and the answer are in, none for a learning text.
+  const Import::TTable* QuestionTable() const;
   // True while the question and answers are in the imported table's units: a table was opened
   // and its mask is still the mask in use.
   bool InTableUnits() const;

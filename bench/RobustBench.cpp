@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -792,6 +794,26 @@ void Scaling(bool Quick) {
     }
 }
 
+// One learning run of MixedData(Rows, Columns) with Threads (0: automatic): the time, the work
+// and what the condition searches visited.
+int LearnOnce(int Rows, int Columns, int Threads) {
+  const Robust::TData D = MixedData(Rows, Columns, 1);
+  Robust::TScanFigures Figures;
+  Robust::TOptions O;
+  O.Threads = Threads;
+  O.Figures = &Figures;
+  const auto Start = TClock::now();
+  const std::clock_t Cpu = std::clock();
+  const Robust::TRuleSet Set = Robust::Learn(D, O);
+  const double Seconds = std::chrono::duration<double>(TClock::now() - Start).count();
+  const double CpuSeconds = static_cast<double>(std::clock() - Cpu) / CLOCKS_PER_SEC;
+  std::cout << Rows << " x " << Columns << ", threads " << Threads << ": " << Fixed(Seconds, 3)
+            << " s, " << Fixed(CpuSeconds, 3) << " CPU-s, work " << Set.Work << ", rules "
+            << Set.Rules.size() << ", visited " << Figures.Visited << ", covered "
+            << Figures.Covered << ", full columns " << Figures.FullColumns << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -812,6 +834,8 @@ int main(int Argc, char** Argv) {
       CvOnly = true;
     else if (A == "--learner-only")
       LearnerOnly = true;
+    else if (A == "--learn" && I + 3 < Argc)
+      return LearnOnce(std::atoi(Argv[I + 1]), std::atoi(Argv[I + 2]), std::atoi(Argv[I + 3]));
     else {
       std::cerr << "quorvine_robust_bench: unknown option " << A << "\n";
       return 2;

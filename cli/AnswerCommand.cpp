@@ -152,7 +152,7 @@ class TAnswerCommand : public ICommand {
       const Main::TModelSettings Model = ReadModelFile();
       // The same fields in the same order as calc's.
       AddLearnedJson(FQuor, Result);
-      if (FQuor.Robust().Learned) AddRobustJson(FQuor, Result);
+      Main::LearnedMode(FQuor).AddJson(FQuor, Result);
       const Import::TTable* Table = Model.Table ? &*Model.Table : nullptr;
       ReportLearned(Out, FQuor, FAnswer, Table, Model.TableRows, Model.MergedLines, Result);
       return AnswerQuestions(FQuor, FAnswer.Questions, FAnswer, Out, Err, "answer", Result, Table);

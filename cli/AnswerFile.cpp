@@ -6,7 +6,7 @@
 
 #include "cli/ScoreReport.h"
 #include "cli/StandardFiles.h"
-#include "core/TableRobust.h"
+#include "core/Learning.h"
 #include "engine/Factors.h"
 #include "engine/RuleText.h"
 #include "engine/Settings.h"
@@ -148,27 +148,22 @@ TAnswerRows ReadAnswerRows(const std::string& File, const Factors::TQuor& Quor,
 
 namespace {
 
-std::string Fixed2(double Value) {
-  char Buffer[32];
-  std::snprintf(Buffer, sizeof Buffer, "%.2f", Value);
-  return Buffer;
-}
-
 // The answers the text gives, each as the user reads it.
 std::vector<std::string> GivenAnswers(const Factors::TQuor& Quor, const Factors::TExplanation& E,
                                       const Import::TTable* Table) {
   std::vector<std::string> Given;
   if (E.WidthMismatch || E.Text == Factors::cUnknownAnswerText) return Given;
-  std::vector<std::string> Engine = E.Answers;
-  if (Quor.Robust().Learned) {
+  // One answer is its text, in the table's units already.
+  if (Main::LearnedMode(Quor).OneAnswer) {
     std::string Text = E.Text;
     for (const char* Report : {Factors::cErrorColumnsText, Factors::cWarningColumnsText})
       Text = Text.substr(0, Text.find(Report));
-    Engine = {Factors::TrimText(Text)};
+    Given.push_back(Factors::TrimText(Text));
+    return Given;
   }
   // Rules learned from a table's own values answer in its units already.
   const bool InUnits = Table == nullptr || Quor.RobustOnOwnData();
-  for (const std::string& A : Engine)
+  for (const std::string& A : E.Answers)
     Given.push_back(InUnits ? A : Factors::TrimText(Table->AnswerToUser(" " + A)));
   return Given;
 }
@@ -184,10 +179,7 @@ TRowAnswer AnswerRow(Factors::TQuor& Quor, const TAnswerRow& Row, const Import::
   } Restore{Quor, Learned};
   Factors::TExplanation E;
   try {
-    if (Table && Quor.RobustOnOwnData())
-      E = Quor.ExplainRow(Main::QuestionRow(*Table, Quor.Robust().Schema, Row.Question));
-    else
-      E = Quor.Explain(Table ? Table->QuestionToLearning(Row.Question) : Row.Question);
+    E = Main::ExplainQuestion(Quor, Table, Row.Question);
   } catch (const std::exception& X) {
     throw std::runtime_error("line " + std::to_string(Row.Line) + ": " + X.what());
   }
@@ -198,25 +190,10 @@ TRowAnswer AnswerRow(Factors::TQuor& Quor, const TAnswerRow& Row, const Import::
   Answer.Prediction.Refused = E.WidthMismatch;
   Answer.Prediction.ExactWords = Table != nullptr;
   Answer.Answer = Main::GivenText(Answer.Prediction);
-  if (Quor.Robust().Learned) {
-    Answer.Rule = E.Reason;
-    const auto& Rules = Quor.Robust().Rules;
-    if (E.RobustRule >= 0 && E.RobustRule < static_cast<int>(Rules.size())) {
-      const Robust::TRule& R = Rules[E.RobustRule];
-      Answer.Confidence = Quor.Robust().NumericAnswer
-                              ? (R.Covered > 0 ? Fixed2(R.Correct / R.Covered) : "")
-                              : Fixed2(R.Confidence);
-    }
-    return Answer;
-  }
-  if (E.Matched.empty()) return Answer;
-  const int First = E.Matched.front().Rule;
-  const Factors::TRule& Rule = *Quor.Rules().Get(First);
-  Answer.Rule = "rule " + std::to_string(First + 1) + " of " +
-                std::to_string(Quor.Rules().Count()) + ": " + Factors::RuleText(Quor, Rule);
-  if (Answer.Prediction.Given.size() == 1 && Rule.NumOfCasesFull() > 0)
-    Answer.Confidence =
-        Fixed2(static_cast<double>(Rule.NumOfCasesCorrect()) / Rule.NumOfCasesFull());
+  const Main::TAnsweringRule Answering =
+      Main::LearnedMode(Quor).AnsweringRule(Quor, E, Answer.Prediction.Given.size());
+  Answer.Rule = Answering.Rule;
+  Answer.Confidence = Answering.Confidence;
   return Answer;
 }
 

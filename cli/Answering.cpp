@@ -6,7 +6,6 @@
 #include "cli/Cli.h"
 #include "cli/TableOptions.h"
 #include "core/Learning.h"
-#include "core/TableRobust.h"
 #include "engine/Factors.h"
 #include "import/Import.h"
 
@@ -50,10 +49,7 @@ void ReportLearned(std::ostream& Out, const Factors::TQuor& Quor, const TAnswerO
   if (Table) Out << TableSummary(*Table, Rows) << "\n";
   Out << "Type: " << TypeText(Quor.GetType()) << "\n";
   if (!Options.ShowRules) return;
-  if (Quor.Robust().Learned)
-    PrintRobustRules(Out, Quor, Rows);
-  else
-    PrintRules(Out, Quor);
+  Main::LearnedMode(Quor).PrintRules(Out, Quor, Rows);
 }
 
 bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Questions,
@@ -78,12 +74,7 @@ bool AnswerQuestions(Factors::TQuor& Quor, const std::vector<std::string>& Quest
     Factors::TExplanation Explanation;
     try {
       // A table's questions and answers are in the table's units.
-      if (Table && Quor.RobustOnOwnData()) {
-        Explanation = Quor.ExplainRow(Main::QuestionRow(*Table, Quor.Robust().Schema, Question));
-      } else {
-        Explanation = Quor.Explain(Table ? Table->QuestionToLearning(Question) : Question);
-        if (Table) Explanation.Text = Table->AnswerToUser(Explanation.Text);
-      }
+      Explanation = Main::ExplainQuestion(Quor, Table, Question);
     } catch (const Factors::EListError& E) {
       throw EInputError(Input, E, WhyListError ? WhyListError(Question) : "");
     } catch (const std::exception& E) {

@@ -236,7 +236,7 @@ class TCalcCommand : public ICommand {
 
     // Thousands of rules make a JSON copy of hundreds of megabytes: only when it is printed.
     if (FAnswer.AsJson) AddLearnedJson(FQuor, Result);
-    if (FAnswer.AsJson && FQuor.Robust().Learned) AddRobustJson(FQuor, Result);
+    if (FAnswer.AsJson) Main::LearnedMode(FQuor).AddJson(FQuor, Result);
     ReportStoppedSearch(FQuor, "calc", Err, Result);
     if (FQuor.MergedLines() > 0)
       Err << "quorvine-cli calc: " << Factors::MergedLinesText(FQuor.MergedLines()) << "\n";

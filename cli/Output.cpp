@@ -131,28 +131,8 @@ void LearnKernelStoppably(Kernel::TqvQuorvine& Engine, double TimeLimit, std::os
 
 void ReportStoppedSearch(const Factors::TQuor& Quor, const std::string& Command, std::ostream& Err,
                          Json& Result) {
-  const Factors::TSearchProgress& Search = Quor.SearchProgress();
-  if (Quor.Robust().Learned) {
-    // The budget ends robust learning the same way on every machine; a stop does not.
-    if (Quor.SearchStopped()) {
-      Result["partial"] = true;
-      Err << "quorvine-cli " << Command << ": learning stopped after " << Seconds(Search.Seconds)
-          << " s with " << Quor.Robust().Rules.size() << " rules\n";
-    } else if (Quor.Robust().BudgetSpent) {
-      Err << "quorvine-cli " << Command << ": the work budget (" << Quor.Robust().Budget
-          << " units) was spent; learning finished with the rules found so far\n";
-    }
-    return;
-  }
-  if (!Quor.SearchStopped()) return;
-  Result["partial"] = true;
-  Result["search"] =
-      Json{{"seconds", Search.Seconds},          {"starts_explored", Search.StartsDone},
-           {"starts_total", Search.StartsTotal}, {"candidates", Search.Candidates},
-           {"rules_found", Search.RulesFound},   {"memory_full", Search.OutOfRoom}};
-  Err << "quorvine-cli " << Command << ": search stopped after " << Seconds(Search.Seconds)
-      << " s: " << Search.StartsDone << " of " << Search.StartsTotal << " start values explored"
-      << (Search.OutOfRoom ? " (the rules found filled the memory allowed for them)" : "") << "\n";
+  const std::string Note = Main::LearnedMode(Quor).StopNote(Quor, Result);
+  if (!Note.empty()) Err << "quorvine-cli " << Command << ": " << Note << "\n";
 }
 
 const char* TypeText(Factors::TFactorType Type) {
@@ -272,20 +252,8 @@ void PrintExplanation(std::ostream& Out, const Factors::TQuor& Quor,
 }
 
 void PrintRules(std::ostream& Out, const Factors::TQuor& Quor) {
-  Out << "Learning lines: " << Quor.InitialData().Count() << "\n";
-  Out << "Koefs: " << Quor.Factors().KoefsNumber() << "\n";
-  Out << "Rules: " << Quor.Rules().Count() << "\n";
-  if (const std::string Note = Factors::ScaledFormNote(Quor); !Note.empty()) Out << Note << "\n";
-  int Number = 0;
-  for (const Factors::TRule* Rule : Quor.Rules().Items()) {
-    // The default rule comes last whatever its rank; it matches no line by conditions.
-    Out << "  " << ++Number << ". ";
-    if (!Rule->IsDefault())
-      Out << "rank " << Rule->Rank() << ", full " << Rule->NumOfCasesFull() << ", correct "
-          << Rule->NumOfCasesCorrect() << ": ";
-    Out << DescribeRule(Quor, *Rule) << "\n";
-  }
-  Out << "Important vector: " << Quor.GetImportantVector() << "\n";
+  Main::LearnedMode(Quor).PrintRules(Out, Quor,
+                                     static_cast<std::size_t>(Quor.InitialData().Count()));
 }
 
 void TLearnModeOptions::Add(CLI::App& Sub) {
@@ -363,57 +331,6 @@ void TLearningOptions::Apply(Factors::TQuor& Quor) const {
   Current.Probability = Settings.Probability;
   Mode.Into(Current);
   Current.Apply(Quor);
-}
-
-// A weighted count: a whole number as an integer.
-Json CountJson(double Count) {
-  if (Count == std::floor(Count) && std::fabs(Count) < 9e15)
-    return Json(static_cast<std::int64_t>(Count));
-  return Json(Count);
-}
-
-void AddRobustJson(const Factors::TQuor& Quor, Json& Result) {
-  const Robust::TRuleSet& Robust = Quor.Robust();
-  Result["mode"] = "robust";
-  Result["budget"] = Robust.Budget;
-  Result["work"] = Robust.Work;
-  Result["budget_spent"] = Robust.BudgetSpent;
-  Result["fallback"] =
-      Robust.Learned ? Json(Quor.RobustAnswerText(Robust.Fallback)) : Json(nullptr);
-  Json Rules = Json::array();
-  for (const Robust::TRule& Rule : Robust.Rules)
-    Rules.push_back(Json{{"text", Quor.RobustRuleText(Rule)},
-                         {"answer", Quor.RobustAnswerText(Rule.Answer)},
-                         {"full", CountJson(Rule.Covered)},
-                         {"correct", CountJson(Rule.Correct)},
-                         {"quality", Rule.Confidence}});
-  Result["robust_rules"] = std::move(Rules);
-}
-
-void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor, std::size_t Rows) {
-  const Robust::TRuleSet& Robust = Quor.Robust();
-  Out << "Learning lines: "
-      << (Quor.RobustOnOwnData() ? Rows : static_cast<std::size_t>(Quor.InitialData().Count()))
-      << "\n";
-  Out << "Rules: " << Robust.Rules.size() << " (robust, " << Robust.Work << " units of work"
-      << (Robust.BudgetSpent ? ", budget spent" : "") << ")\n";
-  int Number = 0;
-  for (const Robust::TRule& Rule : Robust.Rules) {
-    Out << "  " << ++Number << ". " << Quor.RobustRuleText(Rule);
-    std::ostringstream Figures;
-    const std::string Covered = Robust::NumberText(Rule.Covered);
-    Figures << std::fixed << std::setprecision(2);
-    if (Robust.NumericAnswer)
-      Figures << " (" << Covered << " lines, mean difference " << Rule.Confidence << ")";
-    else
-      Figures << " (" << Robust::NumberText(Rule.Correct) << " of " << Covered << " lines, quality "
-              << Rule.Confidence << ")";
-    Out << Figures.str() << "\n";
-  }
-  if (Robust.Learned)
-    Out << "  otherwise " << Quor.RobustAnswerText(Robust.Fallback)
-        << (Robust.NumericAnswer ? " (the median answer)" : " (the most frequent answer)") << "\n";
-  Out << "Important vector: " << Quor.GetImportantVector() << "\n";
 }
 
 std::string DumpJson(const Json& Value) {

@@ -126,14 +126,6 @@ struct TLearningOptions {
   void Apply(Factors::TQuor& Quor) const;
 };
 
-// After a robust learning pass: "mode", "budget", "work", "budget_spent", "fallback" and
-// "robust_rules" (each with "text", "answer", "full", "correct", "quality") in Result.
-void AddRobustJson(const Factors::TQuor& Quor, Json& Result);
-
-// The robust rules, one per line, and the fallback answer.
-// Rows: the table's rows, the learning lines of rules learned from a table's own values.
-void PrintRobustRules(std::ostream& Out, const Factors::TQuor& Quor, std::size_t Rows);
-
 // One line of JSON; words of a file that is not valid UTF-8 do not break it.
 std::string DumpJson(const Json& Value);
 

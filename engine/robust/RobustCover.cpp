@@ -65,13 +65,10 @@ double TRobustRun::ExceptionBits(double Share, double Cover, double Uncover, dou
 double TRobustRun::PossibleConditions() const {
   double Count = 0.0;
   for (const TFeature& F : FFeatures) {
-    int Distinct = 0;
-    for (size_t I = 0; I < F.Sorted.size(); ++I)
-      Distinct += I == 0 || F.Values[F.Sorted[I]] != F.Values[F.Sorted[I - 1]];
     if (F.Column >= 0)
       Count += 2.0;
     else
-      Count += F.Nominal ? Distinct : 2.0 * std::max(0, Distinct - 1);
+      Count += F.Nominal ? F.Distinct : 2.0 * std::max(0, F.Distinct - 1);
   }
   return std::max(Count, 1.0);
 }
@@ -108,6 +105,7 @@ void TRobustRun::LearnClasses() {
 
   std::vector<int> Rows(FRowCount);
   for (int I = 0; I < FRowCount; ++I) Rows[I] = I;
+  FInPlay.assign(FRowCount, 1);
   std::vector<int> RuleClass;
   for (int C : Order) {
     if (Halted()) break;
@@ -155,6 +153,8 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
   if (S.Uncovered.empty()) return;
   ScreenDerived(
       Rows, [&](int R) { return FLabel[R] == Class ? 1.0 : 0.0; }, false);
+  // The columns hold the rows of Rows (kept so from class to class); so do the derived values.
+  KeepRows(FPlainCount, static_cast<int>(FFeatures.size()), FInPlay);
   S.Possible = PossibleConditions();
   S.Share = S.PosWeight / S.AllWeight;
   CoverRules(S);
@@ -178,9 +178,11 @@ void TRobustRun::CoverClass(int Class, std::vector<int>& Rows) {
   for (int I : Rows) {
     bool Matched = false;
     for (size_t R = 0; R < S.Rules.size() && !Matched; ++R) Matched = MatchesRow(S.Rules[R], I);
+    FInPlay[I] = !Matched;
     if (!Matched) Left.push_back(I);
   }
   Rows.swap(Left);
+  KeepRows(0, FPlainCount, FInPlay);
   for (const std::vector<TTest>& R : S.Rules) {
     TRule Rule;
     Rule.Conditions = Conditions(R);
@@ -431,13 +433,27 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
   double P0 = 0.0, N0 = 0.0;
   for (int I : Grow) {
     FInSet[I] = MatchesRow(Start, I) ? 1 : 0;
-    if (FInSet[I]) (FLabel[I] == Class ? P0 : N0) += Weight(I);
+    if (!FInSet[I]) continue;
+    FClassSide[I] = FLabel[I] == Class ? 1 : 2;
+    (FLabel[I] == Class ? P0 : N0) += Weight(I);
   }
+  const int Count = PlainOnly ? FPlainCount : static_cast<int>(FFeatures.size());
+  FLiveFromPlay = true;
+  // The rows the rule still matches, in the order of Grow.
+  std::vector<int> InRule;
+  InRule.reserve(Grow.size());
+  for (int I : Grow)
+    if (FInSet[I]) InRule.push_back(I);
   const double MinPositives = std::min(2.0, P0);
   while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.size()) < MaxConditions()) {
     const TGrowState State{P0, N0, std::log2(P0 / (P0 + N0)), MinPositives};
-    const TCandidate Best =
-        BestOverFeatures([&](int F) { return BestGrowCondition(F, Class, State); }, PlainOnly);
+    std::int64_t Entries = 0;
+    for (int F = 0; F < Count; ++F)
+      Entries += static_cast<std::int64_t>(
+          (FLiveFromPlay ? FFeatures[F].InPlay : FFeatures[F].Live).size());
+    const TCandidate Best = BestOverFeatures(
+        [&](int F) { return BestGrowCondition(F, Class, State); }, PlainOnly, Entries);
+    FLiveFromPlay = false;
     const bool More = GoOn(Best.Work);
     if (!Best.Found) break;
     const TTest Test{Best.Feature, Best.Operation, Best.Value};
@@ -447,23 +463,40 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
       break;
     }
     P0 = N0 = 0.0;
-    for (int I : Grow) {
-      if (!FInSet[I]) continue;
-      if (!Holds(Test, I))
+    size_t Kept = 0;
+    const std::vector<double>& V = FFeatures[Test.Feature].Values;
+    for (int I : InRule) {
+      if (!HoldsValue(Test, V[I])) {
         FInSet[I] = 0;
-      else
-        (FLabel[I] == Class ? P0 : N0) += Weight(I);
+        FClassSide[I] = 0;
+        continue;
+      }
+      InRule[Kept++] = I;
+      (FLabel[I] == Class ? P0 : N0) += Weight(I);
     }
+    InRule.resize(Kept);
     if (!More) break;
   }
-  for (int I : Grow) FInSet[I] = 0;
+  for (int I : Grow) {
+    FInSet[I] = 0;
+    FClassSide[I] = 0;
+  }
+  for (int F = 0; F < Count; ++F) FFeatures[F].Live.clear();
   return Rule;
 }
 
-TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGrowState& G) const {
+TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int /*Class*/, const TGrowState& G) {
   TCandidate Out;
-  const TFeature& Feature = FFeatures[F];
-  auto Offer = [&](TOperation Op, double V, double Pos, double Neg) {
+  TFeature& Feature = FFeatures[F];
+  // Groups of equal values among the rows still in the rule.
+  struct TGroup {
+    double Value;
+    double Pos = 0.0, Neg = 0.0;
+  };
+  std::vector<TGroup> Groups;
+  // The threshold of the best cut is worked out once, for the group it follows.
+  size_t CutAfter = 0;
+  auto Offer = [&](TOperation Op, double V, size_t Group, double Pos, double Neg) {
     if (Pos < G.MinPositives || Pos <= 0.0 || (Pos == G.P0 && Neg == G.N0)) return;
     const double Gain = Pos * (std::log2(Pos / (Pos + Neg)) - G.Before);
     if (Gain > 1e-12 && (!Out.Found || Gain > Out.Score)) {
@@ -472,24 +505,39 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGr
       Out.Feature = F;
       Out.Operation = Op;
       Out.Value = V;
+      CutAfter = Group;
     }
   };
-  const std::vector<int>& S = Feature.Sorted;
-  const std::vector<double>& V = Feature.Values;
-  Out.Work = static_cast<std::int64_t>(S.size());
-  // Groups of equal values among the rows still in the rule.
-  struct TGroup {
-    double Value;
-    double Pos = 0.0, Neg = 0.0;
-  };
-  std::vector<TGroup> Groups;
-  for (int I : S) {
-    if (!FInSet[I]) continue;
-    if (Groups.empty() || Groups.back().Value != V[I]) Groups.push_back({V[I]});
-    (FLabel[I] == Class ? Groups.back().Pos : Groups.back().Neg) += Weight(I);
+  // The rows outside the rule leave the list on the way (those of the other third, of other
+  // classes' rules, or that the last condition took out), their marks to the next one kept.
+  std::vector<std::uint32_t>& L = Feature.Live;
+  if (FLiveFromPlay) L.resize(Feature.InPlay.size());
+  const std::uint32_t* From = FLiveFromPlay ? Feature.InPlay.data() : L.data();
+  const size_t Size = FLiveFromPlay ? Feature.InPlay.size() : L.size();
+  const double* V = Feature.Values.data();
+  const unsigned char* Side = FClassSide.data();
+  Out.Work = Feature.Known;
+  Out.Visited = static_cast<std::int64_t>(Size);
+  size_t Kept = 0;
+  std::uint32_t Mark = 0;
+  for (size_t K = 0; K < Size; ++K) {
+    const std::uint32_t E = From[K];
+    const std::uint32_t I = E & cRowBits;
+    const unsigned S = Side[I];
+    if (S == 0) {
+      Mark |= E & cNewValue;
+      continue;
+    }
+    L[Kept++] = E | Mark;
+    if (Groups.empty() || ((E | Mark) & cNewValue)) Groups.push_back({V[I]});
+    Mark = 0;
+    const double W = FUnitWeights ? 1.0 : Weight(static_cast<int>(I));
+    (S == 1 ? Groups.back().Pos : Groups.back().Neg) += W;
   }
+  L.resize(Kept);
+  Out.Covered = static_cast<std::int64_t>(Kept);
   if (Feature.Nominal) {
-    for (const TGroup& Group : Groups) Offer(opEqual, Group.Value, Group.Pos, Group.Neg);
+    for (const TGroup& Group : Groups) Offer(opEqual, Group.Value, 0, Group.Pos, Group.Neg);
     return Out;
   }
   double KnownP = 0.0, KnownN = 0.0;
@@ -503,11 +551,11 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int Class, const TGr
     LowN += Groups[I].Neg;
     // Against a third column only the sign is tested.
     if (Feature.Column >= 0 && !(Groups[I].Value <= 0.0 && Groups[I + 1].Value > 0.0)) continue;
-    const double Cut =
-        Feature.Column >= 0 ? 0.0 : Midpoint(F, Groups[I].Value, Groups[I + 1].Value);
-    Offer(opAtMost, Cut, LowP, LowN);
-    Offer(opAbove, Cut, KnownP - LowP, KnownN - LowN);
+    Offer(opAtMost, 0.0, I, LowP, LowN);
+    Offer(opAbove, 0.0, I, KnownP - LowP, KnownN - LowN);
   }
+  if (Out.Found && Feature.Column < 0)
+    Out.Value = Midpoint(F, Groups[CutAfter].Value, Groups[CutAfter + 1].Value);
   return Out;
 }
 

@@ -48,6 +48,16 @@ inline constexpr std::int64_t cScaledBudget = 0;
 // the same on every machine.
 std::int64_t ScaledBudget(const TData& AData);
 
+// What the condition searches looked at, for benchmarks: the entries of the features' row lists
+// they visited, and of them those of rows still in the rule being grown (or the node being
+// split) at that step; FullColumns is what a walk over every row with a value would have
+// visited in the same steps.
+struct TScanFigures {
+  std::int64_t Visited = 0;
+  std::int64_t Covered = 0;
+  std::int64_t FullColumns = 0;
+};
+
 struct TOptions {
   // Units of work the pass may spend; cScaledBudget: ScaledBudget(data).
   std::int64_t Budget = cScaledBudget;
@@ -62,6 +72,8 @@ struct TOptions {
   std::function<bool()> Stop;
   // Told the work done so far and the rules found so far, between steps.
   std::function<void(std::int64_t Work, int Rules)> Progress;
+  // When given, gets the figures of the condition searches added to it.
+  TScanFigures* Figures = nullptr;
 };
 
 // Learns a rule set from AData (whose Problem() must be empty). Rows without an answer are

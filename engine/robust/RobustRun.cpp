@@ -1,8 +1,10 @@
 #include "engine/robust/RobustRun.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -71,14 +73,7 @@ std::int64_t ScaledBudget(const TData& AData) {
 }
 
 TRuleSet Learn(const TData& AData, const TOptions& AOptions) {
-  TRuleSet Out;
-  Out.Schema = AData.Schema;
-  TOptions Options = AOptions;
-  if (Options.Budget <= cScaledBudget) Options.Budget = ScaledBudget(AData);
-  Out.Budget = Options.Budget;
-  TRobustRun Run(Out, AData, Options);
-  Run.Run();
-  return Out;
+  return LearnWith<TRobustRun>(AData, AOptions);
 }
 
 TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions)
@@ -92,8 +87,9 @@ TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOpti
     FWeights.push_back(AData.Weight(R));
   }
   FRowCount = static_cast<int>(FAnswers.size());
+  FThreads = AOptions.Threads > 0 ? AOptions.Threads : UsableProcessors();
   FFeatures.resize(FWidth);
-  for (int P = 0; P < FWidth; ++P) {
+  ForEachFeature(FWidth, static_cast<std::int64_t>(FRowCount) * FWidth, [&](int P) {
     TFeature& F = FFeatures[P];
     F.Term = TTerm{tkColumn, P, -1};
     F.Nominal = AData.Schema.Columns[P].IsWord();
@@ -101,10 +97,11 @@ TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOpti
     F.Values.reserve(FRowCount);
     for (int R : Kept) F.Values.push_back(AData.Values[P][R]);
     FillFeature(F, nullptr);
-  }
+  });
   FPlainCount = FWidth;
   FInSet.assign(FRowCount, 0);
-  FThreads = AOptions.Threads > 0 ? AOptions.Threads : UsableProcessors();
+  FClassSide.assign(FRowCount, 0);
+  FUnitWeights = std::all_of(FWeights.begin(), FWeights.end(), [](double W) { return W == 1.0; });
 }
 
 void TRobustRun::Run() {
@@ -157,11 +154,55 @@ void TRobustRun::FillFeature(TFeature& F, const std::vector<int>* Rows) const {
       for (double& X : F.Values)
         if (!IsMissing(X)) X = OnGrid(X, F.Digits);
   }
-  F.Sorted.clear();
-  for (int I = 0; I < FRowCount; ++I)
-    if (!IsMissing(F.Values[I])) F.Sorted.push_back(I);
-  const std::vector<double>& V = F.Values;
-  std::stable_sort(F.Sorted.begin(), F.Sorted.end(), [&](int A, int B) { return V[A] < V[B]; });
+  SortRows(F);
+  F.Live.clear();
+}
+
+void TRobustRun::SortRows(TFeature& F) const {
+  // A radix sort of the values' bits, ordered as the numbers (0 and -0 as one), in passes of 11
+  // bits that keep the order of equal digits: equal values stay in row order, as a stable sort
+  // by value leaves them.
+  std::vector<std::uint64_t> Keys, KeysTo;
+  std::vector<int> Rows, RowsTo;
+  Keys.reserve(FRowCount);
+  Rows.reserve(FRowCount);
+  for (int I = 0; I < FRowCount; ++I) {
+    const double X = F.Values[I];
+    if (IsMissing(X)) continue;
+    const std::uint64_t Bits = std::bit_cast<std::uint64_t>(X == 0.0 ? 0.0 : X);
+    Keys.push_back(Bits >> 63 ? ~Bits : Bits | (std::uint64_t{1} << 63));
+    Rows.push_back(I);
+  }
+  const size_t N = Keys.size();
+  KeysTo.resize(N);
+  RowsTo.resize(N);
+  constexpr int cDigitBits = 11;
+  constexpr size_t cBuckets = size_t{1} << cDigitBits;
+  std::vector<size_t> Count(cBuckets);
+  for (int Shift = 0; Shift < 64; Shift += cDigitBits) {
+    std::fill(Count.begin(), Count.end(), 0);
+    for (const std::uint64_t K : Keys) ++Count[(K >> Shift) & (cBuckets - 1)];
+    if (N == 0 || Count[(Keys[0] >> Shift) & (cBuckets - 1)] == N) continue;  // one digit
+    size_t At = 0;
+    for (size_t& C : Count) At += std::exchange(C, At);
+    for (size_t I = 0; I < N; ++I) {
+      const size_t To = Count[(Keys[I] >> Shift) & (cBuckets - 1)]++;
+      KeysTo[To] = Keys[I];
+      RowsTo[To] = Rows[I];
+    }
+    Keys.swap(KeysTo);
+    Rows.swap(RowsTo);
+  }
+  F.InPlay.resize(N);
+  F.Distinct = 0;
+  F.Levels.clear();
+  for (size_t I = 0; I < N; ++I) {
+    const bool New = I == 0 || Keys[I] != Keys[I - 1];
+    F.Distinct += New;
+    F.InPlay[I] = static_cast<std::uint32_t>(Rows[I]) | (New ? cNewValue : 0);
+    if (New && F.Derived()) F.Levels.push_back(F.Values[Rows[I]]);
+  }
+  F.Known = static_cast<int>(N);
 }
 
 std::vector<TRobustRun::TFeature> TRobustRun::DerivedCandidates() const {
@@ -299,45 +340,85 @@ void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
                    [](const auto& X, const auto& Y) { return X.first > Y.first; });
   for (int K = 0; K < cScreenKept && K < static_cast<int>(Scored.size()); ++K) {
     if (!(Scored[K].first > 1e-9)) break;
-    TFeature F = std::move(Candidates[Scored[K].second]);
-    FillFeature(F, nullptr);
-    FFeatures.push_back(std::move(F));
+    FFeatures.push_back(std::move(Candidates[Scored[K].second]));
   }
+  const int Kept = static_cast<int>(FFeatures.size()) - FPlainCount;
+  ForEachFeature(Kept, static_cast<std::int64_t>(FRowCount) * Kept,
+                 [&](int K) { FillFeature(FFeatures[FPlainCount + K], nullptr); });
   GoOn(static_cast<std::int64_t>(Rows.size()) *
        static_cast<std::int64_t>(FFeatures.size() - FPlainCount));
 }
 
-TRobustRun::TCandidate TRobustRun::BestOverFeatures(const std::function<TCandidate(int)>& Best,
-                                                    bool PlainOnly) {
-  const int Count = PlainOnly ? FPlainCount : static_cast<int>(FFeatures.size());
-  std::vector<TCandidate> Found(Count);
-  // Automatic: a thread for each 200,000 row values of a step, up to the processors.
+void TRobustRun::ForEachFeature(int Count, std::int64_t Entries,
+                                const std::function<void(int)>& Work) const {
+  // Automatic: a thread for each 200,000 entries of a step, up to the processors.
   const std::int64_t Wanted =
-      FOptions.Threads > 0
-          ? FOptions.Threads
-          : std::min<std::int64_t>(FThreads, static_cast<std::int64_t>(FRowCount) * Count / 200000);
+      FOptions.Threads > 0 ? FOptions.Threads : std::min<std::int64_t>(FThreads, Entries / 200000);
   const int Threads = static_cast<int>(std::min<std::int64_t>(Wanted, Count));
   if (Threads <= 1) {
-    for (int F = 0; F < Count; ++F) Found[F] = Best(F);
-  } else {
-    std::vector<std::thread> Helpers;
-    Helpers.reserve(Threads);
-    for (int T = 0; T < Threads; ++T)
-      Helpers.emplace_back([&, T] {
-        for (int F = T; F < Count; F += Threads) Found[F] = Best(F);
-      });
-    for (std::thread& H : Helpers) H.join();
+    for (int F = 0; F < Count; ++F) Work(F);
+    return;
   }
+  std::vector<std::thread> Helpers;
+  Helpers.reserve(Threads);
+  for (int T = 0; T < Threads; ++T)
+    Helpers.emplace_back([&, T] {
+      for (int F = T; F < Count; F += Threads) Work(F);
+    });
+  for (std::thread& H : Helpers) H.join();
+}
+
+TRobustRun::TCandidate TRobustRun::BestOverFeatures(const std::function<TCandidate(int)>& Best,
+                                                    bool PlainOnly, std::int64_t Entries) {
+  const int Count = PlainOnly ? FPlainCount : static_cast<int>(FFeatures.size());
+  std::vector<TCandidate> Found(Count);
+  ForEachFeature(Count, Entries, [&](int F) { Found[F] = Best(F); });
   TCandidate Result;
   for (const TCandidate& C : Found) {
     Result.Work += C.Work;
+    Result.Visited += C.Visited;
+    Result.Covered += C.Covered;
     if (C.Found && (!Result.Found || C.Score > Result.Score)) {
-      const std::int64_t Work = Result.Work;
+      const TCandidate Sums = Result;
       Result = C;
-      Result.Work = Work;
+      Result.Work = Sums.Work;
+      Result.Visited = Sums.Visited;
+      Result.Covered = Sums.Covered;
     }
   }
+  if (FOptions.Figures != nullptr) {
+    FOptions.Figures->Visited += Result.Visited;
+    FOptions.Figures->Covered += Result.Covered;
+    FOptions.Figures->FullColumns += Result.Work;
+  }
   return Result;
+}
+
+void TRobustRun::CountVisits(std::int64_t Visited, std::int64_t Covered) {
+  if (FOptions.Figures == nullptr) return;
+  FOptions.Figures->Visited += Visited;
+  FOptions.Figures->Covered += Covered;
+}
+
+void TRobustRun::KeepRows(int First, int Last, const std::vector<char>& Keep) {
+  std::int64_t Entries = 0;
+  for (int F = First; F < Last; ++F)
+    Entries += static_cast<std::int64_t>(FFeatures[F].InPlay.size());
+  ForEachFeature(Last - First, Entries, [&](int K) {
+    std::vector<std::uint32_t>& S = FFeatures[First + K].InPlay;
+    size_t Kept = 0;
+    std::uint32_t Mark = 0;
+    for (const std::uint32_t E : S) {
+      if (!Keep[E & cRowBits]) {
+        Mark |= E & cNewValue;
+        continue;
+      }
+      S[Kept++] = E | Mark;
+      Mark = 0;
+    }
+    S.resize(Kept);
+  });
+  CountVisits(Entries, 0);
 }
 
 double TRobustRun::Midpoint(int F, double Low, double High) const {
@@ -377,13 +458,15 @@ double TRobustRun::Midpoint(int F, double Low, double High) const {
 }
 
 bool TRobustRun::HasValue(const TFeature& F, double X) {
-  const auto At = std::lower_bound(F.Sorted.begin(), F.Sorted.end(), X,
-                                   [&](int Row, double V) { return F.Values[Row] < V; });
-  return At != F.Sorted.end() && F.Values[*At] == X;
+  const auto At = std::lower_bound(F.Levels.begin(), F.Levels.end(), X);
+  return At != F.Levels.end() && *At == X;
 }
 
 bool TRobustRun::Holds(const TTest& T, int Row) const {
-  const double X = FFeatures[T.Feature].Values[Row];
+  return HoldsValue(T, FFeatures[T.Feature].Values[Row]);
+}
+
+bool TRobustRun::HoldsValue(const TTest& T, double X) {
   if (IsMissing(X)) return false;
   switch (T.Operation) {
     case opEqual:

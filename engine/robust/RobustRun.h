@@ -4,7 +4,9 @@
 // reads the data by feature: the columns, and the derived values the pre-screen let in, each
 // with its rows sorted by value once. It counts every row visit against the budget and asks
 // Stop between steps; a step looks at every feature, on helper threads when it is big enough,
-// and keeps the best result in feature order. Word answers are learned by covering
+// and keeps the best result in feature order. A step looks only at the rows still in play: each
+// feature keeps the rows of the rule being grown (or of the node being split) in its sorted
+// order, and drops those that leave. Word answers are learned by covering
 // (RobustCover.cpp), numeric answers by the model tree (RobustTree.cpp), the features and the
 // pre-screen are in RobustRun.cpp. The pass writes its rules, fallback and figures into the rule
 // set it was made for, and keeps references to the data and options given.
@@ -22,10 +24,13 @@ namespace Robust {
 class TRobustRun {
  public:
   TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions);
+  TRobustRun(const TRobustRun&) = delete;
+  TRobustRun& operator=(const TRobustRun&) = delete;
+  virtual ~TRobustRun() = default;
 
   void Run();
 
- private:
+ protected:
   // A fixed pseudo-random sequence (xorshift64*), the same on every machine, for the choice of
   // the held-back rows.
   class TSequence {
@@ -45,9 +50,14 @@ class TRobustRun {
     std::uint64_t FState = 0x9E3779B97F4A7C15ull;
   };
 
+  // The mark of an entry of TFeature::InPlay whose value differs from the one before; the rest
+  // of the entry is its row.
+  static constexpr std::uint32_t cNewValue = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t cRowBits = cNewValue - 1;
+
   // What a condition may test: a column, a derived value of two numeric columns, or a derived
   // value compared with a third column (its values are then the difference, tested against 0
-  // only). Values per row (NaN: missing), the rows with a value sorted by it.
+  // only). Values per row (NaN: missing).
   struct TFeature {
     TTerm Term;
     int Column = -1;
@@ -56,7 +66,19 @@ class TRobustRun {
     // a grid are rounded to it.
     int Digits = 0;
     std::vector<double> Values;
-    std::vector<int> Sorted;
+    // The rows with a value in the order of their values (equal values by row), each entry a
+    // row with cNewValue set where its value differs from the entry before: all of them when
+    // filled; the covering keeps here only the rows still in play for the class it learns (a
+    // dropped entry's mark goes to the next one kept), and the model tree hands them to its
+    // root. Known and Distinct count rows and distinct values of all rows.
+    std::vector<std::uint32_t> InPlay;
+    int Known = 0;
+    int Distinct = 0;
+    // A derived value's distinct values of all rows, in order.
+    std::vector<double> Levels;
+    // The entries of InPlay whose rows are in the rule being grown, marked alike: a step's scan
+    // writes here those it saw in the rule (the first step of a rule reads InPlay).
+    std::vector<std::uint32_t> Live;
     bool Derived() const { return Term.IsDerived() || Column >= 0; }
   };
 
@@ -68,6 +90,10 @@ class TRobustRun {
     TOperation Operation = opAtMost;
     double Value = 0.0;
     std::int64_t Work = 0;
+    // Entries of the feature's lists the step looked at, and of them those of rows the rule
+    // (or node) still holds.
+    std::int64_t Visited = 0;
+    std::int64_t Covered = 0;
   };
 
   // A condition of a rule under construction: a feature, a test and a threshold or word.
@@ -114,9 +140,19 @@ class TRobustRun {
                      const std::function<double(int Row)>& Target, bool Numeric,
                      double TotalW) const;
   void FillFeature(TFeature& F, const std::vector<int>* Rows) const;
+  // Fills InPlay, Known and Distinct from the values.
+  void SortRows(TFeature& F) const;
   // Runs Best(F) for every usable feature, on helper threads when a step is big enough to pay
-  // for them, and keeps the best in feature order: the same choice with any number of threads.
-  TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly);
+  // for them (Entries: the list entries it will look at), and keeps the best in feature order:
+  // the same choice with any number of threads.
+  TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly,
+                              std::int64_t Entries);
+  // Runs Work(F) for F in [0, Count), on helper threads when Entries is big enough.
+  void ForEachFeature(int Count, std::int64_t Entries, const std::function<void(int)>& Work) const;
+  // Counts list entries looked at for the figures of TOptions::Figures.
+  void CountVisits(std::int64_t Visited, std::int64_t Covered);
+  // Keeps in InPlay, for the features First to Last - 1, only the rows whose Keep is set.
+  void KeepRows(int First, int Last, const std::vector<char>& Keep);
   // A threshold between two neighbouring values of feature F, so that a question between them
   // goes to the nearer side: the shortest decimal within the middle half between them, with at
   // most the feature's decimals (a column's may be the lower value itself: the midpoint
@@ -127,6 +163,8 @@ class TRobustRun {
   // Some row of the feature has the value X.
   static bool HasValue(const TFeature& F, double X);
   bool Holds(const TTest& T, int Row) const;
+  // Whether value X of T's feature passes T.
+  static bool HoldsValue(const TTest& T, double X);
   bool MatchesRow(const std::vector<TTest>& Tests, int Row) const;
   // The tests as conditions of the rule set, the tightest bound kept where one feature is
   // tested twice in one direction (in the order of first tests).
@@ -190,7 +228,9 @@ class TRobustRun {
   // Cuts a rule back to the prefix of at least one condition whose correct minus wrong rows
   // among Prune is the largest (equal values keep the longer prefix); that value.
   double PruneWhole(std::vector<TTest>& Rule, const std::vector<int>& Prune, int Class);
-  TCandidate BestGrowCondition(int F, int Class, const TGrowState& G) const;
+  // The best condition on feature F for the rule whose rows are those with a class side
+  // (FInSet set); leaves them in Live.
+  virtual TCandidate BestGrowCondition(int F, int Class, const TGrowState& G);
   // Cuts a rule back to the prefix of its conditions with the best Laplace-corrected precision
   // (p + 1) / (p + n + 2) on the held-back rows (equal values keep the longer prefix); the
   // weighted correct and wrong held-back rows it then matches.
@@ -208,9 +248,12 @@ class TRobustRun {
 
   // ---- Numeric answers (RobustTree.cpp) -----------------------------------------------------
 
+  // A node of the tree: its conditions, its rows, and per column its rows with a value in the
+  // column's sorted order (given up once the node is split).
   struct TNode {
     std::vector<TTest> Path;
     std::vector<int> Rows;
+    std::vector<std::vector<int>> Sorted;
   };
   // A leaf's answer with its estimated error.
   struct TLeafAnswer {
@@ -230,10 +273,13 @@ class TRobustRun {
   // Grows the subtree of Node; its leaves are appended to the rules and their estimated error
   // goes to Error. A subtree whose estimate is no better than the node's own answer is taken
   // back.
-  void Grow(const TNode& Node, int Depth, double& Error);
+  void Grow(TNode& Node, int Depth, double& Error);
   // The split of column F that most reduces the squared error of the answers, weighted by the
   // share of the node's rows whose value is known; each side keeps a weight of at least four.
-  TCandidate BestSplit(int F, double NodeWeight) const;
+  virtual TCandidate BestSplit(int F, const TNode& Node, double NodeWeight) const;
+  // Deals the node's sorted rows to the two sides of Test (a row without the tested value to
+  // neither), in their order.
+  void SplitSorted(TNode& Node, const TTest& Test, TNode& Left, TNode& Right);
 
   TRuleSet& FOut;
   const TData& FData;
@@ -247,11 +293,32 @@ class TRobustRun {
   std::vector<double> FWeights;
   std::vector<int> FLabel;  // class index per row (word answers)
   std::vector<char> FInSet;
+  // Per row: 1 for a row of the rule being grown of its class, 2 for one of the other classes,
+  // 0 outside it; whether a step's scan reads InPlay (a rule's first) or Live; every row weighs
+  // 1.
+  std::vector<unsigned char> FClassSide;
+  bool FLiveFromPlay = false;
+  bool FUnitWeights = true;
+  // The rows a class's covering looks at (word answers); a row's side in a split (the tree).
+  std::vector<char> FInPlay;
   TSequence FSequence;
   double FTinySpread = 0.0;
 };
 
 // The processors this process may run on (its affinity), at least 1.
 int UsableProcessors();
+
+// Learns as Learn does, with a learning pass of type TRun (a TRobustRun).
+template <typename TRun>
+TRuleSet LearnWith(const TData& AData, const TOptions& AOptions) {
+  TRuleSet Out;
+  Out.Schema = AData.Schema;
+  TOptions Options = AOptions;
+  if (Options.Budget <= cScaledBudget) Options.Budget = ScaledBudget(AData);
+  Out.Budget = Options.Budget;
+  TRun Run(Out, AData, Options);
+  Run.Run();
+  return Out;
+}
 
 }  // namespace Robust

@@ -286,15 +286,26 @@ void TRobustRun::LearnNumbers() {
   ScreenDerived(
       All, [&](int R) { return FAnswers[R]; }, true);
   double Error = 0.0;
-  Grow(TNode{{}, All}, 0, Error);
+  FInPlay.assign(FRowCount, 0);
+  TNode Root{{}, All, {}};
+  for (int P = 0; P < FPlainCount; ++P) {
+    std::vector<int> Rows;
+    Rows.reserve(FFeatures[P].InPlay.size());
+    for (const std::uint32_t E : FFeatures[P].InPlay)
+      Rows.push_back(static_cast<int>(E & cRowBits));
+    std::vector<std::uint32_t>().swap(FFeatures[P].InPlay);
+    Root.Sorted.push_back(std::move(Rows));
+  }
+  Grow(Root, 0, Error);
   FFeatures.resize(FPlainCount);
 }
 
-void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
+void TRobustRun::Grow(TNode& Node, int Depth, double& Error) {
   const double N = WeightOf(Node.Rows);
   const TLeafAnswer Answer = LeafAnswer(Node.Rows);
   const size_t RulesBefore = FOut.Rules.size();
   auto Leaf = [&] {
+    std::vector<std::vector<int>>().swap(Node.Sorted);
     FOut.Rules.resize(RulesBefore);
     TRule Rule;
     Rule.Conditions = Conditions(Node.Path);
@@ -323,9 +334,10 @@ void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
   }
   if (std::sqrt(std::max(0.0, Squares / N - (Sum / N) * (Sum / N))) <= FTinySpread) return Leaf();
 
-  for (int I : Node.Rows) FInSet[I] = 1;
-  const TCandidate Best = BestOverFeatures([&](int F) { return BestSplit(F, N); }, true);
-  for (int I : Node.Rows) FInSet[I] = 0;
+  std::int64_t Entries = 0;
+  for (const std::vector<int>& S : Node.Sorted) Entries += static_cast<std::int64_t>(S.size());
+  const TCandidate Best =
+      BestOverFeatures([&](int F) { return BestSplit(F, Node, N); }, true, Entries);
   GoOn(Best.Work);
   if (!Best.Found) return Leaf();
 
@@ -334,13 +346,14 @@ void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
   Opposite.Operation = Test.Operation == opEqual    ? opNotEqual
                        : Test.Operation == opAtMost ? opAbove
                                                     : opAtMost;
-  TNode Left{Node.Path, {}}, Right{Node.Path, {}};
+  TNode Left{Node.Path, {}, {}}, Right{Node.Path, {}, {}};
   Left.Path.push_back(Test);
   Right.Path.push_back(Opposite);
   for (int I : Node.Rows) {
     if (IsMissing(FFeatures[Test.Feature].Values[I])) continue;  // to neither side
     (Holds(Test, I) ? Left : Right).Rows.push_back(I);
   }
+  SplitSorted(Node, Test, Left, Right);
   double LeftError = 0.0, RightError = 0.0;
   Grow(Left, Depth + 1, LeftError);
   Grow(Right, Depth + 1, RightError);
@@ -354,19 +367,36 @@ void TRobustRun::Grow(const TNode& Node, int Depth, double& Error) {
   Error = SubtreeError;
 }
 
-TRobustRun::TCandidate TRobustRun::BestSplit(int F, double NodeWeight) const {
+void TRobustRun::SplitSorted(TNode& Node, const TTest& Test, TNode& Left, TNode& Right) {
+  // FInPlay holds the side of each row of the node: 1 left, 2 right, 0 neither.
+  for (int I : Node.Rows)
+    FInPlay[I] = IsMissing(FFeatures[Test.Feature].Values[I]) ? 0 : Holds(Test, I) ? 1 : 2;
+  const int Count = static_cast<int>(Node.Sorted.size());
+  std::int64_t Entries = 0;
+  for (const std::vector<int>& S : Node.Sorted) Entries += static_cast<std::int64_t>(S.size());
+  Left.Sorted.resize(Count);
+  Right.Sorted.resize(Count);
+  ForEachFeature(Count, Entries, [&](int F) {
+    for (int I : Node.Sorted[F])
+      if (FInPlay[I] != 0) (FInPlay[I] == 1 ? Left : Right).Sorted[F].push_back(I);
+    std::vector<int>().swap(Node.Sorted[F]);
+  });
+  CountVisits(Entries, 0);
+}
+
+TRobustRun::TCandidate TRobustRun::BestSplit(int F, const TNode& Node, double NodeWeight) const {
   TCandidate Out;
   const TFeature& Feature = FFeatures[F];
-  const std::vector<int>& S = Feature.Sorted;
+  const std::vector<int>& S = Node.Sorted[F];
   const std::vector<double>& V = Feature.Values;
-  Out.Work = static_cast<std::int64_t>(S.size());
+  Out.Work = Feature.Known;
+  Out.Visited = Out.Covered = static_cast<std::int64_t>(S.size());
   struct TGroup {
     double Value;
     double Count = 0.0, Sum = 0.0, Squares = 0.0;
   };
   std::vector<TGroup> Groups;
   for (int I : S) {
-    if (!FInSet[I]) continue;
     if (Groups.empty() || Groups.back().Value != V[I]) Groups.push_back({V[I]});
     TGroup& G = Groups.back();
     const double W = Weight(I);
@@ -384,7 +414,9 @@ TRobustRun::TCandidate TRobustRun::BestSplit(int F, double NodeWeight) const {
   auto Sse = [](double C, double S, double Q) { return C == 0 ? 0.0 : Q - S * S / C; };
   const double Total = Sse(Count, Sum, Squares);
   const double Share = Count / NodeWeight;
-  auto Offer = [&](TOperation Op, double Value, double C, double S, double Q) {
+  // The threshold of the best cut is worked out once, for the group it follows.
+  size_t CutAfter = 0;
+  auto Offer = [&](TOperation Op, double Value, size_t Group, double C, double S, double Q) {
     if (C < cMinLeaf || Count - C < cMinLeaf) return;
     const double Gain = Share * (Total - Sse(C, S, Q) - Sse(Count - C, Sum - S, Squares - Q));
     if (Gain > 1e-9 * std::max(1.0, Total) && (!Out.Found || Gain > Out.Score)) {
@@ -393,18 +425,20 @@ TRobustRun::TCandidate TRobustRun::BestSplit(int F, double NodeWeight) const {
       Out.Feature = F;
       Out.Operation = Op;
       Out.Value = Value;
+      CutAfter = Group;
     }
   };
   if (Feature.Nominal) {
-    for (const TGroup& G : Groups) Offer(opEqual, G.Value, G.Count, G.Sum, G.Squares);
+    for (const TGroup& G : Groups) Offer(opEqual, G.Value, 0, G.Count, G.Sum, G.Squares);
   } else {
     double C = 0.0, S = 0.0, Q = 0.0;
     for (size_t G = 0; G + 1 < Groups.size(); ++G) {
       C += Groups[G].Count;
       S += Groups[G].Sum;
       Q += Groups[G].Squares;
-      Offer(opAtMost, Midpoint(F, Groups[G].Value, Groups[G + 1].Value), C, S, Q);
+      Offer(opAtMost, 0.0, G, C, S, Q);
     }
+    if (Out.Found) Out.Value = Midpoint(F, Groups[CutAfter].Value, Groups[CutAfter + 1].Value);
   }
   return Out;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/TableRobust.h"
 #include "engine/Settings.h"
+#include "import/Import.h"
 
 namespace Main {
 namespace {
@@ -74,6 +76,43 @@ TEST(LearnedModeTest, ReadsWhatEitherLearnerLeft) {
     EXPECT_GT(Rules + (Mode == Factors::lmRobust ? 1 : 0), 0) << Learned.Name;
     EXPECT_FALSE(Learned.BudgetSpent(Quor));
     EXPECT_EQ(Mode == Factors::lmRobust, Learned.GivesReasons);
+  }
+}
+
+// The learned-result interface answers a table's question in its units whichever learner ran:
+// the exact one through its scaled learning line, the robust one from the table's own values.
+TEST(LearnedModeTest, ExplainQuestionSpeaksTheTablesUnitsAndRowsListEveryRule) {
+  Factors::TReaderSettingsGuard Guard;
+  Factors::MinNumOfCasesCorrect = 1;
+  const Import::TTable Table = Import::ImportTable(
+      {"x,half", "1,0.5", "2,1", "3,1.5", "4,2", "5,2.5"}, Import::tfCsv, "half.csv", {});
+  ASSERT_EQ("M: <n>'x'; <n>'half×10'", Table.Mask);
+  for (const Factors::TLearnMode Mode : {Factors::lmExact, Factors::lmRobust}) {
+    Factors::TQuor Quor;
+    Quor.SetLearnMode(Mode);
+    Quor.ProcessMask(Table.Mask);
+    Factors::Delimiter = u';';
+    if (Mode == Factors::lmRobust)
+      Quor.SetRobustData(TableData(Table));
+    else
+      Quor.SetValuesFromStringList(Table.LearningLines());
+    Quor.Learn();
+    const TLearnModeInfo& Learned = LearnedMode(Quor);
+    SCOPED_TRACE(std::string(Learned.Name));
+    const Factors::TExplanation E = ExplainQuestion(Quor, &Table, "5,?");
+    EXPECT_EQ(std::string::npos, E.Text.find("25")) << E.Text;
+    EXPECT_NE(std::string::npos, E.Text.find(Mode == Factors::lmExact ? "2.5" : ".")) << E.Text;
+    EXPECT_EQ(Learned.GivesReasons, !E.Reason.empty());
+
+    int More = -1;
+    const std::vector<TLearnedRuleRow> All = Learned.RuleRows(Quor, 1000, More);
+    EXPECT_EQ(0, More);
+    EXPECT_EQ(static_cast<size_t>(Learned.RuleCount(Quor) + (Learned.ListsFallback ? 1 : 0)),
+              All.size());
+    for (size_t I = 0; I < All.size(); ++I) EXPECT_EQ(static_cast<int>(I) + 1, All[I].Number);
+    const std::vector<TLearnedRuleRow> First = Learned.RuleRows(Quor, 0, More);
+    EXPECT_EQ(Learned.RuleCount(Quor), More) << "every rule left out";
+    EXPECT_EQ(Learned.ListsFallback ? 1u : 0u, First.size());
   }
 }
 
