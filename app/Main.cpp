@@ -238,11 +238,10 @@ void TForm1::acOpenExecute() {
   FFileIsTable = false;
 
   TWaitCursor Wait(FPort.Screen);
-  const TTextFile Loaded = FPort.Files.LoadFromFile(FFile);
-  const Import::TFormat Format = Import::FormatOfOpenFilter(OpenDialog1.FilterIndex - FilterCsv)
-                                     .value_or(Import::DetectFormat(Loaded.Lines));
-  if (Format != Import::tfLearning) {
-    OpenTable(Loaded, Format);
+  TOpenedFile Opened = ReadForOpen(Import::FormatOfOpenFilter(OpenDialog1.FilterIndex - FilterCsv));
+  const TTextFile& Loaded = Opened.File;
+  if (Opened.Format != Import::tfLearning) {
+    OpenTable(Loaded, Opened.Format, std::move(*Opened.Table));
     return;
   }
   FData = Loaded.Lines;
@@ -280,10 +279,67 @@ void TForm1::acOpenExecute() {
   if (Board != acChessBoard.Checked) acChessBoardExecute();
 }
 
-void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format) {
-  // From here on FFile names a table: Save asks for a name even when reading it fails below.
+TForm1::TOpenedFile TForm1::ReadForOpen(std::optional<Import::TFormat> Chosen) {
+  const std::string File = FFile;
+  const std::uintmax_t Bytes = FPort.Files.FileSize(File);
+  TOpenedFile Opened;
+  std::atomic<TReadingStep> Step{TReadingStep::Reading};
+  std::atomic<std::size_t> Lines{0};
+  std::atomic<bool> StopAsked{false};
+  std::atomic<bool> Table{false};
+  struct TStopped {};
+  // A stop holds between the steps: reading and decoding, detecting, converting.
+  const auto Next = [&](TReadingStep Now) {
+    if (StopAsked.load()) throw TStopped();
+    Step.store(Now);
+  };
+  const auto Work = [&] {
+    Opened.File = FPort.Files.LoadFromFile(File);
+    Lines.store(Opened.File.Lines.size());
+    Next(TReadingStep::Detecting);
+    Opened.Format = Chosen ? *Chosen : Import::DetectFormat(Opened.File.Lines);
+    if (Opened.Format == Import::tfLearning) return;
+    Table.store(true);
+    Next(TReadingStep::Converting);
+    Opened.Table = Import::ImportTable(Opened.File.Lines, Opened.Format, File, {});
+    Next(TReadingStep::Converting);
+  };
+  const auto State = [&] { return ReadingProgressState(File, Bytes, Step.load(), Lines.load()); };
+  const std::function<void()> Stop = [&] { StopAsked.store(true); };
+  try {
+    if (Bytes >= LargeFileBytes && FPort.Progress != nullptr) {
+      const TStoppableScope Scope(*this, Stop);
+      FPort.Progress->Run(Work, State, Stop, nullptr);
+    } else {
+      Work();
+    }
+  } catch (const TStopped&) {
+    // The window keeps the text it showed, with no file name: Save then asks for one rather
+    // than write that text over the file that was not opened.
+    FFile.clear();
+    UpdateTitle();
+    throw std::runtime_error(ReadingStoppedText(File));
+  } catch (...) {
+    // From here on FFile names a table: Save asks for a name even when reading it failed.
+    if (Table.load()) FFileIsTable = true;
+    throw;
+  }
+  return Opened;
+}
+
+TForm1::TStoppableScope::TStoppableScope(TForm1& AForm, std::function<void()> Stop) : Form(AForm) {
+  Form.FLearning = true;
+  Form.FStopLearning = std::move(Stop);
+  if (Form.FCloseRequested) Form.FStopLearning();
+}
+
+TForm1::TStoppableScope::~TStoppableScope() {
+  Form.FLearning = false;
+  Form.FStopLearning = nullptr;
+}
+
+void TForm1::OpenTable(const TTextFile& Loaded, Import::TFormat Format, Import::TTable Table) {
   FFileIsTable = true;
-  Import::TTable Table = Import::ImportTable(Loaded.Lines, Format, FFile, {});
   // The table is shown as the file has it, in its own units; Calculate learns what is shown
   // and Save writes it back in its format.
   FEncoding = Loaded.Encoding;
@@ -765,7 +821,34 @@ void TForm1::acSaveModelExecute() {
   const std::string Stem = LearningFileStem();
   ModelDialog1.FileName = Stem.empty() ? std::string() : Stem + ".model.json";
   if (!FPort.Dialogs.ExecuteSave(ModelDialog1)) return;
-  SaveModel(FPort.Files, ModelDialog1.FileName, ModelText(*FQuor, Settings, BuiltVersionText()));
+  const std::string& File = ModelDialog1.FileName;
+  SaveModel(FPort.Files, File, ModelTextWithProgress(Settings, File));
+}
+
+std::string TForm1::ModelTextWithProgress(const TModelSettings& Settings, const std::string& File) {
+  std::atomic<bool> StopAsked{false};
+  std::atomic<std::size_t> Done{0};
+  std::atomic<std::size_t> Total{0};
+  std::string Text;
+  const auto Work = [&] {
+    Text = ModelText(*FQuor, Settings, BuiltVersionText(), [&](std::size_t D, std::size_t T) {
+      Done.store(D);
+      Total.store(T);
+      return StopAsked.load();
+    });
+  };
+  const auto State = [&] { return ModelWritingState(Done.load(), Total.load()); };
+  const std::function<void()> Stop = [&] { StopAsked.store(true); };
+  const TStoppableScope Scope(*this, Stop);
+  try {
+    if (FPort.Progress != nullptr)
+      FPort.Progress->Run(Work, State, Stop, nullptr);
+    else
+      Work();
+  } catch (const EModelStopped&) {
+    throw std::runtime_error(ModelNotSavedText(File));
+  }
+  return Text;
 }
 
 void TForm1::acExportModelExecute() {

@@ -271,7 +271,7 @@ class TForm1 {
   void PutWindowLearning(TLearnSettings& Settings) const;
   void ApplyWindowLearning(Factors::TQuor& Quor) const;
   // Shows an imported table as learning text and calculates.
-  void OpenTable(const TTextFile& Loaded, Import::TFormat Format);
+  void OpenTable(const TTextFile& Loaded, Import::TFormat Format, Import::TTable Table);
   // Reads the shown table text again when it changed since FTable was read from it.
   void ReadShownTable();
   // Writes the shown table text to FFile as it is.
@@ -290,6 +290,28 @@ class TForm1 {
   // file read in its units.
   TEvalTable WindowEvalTable() const;
   TEvalTable ReadTestTable(const TEvalTable& Learning, const std::string& AFile);
+  // What Open read: the file, its format and, for a CSV or ARFF file, the table it holds.
+  struct TOpenedFile {
+    TTextFile File;
+    Import::TFormat Format = Import::tfLearning;
+    std::optional<Import::TTable> Table;
+  };
+  // Reads FFile for Open in the format Chosen (detected when none) and converts a table; a file
+  // of LargeFileBytes or more under the progress dialog, whose Stop (or the window's close)
+  // ends the reading after its step under way, with an error that says so.
+  TOpenedFile ReadForOpen(std::optional<Import::TFormat> Chosen);
+  // While it lives, the window's close stops the work under the dialog (Stop) and closes once
+  // it has ended, as for learning.
+  struct TStoppableScope {
+    TStoppableScope(TForm1& AForm, std::function<void()> Stop);
+    TStoppableScope(const TStoppableScope&) = delete;
+    TStoppableScope& operator=(const TStoppableScope&) = delete;
+    ~TStoppableScope();
+    TForm1& Form;
+  };
+  // The model's text written under the same dialog, whose Stop (or the window's close) ends the
+  // writing: nothing is saved then, and the error says so.
+  std::string ModelTextWithProgress(const TModelSettings& Settings, const std::string& File);
   // The Calculate Kernel command's learning, with the same dialog and Stop; lbSearch then says
   // whether the search was stopped or searches were too wide to run.
   void LearnKernelWithProgress();

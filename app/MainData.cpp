@@ -62,6 +62,46 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
   return State;
 }
 
+TProgressState ReadingProgressState(const std::string& File, std::uintmax_t Bytes,
+                                    TReadingStep Step, std::size_t Lines) {
+  TProgressState State;
+  State.Started = true;
+  State.Busy = true;
+  State.Text =
+      "Reading " + File + " (" + Grouped(static_cast<std::int64_t>(Bytes >> 20)) + " MB)\n";
+  const std::string Read = Grouped(static_cast<std::int64_t>(Lines)) + " lines read; ";
+  switch (Step) {
+    case TReadingStep::Reading:
+      State.Text += "reading and decoding the file...";
+      break;
+    case TReadingStep::Detecting:
+      State.Text += Read + "detecting the format...";
+      break;
+    case TReadingStep::Converting:
+      State.Text += Read + "converting the table...";
+      break;
+  }
+  return State;
+}
+
+std::string ReadingStoppedText(const std::string& File) {
+  return "Reading " + File + " was stopped: the file was not opened.";
+}
+
+TProgressState ModelWritingState(std::size_t Done, std::size_t Total) {
+  TProgressState State;
+  State.Started = true;
+  State.Done = Total > 0 ? static_cast<double>(Done) / static_cast<double>(Total) : 0.0;
+  State.Busy = State.Done < 0.01;
+  State.Text = "Writing the model: " + Grouped(static_cast<std::int64_t>(Done)) + " of " +
+               Grouped(static_cast<std::int64_t>(Total)) + " learning lines and rules";
+  return State;
+}
+
+std::string ModelNotSavedText(const std::string& File) {
+  return "The model was not saved: writing it was stopped. " + File + " was left as it was.";
+}
+
 TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P) {
   TProgressState State;
   State.Started = Started;

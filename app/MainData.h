@@ -5,6 +5,7 @@
 // The window only shows them; the command line uses the default example too. The window's
 // commands are in app/Actions.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +73,20 @@ TProgressState LearningProgressState(bool Started, const Factors::TSearchProgres
 std::string SearchStoppedText(const Factors::TSearchProgress& P);
 // The same for the Calculate Kernel command: the dialog's text while the kernel learns.
 TProgressState KernelProgressState(bool Started, const Kernel::TKernelProgress& P);
+// Open reads a file of LargeFileBytes or more under the progress dialog: its text names the
+// file, its size and the step, as the command line's progress line on a terminal does.
+inline constexpr std::uintmax_t LargeFileBytes = std::uintmax_t{8} << 20;
+enum class TReadingStep { Reading, Detecting, Converting };
+TProgressState ReadingProgressState(const std::string& File, std::uintmax_t Bytes,
+                                    TReadingStep Step, std::size_t Lines);
+// What Open says when its Stop (or the window's close) came while the file was read: the step
+// under way ends first, and the file is not opened.
+std::string ReadingStoppedText(const std::string& File);
+// The same for Save Model: Done of Total learning lines and rules written.
+TProgressState ModelWritingState(std::size_t Done, std::size_t Total);
+// What Save Model says when its Stop (or the window's close) came while the model was written:
+// nothing was saved, and the file of that name was left as it was.
+std::string ModelNotSavedText(const std::string& File);
 // The short note beside the answer type after learning dropped lines ("1 line merged", "3 lines
 // merged"); empty for none. Its tip is Factors::MergedLinesText.
 std::string MergedLinesNote(int Count);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,7 +137,8 @@ class TCalcCommand : public ICommand {
     FAnswer.AddExplain(Sub);
     FLearning.Add(Sub,
                   "Stop the rule search after SECONDS and go on with the rules found so far; "
-                  "0 for no limit");
+                  "0 for no limit. Writing --save-model counts in it: a model whose writing "
+                  "reaches it is not saved");
     FAnswer.AddCheckErrors(Sub);
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter,
@@ -163,6 +165,7 @@ class TCalcCommand : public ICommand {
  private:
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.
   void LearnStoppably(std::ostream& Err) {
+    FLearnStarted = std::chrono::steady_clock::now();
     Cli::LearnStoppably(FQuor, FLearning.TimeLimit, Err,
                         &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
   }
@@ -286,8 +289,34 @@ class TCalcCommand : public ICommand {
       Settings.Table->DropValues();
       Settings.TableRows = static_cast<int>(FTable->Rows());
     }
+    // The time limit counts from the start of learning to the end of writing; one Ctrl-C stops
+    // the writing too. Either way nothing is written: a file of that name is left as it was.
+    const TInterruptScope Interrupts;
+    const auto Deadline =
+        FLearnStarted + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(FLearning.TimeLimit));
+    const bool Limited = FLearning.TimeLimit > 0;
+    std::string Text;
+    try {
+      Text = Main::ModelText(FQuor, Settings, Main::BuiltVersionText(), [&](size_t, size_t) {
+        return InterruptRequested() || (Limited && std::chrono::steady_clock::now() >= Deadline);
+      });
+    } catch (const Main::EModelStopped&) {
+      throw std::runtime_error(
+          FModelFile + ": the model was not saved: " +
+          (InterruptRequested() ? std::string("writing it was interrupted")
+                                : "the time limit of " + SecondsText(FLearning.TimeLimit) +
+                                      " s was reached while writing it") +
+          (IsStandardStream(FModelFile) ? "" : "; the file is left as it was"));
+    }
     TStandardFiles Files(Out);
-    Main::SaveModel(Files, FModelFile, Main::ModelText(FQuor, Settings, Main::BuiltVersionText()));
+    Main::SaveModel(Files, FModelFile, Text);
+  }
+
+  static std::string SecondsText(double Value) {
+    std::ostringstream S;
+    S << Value;
+    return S.str();
   }
 
   std::string FFile;
@@ -299,6 +328,7 @@ class TCalcCommand : public ICommand {
   std::vector<std::string> FDefaultQuestions;
   TAnswerOptions FAnswer;
   std::string FModelFile;
+  std::chrono::steady_clock::time_point FLearnStarted = std::chrono::steady_clock::now();
   TLearningOptions FLearning;
   std::string FDelimiter = ";";
   CLI::Option* FDelimiterOption = nullptr;

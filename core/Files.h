@@ -55,6 +55,12 @@ class IFiles {
   // The full path of the first entry of Folder (files and folders, hidden ones too) whose name
   // matches Pattern ("*" any text, "?" one character, letters in either case); "" when none.
   virtual std::string FindFirst(const std::string& Folder, const std::string& Pattern) = 0;
+  // The size of a file in bytes, before it is read; 0 when it is unknown (no such file, or
+  // files that cannot tell).
+  virtual std::uintmax_t FileSize(const std::string& FileName) {
+    (void)FileName;
+    return 0;
+  }
 };
 
 // The pseudo-random generator, seeded once from the clock when it is made.

@@ -166,22 +166,42 @@ Json FactorsJson(const Factors::TFactors& Factors) {
   return JsonFactors;
 }
 
+// What a model's writing has done so far, for its TModelWriteCheck: the learning lines and the
+// rules, in the order they are written.
+class TWriteSteps {
+ public:
+  TWriteSteps(const TModelWriteCheck& Stop, std::size_t Total) : FStop(Stop), FTotal(Total) {}
+  void Check() const {
+    if (FStop && FStop(FDone, FTotal)) throw EModelStopped();
+  }
+  void Step() {
+    ++FDone;
+    Check();
+  }
+
+ private:
+  const TModelWriteCheck& FStop;
+  std::size_t FTotal;
+  std::size_t FDone = 0;
+};
+
 // Appends the text of the list, one item after the other: a stopped search may leave hundreds of
 // thousands of rules, whose JSON objects would take twenty times the memory of their text.
 template <class TItems, class TItemJson>
-void AppendList(std::string& Out, const TItems& Items, TItemJson ItemJson) {
+void AppendList(std::string& Out, const TItems& Items, TItemJson ItemJson, TWriteSteps& Steps) {
   Out += '[';
   bool First = true;
   for (const auto* Item : Items) {
     if (!First) Out += ',';
     First = false;
     Out += Text(ItemJson(*Item));
+    Steps.Step();
   }
   Out += ']';
 }
 
 // The engine's object, as its JSON text: what Text(...) of the object with these keys writes.
-void AppendEngine(std::string& Out, const Factors::TQuor& Quor) {
+void AppendEngine(std::string& Out, const Factors::TQuor& Quor, TWriteSteps& Steps) {
   const Factors::TFactors& Factors = Quor.Factors();
   Json Clusters = Json::array();
   auto& MutableQuor = const_cast<Factors::TQuor&>(Quor);  // Clusters() has no const form
@@ -193,13 +213,14 @@ void AppendEngine(std::string& Out, const Factors::TQuor& Quor) {
   Out += ",\"factors\":" + Text(FactorsJson(Factors));
   Out += ",\"clusters\":" + Text(Clusters);
   Out += ",\"lines\":";
-  AppendList(Out, Quor.InitialData().Items(),
-             [](const Factors::TRule& Line) { return Json(Line.Elements()); });
+  AppendList(
+      Out, Quor.InitialData().Items(),
+      [](const Factors::TRule& Line) { return Json(Line.Elements()); }, Steps);
   // The keys of the lines are those of the lines as read, before normalisation: stored as
   // they are, so that lines that normalisation made equal stay apart.
   Out += ",\"line_keys\":" + Text(Quor.InitialData().HashList());
   Out += ",\"rules\":";
-  AppendList(Out, Quor.Rules().Items(), RuleJson);
+  AppendList(Out, Quor.Rules().Items(), RuleJson, Steps);
   Out += ",\"important_vector\":" + Text(Quor.ImportantVector().Elements());
   Out += ",\"robust\":" + Text(RobustJson(Quor.Robust()));
   Out += ",\"robust_on_table_values\":" + Text(Quor.RobustOnOwnData()) + "}";
@@ -605,7 +626,9 @@ Import::TTable ReadTable(const Json& J) {
 }  // namespace
 
 std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings,
-                      const std::string& ProgramVersion) {
+                      const std::string& ProgramVersion, const TModelWriteCheck& Stop) {
+  TWriteSteps Steps(Stop, Quor.InitialData().Items().size() + Quor.Rules().Items().size());
+  Steps.Check();
   // Written as it is built, the engine's rules one by one; the checksum is that of the text of
   // {"settings": ..., "engine": ..., "table": ...}, the part of the model between its braces.
   std::string Out = "{\"format\":" + Text(ModelFormatName) +
@@ -613,10 +636,11 @@ std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings
                     ",\"program_version\":" + Text(ProgramVersion) + ",";
   const std::size_t ContentBegins = Out.size();
   Out += "\"settings\":" + Text(SettingsJson(Settings)) + ",\"engine\":";
-  AppendEngine(Out, Quor);
+  AppendEngine(Out, Quor, Steps);
   Out += ",\"table\":" + Text(TableJson(Settings));
   const std::uint64_t Sum = Fnv("}", Fnv(std::string_view(Out).substr(ContentBegins), Fnv("{")));
   Out += ",\"checksum\":\"" + HexOf(Sum) + "\"}\n";
+  Steps.Check();
   return Out;
 }
 

@@ -10,7 +10,9 @@
 // model changed by hand from one this program wrote: such a model, a damaged one or one of
 // another format version is refused with a message that says why, never used.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -52,9 +54,21 @@ class EModelError : public std::runtime_error {
   explicit EModelError(const std::string& Message) : std::runtime_error(Message) {}
 };
 
+// Writing a model was stopped before it was complete (TModelWriteCheck said so): there is no
+// text, and nothing may be saved.
+class EModelStopped : public std::runtime_error {
+ public:
+  EModelStopped() : std::runtime_error("writing the model was stopped") {}
+};
+
+// Asked while a model is written, before it begins, between its items (learning lines, then
+// rules: Done of Total) and at its end: true stops the writing, which then throws
+// EModelStopped. So a time limit or a Stop button reaches a model of millions of rules.
+using TModelWriteCheck = std::function<bool(std::size_t Done, std::size_t Total)>;
+
 // The model of a learned engine as JSON text (one object, ending with a line break).
 std::string ModelText(const Factors::TQuor& Quor, const TModelSettings& Settings,
-                      const std::string& ProgramVersion);
+                      const std::string& ProgramVersion, const TModelWriteCheck& Stop = nullptr);
 
 // Puts the learning of a model into Quor (cleared first) and returns its settings. The engine's
 // own settings are set from them (TLearnSettings::ApplyToEngine); the process-wide reader

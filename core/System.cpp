@@ -75,6 +75,12 @@ void TDiskFiles::SaveToFile(const std::string& FileName, const TTextFile& File) 
   WriteFileSafely(FileName, EncodeText(File));
 }
 
+std::uintmax_t TDiskFiles::FileSize(const std::string& FileName) {
+  std::error_code Ec;
+  const std::uintmax_t Size = fs::file_size(FileName, Ec);
+  return Ec ? 0 : Size;
+}
+
 std::string TDiskFiles::FindFirst(const std::string& Folder, const std::string& Pattern) {
   std::error_code Ec;
   std::vector<std::string> Names;

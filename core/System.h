@@ -24,6 +24,7 @@ class TDiskFiles : public IFiles {
   // Of several matching entries the one whose name sorts first is taken, so the choice does
   // not depend on the order in which the file system lists them.
   std::string FindFirst(const std::string& Folder, const std::string& Pattern) override;
+  std::uintmax_t FileSize(const std::string& FileName) override;
 };
 
 // Seeded from the clock once, when it is made; SetSeed makes the sequence repeatable.

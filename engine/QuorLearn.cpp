@@ -46,6 +46,7 @@ std::vector<int> FirstMatches(const TSearchIndex& Index, int Count,
       }
       for (int W = 0; W < Words; ++W) {
         const std::uint64_t New = Class[W] & ~Taken[W];
+        if (New == 0) continue;  // mostly, once the first rules have taken their lines
         Taken[W] |= New;
         Counts[K] += std::popcount(New);
       }

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <new>
 
 #include "engine/Errors.h"
 #include "engine/KeyTable.h"
@@ -36,17 +39,22 @@ class TBitsWorker final : public TLineSetSearch {
         FAbove(std::max(Index.Space() - 1, 0), nullptr),
         FSets(std::max(Index.Space() - 1, 0), nullptr),
         FAboveKnown(std::max(Index.Space() - 1, 0), 0),
-        FNeighbourStamp(Index.RecordCount(), 0) {
+        FNeighbourStamp(Index.RecordCount(), 0),
+        FKeptNeighbours(Index.RecordCount(), nullptr) {
     FPollInterval = Control.PollInterval();
     FMasks = Index.HasPositionMasks();
     if (FSpace > 0 && FSpace <= 64) {
       FSeenStride = (SeenHeader + FSpace - 1 + 15) / 16 * 16;
-      FSeenRoom.assign(SeenSlots * FSeenStride + 16, 0);
+      // Zeroed by calloc, which takes a table of this size straight from the system: its pages
+      // come as slots are first used, so a small search pays only for the few it touches. A
+      // slot keeps its record plus one, 0 marking an empty slot.
+      FSeenRoom.reset(static_cast<std::int32_t*>(
+          std::calloc(SeenSlots * FSeenStride + 16, sizeof(std::int32_t))));
+      FSeenMarks.reset(static_cast<std::uint16_t*>(std::calloc(SeenSlots, sizeof(std::uint16_t))));
+      if (!FSeenRoom || !FSeenMarks) throw std::bad_alloc();
       // Each slot on cache lines of its own: one miss per look.
-      const auto Address = reinterpret_cast<std::uintptr_t>(FSeenRoom.data());
-      FSeen = FSeenRoom.data() + (64 - Address % 64) % 64 / sizeof(std::int32_t);
-      for (size_t I = 0; I < SeenSlots; ++I) FSeen[I * FSeenStride + 2] = -1;
-      FSeenMarks.assign(SeenSlots, 0);
+      const auto Address = reinterpret_cast<std::uintptr_t>(FSeenRoom.get());
+      FSeen = FSeenRoom.get() + (64 - Address % 64) % 64 / sizeof(std::int32_t);
     }
   }
 
@@ -226,8 +234,8 @@ class TBitsWorker final : public TLineSetSearch {
   // key was offered then; an incorrect one's subtree was searched to its end, or it had none).
   // A small table of the last state per hash, the state kept in full; the memo keeps the large
   // subtrees for longer. Not while a depth limit makes what a state did depend on its depth.
-  // A slot: the hash (two words), the record (-1: empty), the answer column, the tag, then the
-  // elements but the answer.
+  // A slot: the hash (two words), the record plus one (0: empty), the answer column, the tag, then
+  // the elements but the answer.
   static constexpr size_t SeenSlots = size_t{1} << 14;
   static constexpr int SeenHeader = 5;
   // Beside the slots, 16 bits of each slot's hash in a table small enough for the cache: most
@@ -241,7 +249,7 @@ class TBitsWorker final : public TLineSetSearch {
     std::int32_t* S = SeenSlot(Hash);
     FSeenMarks[Hash & (SeenSlots - 1)] = Mark(Hash);
     std::memcpy(S, &Hash, sizeof Hash);
-    S[2] = J;
+    S[2] = J + 1;
     S[3] = FSameAnswerColumn;
     S[4] = FStartTag;
     std::copy(FElements.begin(), FElements.end() - 1, S + SeenHeader);
@@ -264,7 +272,7 @@ class TBitsWorker final : public TLineSetSearch {
     const std::int32_t* S = SeenSlot(Hash);
     std::uint64_t Kept;
     std::memcpy(&Kept, S, sizeof Kept);
-    if (Kept != Hash || S[2] != J || S[3] != Column || S[4] > FStartTag) return false;
+    if (Kept != Hash || S[2] != J + 1 || S[3] != Column || S[4] > FStartTag) return false;
     const std::int32_t* Elements = S + SeenHeader;
     const int P = R.Column;
     return Elements[P] == R.Value &&
@@ -382,7 +390,8 @@ class TBitsWorker final : public TLineSetSearch {
       std::copy_n(LinesAt(FStack.size() - 1), W, Set);
     } else {
       const std::uint64_t* Mask = IsNowCondition ? FIndex.RecordLines(J) : FIndex.AllLines();
-      const std::uint64_t* Other = WasCondition ? PartLines(F) : LinesAt(FStack.size() - 1);
+      const std::uint64_t* Other =
+          WasCondition ? PartLines(F.Position) : LinesAt(FStack.size() - 1);
       for (int K = 0; K < W; ++K) Set[K] = Other[K] & Mask[K];
     }
     std::uint64_t Any = 0;
@@ -408,19 +417,19 @@ class TBitsWorker final : public TLineSetSearch {
     return FIndex.LastAny(P) > J || (SameAllowed && FIndex.LastSame(P) > J);
   }
 
-  // The parent's part for the candidate F, which changes or lifts the parent's condition at
-  // F.Position, made on first use: the candidate's elements are the parent's at every other
-  // position.
-  const std::uint64_t* PartLines(const TFrame& F) {
+  // The parent's part for a child that changes or lifts the parent's condition at Position,
+  // made on first use; the current candidate is the parent (the child's elements are the
+  // parent's at every other position).
+  const std::uint64_t* PartLines(int Position) {
     TParts& Parts = FParts[FStack.size() - 1];
     for (int I = 0; I < Parts.Count; ++I)
-      if (Parts.Part[I].Position == F.Position) return Parts.Part[I].Lines;
+      if (Parts.Part[I].Position == Position) return Parts.Part[I].Lines;
     TParentPart* Made = Parts.Count < PartsPerFrame ? &Parts.Part[Parts.Count++] : &FSparePart;
-    Made->Position = F.Position;
+    Made->Position = Position;
     std::uint64_t Set[W];
     std::copy_n(FIndex.AllLines(), W, Set);
     ForNonAny([&](int P) {
-      if (P == F.Position || !IsCondition(FElements[P])) return;
+      if (P == Position || !IsCondition(FElements[P])) return;
       const std::uint64_t* Meet = ConditionLines(P);
       for (int K = 0; K < W; ++K) Set[K] &= Meet[K];
     });
@@ -476,8 +485,7 @@ class TBitsWorker final : public TLineSetSearch {
     // Step 8 goes through the later records that share a line with record J; with none there
     // is nothing to do.
     if (FIndex.LastNeighbour(J) <= J) return false;
-    F.Neighbours =
-        &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, ScratchAt(FStack.size()));
+    F.Neighbours = Neighbours(J);
     F.Next = 0;
     // The pruning test first: it costs less than a look into the memo, which is mostly a
     // cache miss.
@@ -576,7 +584,7 @@ class TBitsWorker final : public TLineSetSearch {
     if (!Leaf) return false;
     const std::int32_t Old = FElements[R.Column];
     const bool OldCondition = IsCondition(Old);
-    if (OldCondition && R.Value != Old) return false;  // a changed condition: lines anew
+    const bool Changed = OldCondition && R.Value != Old;
     const std::uint64_t* Wanted;
     if (FSameAnswerColumn != -1) {
       if (FElements[FSpace - 1] == cSameAsColumn &&
@@ -591,10 +599,12 @@ class TBitsWorker final : public TLineSetSearch {
       Wanted = R.AnswerSet >= 0 ? FIndex.AnswerSet(R.AnswerSet) : nullptr;
     }
     (void)Parent;
-    const std::uint64_t* Lines = LinesAt(FStack.size() - 1);
-    const std::uint64_t* Mask = !OldCondition && (R.Flags & TSearchIndex::TFacts::Condition)
-                                    ? FIndex.RecordLines(J)
-                                    : FIndex.AllLines();
+    // The child's lines as FindLines makes them: a changed condition takes the parent's part.
+    const std::uint64_t* Lines = Changed ? PartLines(R.Column) : LinesAt(FStack.size() - 1);
+    const std::uint64_t* Mask =
+        (Changed || !OldCondition) && (R.Flags & TSearchIndex::TFacts::Condition) != 0
+            ? FIndex.RecordLines(J)
+            : FIndex.AllLines();
     std::uint64_t Any = 0;
     std::uint64_t Outside = 0;
     if (Wanted == nullptr) {
@@ -643,6 +653,16 @@ class TBitsWorker final : public TLineSetSearch {
     return FIndex.AnswerLines(FElements[FSpace - 1]);
   }
 
+  // The index's LaterNeighbours(J), kept at hand when the index keeps the list.
+  const std::vector<int>* Neighbours(int J) {
+    if (FKeptNeighbours[J] != nullptr) return FKeptNeighbours[J];
+    std::vector<int>& Scratch = ScratchAt(FStack.size());
+    const std::vector<int>& List =
+        FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, Scratch);
+    if (&List != &Scratch) FKeptNeighbours[J] = &List;
+    return &List;
+  }
+
   std::vector<int>& ScratchAt(size_t Depth) {
     while (FNeighbourScratch.size() <= Depth) FNeighbourScratch.emplace_back();
     return FNeighbourScratch[Depth];
@@ -682,8 +702,11 @@ class TBitsWorker final : public TLineSetSearch {
 
   std::int32_t* FSeen = nullptr;  // nullptr: no such table (a rule too long for it)
   size_t FSeenStride = 0;         // int32 per slot, whole cache lines
-  std::vector<std::int32_t> FSeenRoom;
-  std::vector<std::uint16_t> FSeenMarks;
+  struct TFree {
+    void operator()(void* Memory) const { std::free(Memory); }
+  };
+  std::unique_ptr<std::int32_t[], TFree> FSeenRoom;
+  std::unique_ptr<std::uint16_t[], TFree> FSeenMarks;
   std::vector<TFrame> FStack;
   // The lines of the state at each depth, W words each; the candidate being made uses the one
   // below the top.
@@ -700,6 +723,7 @@ class TBitsWorker final : public TLineSetSearch {
   std::vector<std::int32_t> FStateKey;
   std::vector<int> FNeighbourStamp;
   int FNeighbourStampValue = 0;
+  std::vector<const std::vector<int>*> FKeptNeighbours;  // the index's lists, once asked for
   std::deque<std::vector<int>> FNeighbourScratch;
   TKeyTable FOfferedKeys;
 };

@@ -172,7 +172,7 @@ class TSearchIndex {
   }
   // those where RevivableLines(P, UpTo) differs from RevivableLines(P, After), After < UpTo:
   // some line's LastOwnValue there lies in (After, UpTo].
-  std::uint64_t ChangedPositions(int After, int UpTo) const {
+  [[gnu::always_inline]] std::uint64_t ChangedPositions(int After, int UpTo) const {
     const int Length = UpTo - After;
     if (Length <= 0) return 0;
     const int Level = std::bit_width(static_cast<unsigned>(Length)) - 1;

@@ -21,16 +21,6 @@ struct TGoodLine {
 
 }  // namespace
 
-bool TSearchPruning::Tells(const TSearchCandidate& C) const {
-  const int Space = FIndex.Space();
-  // The writers of a line's own answer tell nothing of a rule that answers with a column.
-  if (FIndex.OwnAnswerWriters() && C.SameAnswerColumn >= 0) return false;
-  // A rule given an answer column keeps its answer as it is unless that is cSameAsColumn.
-  if (C.SameAnswerColumn >= 0 && C.Elements[Space - 1] != cSameAsColumn) return false;
-  return C.SameAnswerColumn < Space &&
-         (C.SameAnswerColumn >= 0 || C.Elements[Space - 1] != cSameAsColumn);
-}
-
 template <int W>
 bool TSearchPruning::CanOfferBits(const TSearchCandidate& C, const std::uint64_t* Wanted,
                                   const std::uint64_t* Match, bool MatchesAny, int J) {

@@ -99,7 +99,15 @@ class TSearchPruning {
   bool CanOfferLists(const TSearchCandidate& C, const std::uint64_t* Lines, int Count, int J);
   // False when the test cannot tell: an answer column outside the rule, a cSameAsColumn answer
   // without an answer column, an answer column with another answer.
-  bool Tells(const TSearchCandidate& C) const;
+  bool Tells(const TSearchCandidate& C) const {
+    const int Space = FIndex.Space();
+    // The writers of a line's own answer tell nothing of a rule that answers with a column.
+    if (FIndex.OwnAnswerWriters() && C.SameAnswerColumn >= 0) return false;
+    // A rule given an answer column keeps its answer as it is unless that is cSameAsColumn.
+    if (C.SameAnswerColumn >= 0 && C.Elements[Space - 1] != cSameAsColumn) return false;
+    return C.SameAnswerColumn < Space &&
+           (C.SameAnswerColumn >= 0 || C.Elements[Space - 1] != cSameAsColumn);
+  }
 
  private:
   // True when some line of the set Good is reachable from C.

@@ -28,7 +28,8 @@ class TListsWorker final : public TLineSetSearch {
         FInlineTick(std::move(InlineTick)),
         FSpace(Index.Space()),
         FPollWeight(std::max(1, Index.LineCount() / 4096)),
-        FNeighbourStamp(Index.RecordCount(), 0) {
+        FNeighbourStamp(Index.RecordCount(), 0),
+        FKeptNeighbours(Index.RecordCount(), nullptr) {
     FPollInterval = Control.PollInterval();
   }
 
@@ -279,8 +280,7 @@ class TListsWorker final : public TLineSetSearch {
     // Step 8 goes through the later records that share a line with record J; with none there
     // is nothing to do.
     if (FIndex.LastNeighbour(J) <= J) return false;
-    F.Neighbours =
-        &FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, ScratchAt(FStack.size()));
+    F.Neighbours = Neighbours(J);
     F.Next = 0;
     // The memo: the rules a subtree offers are a function of its state (Key), and the rule
     // list keeps the first rule of each key, so a state whose subtree was searched to its end
@@ -349,6 +349,16 @@ class TListsWorker final : public TLineSetSearch {
     return true;
   }
 
+  // The index's LaterNeighbours(J), kept at hand when the index keeps the list.
+  const std::vector<int>* Neighbours(int J) {
+    if (FKeptNeighbours[J] != nullptr) return FKeptNeighbours[J];
+    std::vector<int>& Scratch = ScratchAt(FStack.size());
+    const std::vector<int>& List =
+        FIndex.LaterNeighbours(J, FNeighbourStamp, FNeighbourStampValue, Scratch);
+    if (&List != &Scratch) FKeptNeighbours[J] = &List;
+    return &List;
+  }
+
   std::vector<int>& ScratchAt(size_t Depth) {
     while (FNeighbourScratch.size() <= Depth) FNeighbourScratch.emplace_back();
     return FNeighbourScratch[Depth];
@@ -399,6 +409,7 @@ class TListsWorker final : public TLineSetSearch {
   // keeps none.
   std::vector<int> FNeighbourStamp;
   int FNeighbourStampValue = 0;
+  std::vector<const std::vector<int>*> FKeptNeighbours;  // the index's lists, once asked for
   std::deque<std::vector<int>> FNeighbourScratch;
   // The keys of the rules offered, each with the lowest start record it was offered for.
   TKeyTable FOfferedKeys;

@@ -164,9 +164,16 @@ class TFakeFiles : public IFiles {
  public:
   TTextFile LoadFromFile(const std::string& FileName) override {
     Reads.push_back(FileName);
+    if (WhileReading) WhileReading();
     const auto It = Bytes.find(FileName);
     if (It == Bytes.end()) throw EFileError::Open(FileName, "No such file or directory");
     return DecodeText(It->second);
+  }
+  std::uintmax_t FileSize(const std::string& FileName) override {
+    const auto Size = Sizes.find(FileName);
+    if (Size != Sizes.end()) return Size->second;
+    const auto It = Bytes.find(FileName);
+    return It == Bytes.end() ? 0 : It->second.size();
   }
   void SaveToFile(const std::string& FileName, const TTextFile& File) override {
     Writes.push_back(FileName);
@@ -187,6 +194,10 @@ class TFakeFiles : public IFiles {
   }
 
   std::map<std::string, std::string> Bytes;
+  // Sizes that FileSize says instead of the bytes' (a small file passing for a large one).
+  std::map<std::string, std::uintmax_t> Sizes;
+  // Called as each read begins, on the thread that reads.
+  std::function<void()> WhileReading;
   std::map<std::string, std::string> FailWrites;
   std::vector<std::string> Reads;
   std::vector<std::string> Writes;
@@ -232,6 +243,12 @@ struct TFakeProgress : IProgress {
            const std::function<void()>& Stop, const std::function<void()>& Switch) override {
     ++Runs;
     Switches.push_back(static_cast<bool>(Switch));
+    CurrentState = State;
+    struct TForget {
+      std::function<TProgressState()>& State;
+      ~TForget() { State = nullptr; }
+    } Forget{CurrentState};
+    if (BeforeWork) BeforeWork(Stop);
     std::atomic<bool> Done{false};
     std::exception_ptr Error;
     std::thread Worker([&] {
@@ -266,6 +283,11 @@ struct TFakeProgress : IProgress {
   std::vector<bool> Switches;  // whether each run offered a switch
   // Called instead of Stop once the search has begun, as the user's next step during it.
   std::function<void()> WhenSearching;
+  // Called before the work begins, with the dialog's Stop: a stop pressed before the work's
+  // first look at it.
+  std::function<void(const std::function<void()>& Stop)> BeforeWork;
+  // What the dialog would show now, while a run lasts (the work's own thread may ask).
+  std::function<TProgressState()> CurrentState;
   int Runs = 0;
   TProgressState Shown;
 };

@@ -71,6 +71,42 @@ TEST_F(TCalcStopTest, ASearchWhoseRulesFillTheirMemoryStopsAndSaysWhy) {
   EXPECT_EQ(" 5", J["answers"][0]);
 }
 
+// The time limit counts from the start of learning to the end of writing the model: a limit
+// that learning alone has used up leaves the model unsaved, with the file of that name as it
+// was; a limit with time to spare saves it.
+TEST_F(TCalcStopTest, AModelWhoseWritingReachesTheTimeLimitIsNotSavedAndTheOldFileStays) {
+  const fs::path Model = Dir / "hard.model.json";
+  const std::string Old = "the model saved before\n";
+  std::ofstream(Model) << Old;
+  const auto Before = fs::directory_iterator(Dir);
+  const size_t Entries = std::distance(fs::begin(Before), fs::end(Before));
+  std::ostringstream Out, Err;
+  EXPECT_EQ(
+      ExitFailure,
+      RunCli({"calc", Hard, "--time-limit", "0.000001", "--save-model", Model.string()}, Out, Err));
+  EXPECT_THAT(Err.str(),
+              HasSubstr(Model.string() + ": the model was not saved: the time limit of 1e-06 s was "
+                                         "reached while writing it; the file is left as it was\n"));
+  EXPECT_EQ(Old, Kit::ReadAll(Model));
+  const auto After = fs::directory_iterator(Dir);
+  EXPECT_EQ(Entries, static_cast<size_t>(std::distance(fs::begin(After), fs::end(After))))
+      << "no temporary file left";
+
+  // Standard output gets nothing of a model that was not saved.
+  std::ostringstream ToStdout, StdoutErr;
+  EXPECT_EQ(ExitFailure, RunCli({"calc", Hard, "--time-limit", "0.000001", "--save-model", "-"},
+                                ToStdout, StdoutErr));
+  EXPECT_THAT(ToStdout.str(), testing::Not(HasSubstr("quorvine-model")));
+  EXPECT_THAT(StdoutErr.str(), HasSubstr("-: the model was not saved: the time limit of 1e-06 s "
+                                         "was reached while writing it\n"));
+
+  std::ostringstream SavedOut, SavedErr;
+  ASSERT_EQ(ExitOk, RunCli({"calc", "--time-limit", "60", "--save-model", Model.string()}, SavedOut,
+                           SavedErr))
+      << SavedErr.str();
+  EXPECT_THAT(Kit::ReadAll(Model), HasSubstr("\"format\":\"quorvine-model\""));
+}
+
 TEST_F(TCalcStopTest, ASearchThatEndsIsNotPartial) {
   std::ostringstream Out, Err;
   ASSERT_EQ(ExitOk, RunCli({"calc", "--time-limit", "60", "--json"}, Out, Err));

@@ -60,5 +60,40 @@ TEST_F(ModelTextTest, IsTheCompactJsonOfItsObjectAndReadsBack) {
   }
 }
 
+// The check that a time limit or a Stop button gives the writing: asked before the writing
+// begins, after each learning line and rule, and at the end; once it says stop there is no text.
+TEST_F(ModelTextTest, AStopAskedAtAnyPointOfTheWritingLeavesNoText) {
+  Factors::MinNumOfCasesCorrect = 1;
+  Factors::TQuor Quor;
+  Quor.SetValuesFromStringList({"2; plus; 1; 3", "4; plus; 5; 9", "7; minus; 4; 3"});
+  Quor.Learn();
+  ASSERT_GT(Quor.Rules().Count(), 0);
+  const TModelSettings Settings;
+  const std::size_t Items = Quor.InitialData().Items().size() + Quor.Rules().Items().size();
+
+  // Unasked, and asked without ever stopping: the same text, each item counted once in order.
+  std::vector<std::size_t> Seen;
+  const std::string Whole = ModelText(Quor, Settings, "1.2.3.4");
+  EXPECT_EQ(Whole, ModelText(Quor, Settings, "1.2.3.4", [&](std::size_t Done, std::size_t Total) {
+              EXPECT_EQ(Items, Total);
+              Seen.push_back(Done);
+              return false;
+            }));
+  std::vector<std::size_t> Expected{0};
+  for (std::size_t I = 1; I <= Items; ++I) Expected.push_back(I);
+  Expected.push_back(Items);
+  EXPECT_EQ(Expected, Seen);
+
+  // A stop already asked for, one during the lines, one during the rules and one at the end.
+  for (const std::size_t StopAt : {std::size_t{0}, std::size_t{1}, Items - 1, Items + 1}) {
+    std::size_t Asked = 0;
+    EXPECT_THROW(ModelText(Quor, Settings, "1.2.3.4",
+                           [&](std::size_t, std::size_t) { return Asked++ == StopAt; }),
+                 EModelStopped)
+        << "stopped at check " << StopAt;
+    EXPECT_EQ(StopAt + 1, Asked) << "no check after the stop";
+  }
+}
+
 }  // namespace
 }  // namespace Main
