@@ -41,7 +41,7 @@ endif
 
 FUZZERS ?= learn mask kernel series dataset text csv arff
 
-.PHONY: all deps configure build programs test run bench screenshots fuzz tidy format-check install clean
+.PHONY: all deps configure build programs test test-costs run bench screenshots fuzz tidy format-check install clean
 
 all: build
 
@@ -55,8 +55,22 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# ctest starts the longest tests first when it knows how long each one took, which it keeps in
+# the build's Testing/Temporary/CTestCostData.txt after every run; a build whose tests have not
+# run yet starts from the times in tests/costs (one file for the optimised build, one for the
+# sanitizer build), so that its two cores are not left with one long test at the end. A test
+# missing there runs last; `make test-costs` writes the build's own times there.
+COSTS = tests/costs/$(if $(filter 1,$(SANITIZE)),sanitize,release).txt
+COST_DATA = $(BUILD)/Testing/Temporary/CTestCostData.txt
 test: build
+	@test -f $(COST_DATA) || install -D -m 644 $(COSTS) $(COST_DATA)
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) $(if $(EXCLUDE),-E '$(EXCLUDE)')
+
+# The tests' times of this build, as ctest recorded them, longest first (without ctest's list
+# of the tests that failed last).
+test-costs:
+	@test -f $(COST_DATA) || { echo "$(COST_DATA) is missing: run make test first"; exit 1; }
+	@sed '/^---$$/,$$d' $(COST_DATA) | sort -k3,3 -g -r >$(COSTS) && echo "$(COSTS): $$(wc -l <$(COSTS)) tests"
 
 # The programs and what comes with them, under PREFIX (cmake --install BUILD --prefix PREFIX).
 install: build
@@ -91,15 +105,17 @@ fuzz: deps
 	@test -f $(FUZZ_BUILD)/build.ninja || cmake -S . -B $(FUZZ_BUILD) -G Ninja $(SANITIZE_FLAGS) \
 	  -DQV_WITH_GUI=OFF $(filter -DCMAKE_CXX_COMPILER_LAUNCHER=%,$(CMAKE_FLAGS)) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
-	@for f in $(FUZZERS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/findings/$$f; \
-	  echo "fuzz_$$f: $(if $(RUNS),$(RUNS) inputs,$(SECONDS) s)"; \
-	  $(FUZZ_BUILD)/fuzz/fuzz_$$f $(if $(RUNS),-runs=$(RUNS),-max_total_time=$(SECONDS)) -timeout=10 -rss_limit_mb=2048 \
-	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/findings/$$f/ \
-	    $(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f 2>$(FUZZ_BUILD)/fuzz_$$f.log \
-	  || { tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; }; \
-	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' $(FUZZ_BUILD)/fuzz_$$f.log; \
-	done
+	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target $(addprefix fuzz-run-,$(FUZZERS))
+
+# One fuzz target's run (make fuzz runs JOBS of them at a time, each on a core of its own).
+fuzz-run-%:
+	@mkdir -p $(SANITIZE_BUILD)/corpus/$* $(SANITIZE_BUILD)/findings/$*
+	@echo "fuzz_$*: $(if $(RUNS),$(RUNS) inputs,$(SECONDS) s)"
+	@$(SANITIZE_BUILD)/fuzz/fuzz_$* $(if $(RUNS),-runs=$(RUNS),-max_total_time=$(SECONDS)) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 -artifact_prefix=$(SANITIZE_BUILD)/findings/$*/ \
+	  $(SANITIZE_BUILD)/corpus/$* fuzz/corpus/$* 2>$(SANITIZE_BUILD)/fuzz_$*.log \
+	  || { tail -n 60 $(SANITIZE_BUILD)/fuzz_$*.log; exit 1; }
+	@grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' $(SANITIZE_BUILD)/fuzz_$*.log
 
 # clang-tidy with .clang-tidy over the program sources (not the tests); needs the configured build
 # for its compile commands and generated headers.

@@ -350,6 +350,8 @@ std::string PyFormula(const TFormula& F) {
 constexpr const char* OwnPythonEngine = R"PY(
 
 def _missing(value):
+    if isinstance(value, float):
+        return math.isnan(value)
     return value is None or (isinstance(value, str) and value.strip() in MISSING_TEXTS)
 
 
@@ -515,10 +517,11 @@ def predict_many(rows):
 )PY";
 
 std::string OwnPython(const TOwnModel& M, const TExportOptions& Options) {
-  std::string S = "\"\"\"" + HeaderLines(M, Options, "") +
-                  "predict(row) takes a dict from column name to value (a number, or its text "
-                  "as a\nCSV reader gives it); a missing value is None, absent, \"\", \"?\" or "
-                  "\"NA\".\nStandard library only.\n\"\"\"\n\nimport decimal\nimport math\n\n";
+  std::string S =
+      "\"\"\"" + HeaderLines(M, Options, "") +
+      "predict(row) takes a dict from column name to value (a number, or its text "
+      "as a\nCSV reader gives it); a missing value is None, NaN, absent, \"\", \"?\" or "
+      "\"NA\".\nStandard library only.\n\"\"\"\n\nimport decimal\nimport math\n\n";
   S += "NO_ANSWER = " + PyString(ExportNoAnswer) + "\n";
   S += "MISSING_TEXTS = (\"\", \"?\", \"NA\")\n";
   S += "DECIMAL_COMMA = " + std::string(M.DecimalComma ? "True" : "False") + "\n\n";

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/Descriptor.h"
 #include "core/Files.h"
 
 namespace Main {
@@ -25,29 +26,6 @@ namespace Main {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Reason(int Error) { return std::strerror(Error); }
-
-// Closes a descriptor when it goes out of scope.
-class TDescriptor {
- public:
-  explicit TDescriptor(int Fd) : FFd(Fd) {}
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  ~TDescriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  int Get() const { return FFd; }
-  // Closes now and reports the error of close, which may be the first sign of a failed write.
-  int Close() {
-    const int Result = ::close(FFd);
-    FFd = -1;
-    return Result;
-  }
-
- private:
-  int FFd;
-};
 
 // The inputs of the running command: device, inode and the name they were read under.
 struct TInput {
@@ -157,18 +135,19 @@ TTarget ResolveTarget(const std::string& FileName) {
     if (!Ec) Target.Path = Resolved;
   }
   Target.Exists = ::stat(Target.Path.c_str(), &Target.Old) == 0;
-  if (!Target.Exists && errno != ENOENT) throw EFileError::Create(FileName, Reason(errno));
+  if (!Target.Exists && errno != ENOENT) throw EFileError::Create(FileName, SystemReason(errno));
   return Target;
 }
 
 void CheckTarget(const std::string& FileName, const TTarget& Target) {
   const fs::path Folder = Target.Path.has_parent_path() ? Target.Path.parent_path() : fs::path(".");
   struct stat FolderInfo {};
-  if (::stat(Folder.c_str(), &FolderInfo) != 0) throw EFileError::Create(FileName, Reason(errno));
-  if (!S_ISDIR(FolderInfo.st_mode)) throw EFileError::Create(FileName, Reason(ENOTDIR));
+  if (::stat(Folder.c_str(), &FolderInfo) != 0)
+    throw EFileError::Create(FileName, SystemReason(errno));
+  if (!S_ISDIR(FolderInfo.st_mode)) throw EFileError::Create(FileName, SystemReason(ENOTDIR));
   if (Target.Exists) {
     const struct stat& Old = Target.Old;
-    if (S_ISDIR(Old.st_mode)) throw EFileError::Create(FileName, Reason(EISDIR));
+    if (S_ISDIR(Old.st_mode)) throw EFileError::Create(FileName, SystemReason(EISDIR));
     // The save replaces the file by a new one: a pipe, a terminal or a device would become a
     // plain file in its place, so only plain files are replaced.
     if (!S_ISREG(Old.st_mode))
@@ -197,7 +176,7 @@ std::string RandomPart() {
   while (Got < sizeof Bytes) {
     const ssize_t N = ::getrandom(Bytes + Got, sizeof Bytes - Got, 0);
     if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) throw EFileError("The system gives no random numbers: " + Reason(errno));
+    if (N <= 0) throw EFileError("The system gives no random numbers: " + SystemReason(errno));
     Got += static_cast<size_t>(N);
   }
   char Text[17];
@@ -265,7 +244,7 @@ void TakeOverMode(int Fd, const TTarget& Target, const std::string& FileName) {
     ::umask(Mask);
     Mode = 0666 & ~Mask;
   }
-  if (::fchmod(Fd, Mode) != 0) throw EFileError::Create(FileName, Reason(errno));
+  if (::fchmod(Fd, Mode) != 0) throw EFileError::Create(FileName, SystemReason(errno));
 }
 
 }  // namespace
@@ -281,7 +260,7 @@ void TFileSink::Flush() {
     const ssize_t N = ::write(FFd, FBuffer.data() + Done, FBuffer.size() - Done);
     if (N < 0) {
       if (errno == EINTR) continue;
-      throw EFileError::Create(FFileName, Reason(errno));
+      throw EFileError::Create(FFileName, SystemReason(errno));
     }
     Done += static_cast<size_t>(N);
   }
@@ -305,7 +284,8 @@ void WriteFileSafely(const std::string& FileName, const std::function<void(TFile
                            RandomPart() + ".tmp"))
                     .string();
     Fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd < 0 && (errno != EEXIST || Try >= 10)) throw EFileError::Create(FileName, Reason(errno));
+    if (Fd < 0 && (errno != EEXIST || Try >= 10))
+      throw EFileError::Create(FileName, SystemReason(errno));
   }
   const TTemporaryName Registered(Temporary);
   TDescriptor File(Fd);
@@ -314,10 +294,10 @@ void WriteFileSafely(const std::string& FileName, const std::function<void(TFile
     Produce(Sink);
     Sink.Flush();
     TakeOverMode(File.Get(), Target, FileName);
-    if (::fsync(File.Get()) != 0) throw EFileError::Create(FileName, Reason(errno));
-    if (File.Close() != 0) throw EFileError::Create(FileName, Reason(errno));
+    if (::fsync(File.Get()) != 0) throw EFileError::Create(FileName, SystemReason(errno));
+    if (File.Close() != 0) throw EFileError::Create(FileName, SystemReason(errno));
     if (::rename(Temporary.c_str(), Target.Path.c_str()) != 0)
-      throw EFileError::Create(FileName, Reason(errno));
+      throw EFileError::Create(FileName, SystemReason(errno));
   } catch (...) {
     ::unlink(Temporary.c_str());
     throw;

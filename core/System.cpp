@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/Descriptor.h"
 #include "core/SafeFile.h"
 #include "core/TextFile.h"
 
@@ -21,29 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Reason(int Error) { return std::strerror(Error); }
-
-// Closes a descriptor when it goes out of scope.
-class TDescriptor {
- public:
-  explicit TDescriptor(int Fd) : FFd(Fd) {}
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  ~TDescriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  int Get() const { return FFd; }
-
- private:
-  int FFd;
-};
-
 std::string ReadAll(const std::string& FileName) {
   TDescriptor Fd(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (Fd.Get() < 0) throw EFileError::Open(FileName, Reason(errno));
+  if (Fd.Get() < 0) throw EFileError::Open(FileName, SystemReason(errno));
   struct stat Info {};
   if (::fstat(Fd.Get(), &Info) == 0 && S_ISDIR(Info.st_mode))
-    throw EFileError::Open(FileName, Reason(EISDIR));
+    throw EFileError::Open(FileName, SystemReason(EISDIR));
   TCommandInputs::Note(Fd.Get(), FileName);
   std::string Bytes;
   // A file that is not text is refused at its first bytes, not read whole.
@@ -53,7 +37,7 @@ std::string ReadAll(const std::string& FileName) {
     const ssize_t N = ::read(Fd.Get(), Buffer, sizeof Buffer);
     if (N < 0) {
       if (errno == EINTR) continue;
-      throw EFileError::Open(FileName, Reason(errno));
+      throw EFileError::Open(FileName, SystemReason(errno));
     }
     if (N == 0) break;
     const std::string Why = Text.Feed(std::string_view(Buffer, static_cast<size_t>(N)));

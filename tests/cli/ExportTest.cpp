@@ -18,8 +18,8 @@
 #include "engine/Settings.h"
 #include "engine/robust/RobustData.h"
 #include "import/Import.h"
-#include "tests/app/FakePort.h"
 #include "tests/cli/CliTestKit.h"
+#include "tests/cli/DiskWindow.h"
 
 namespace Cli {
 namespace {
@@ -335,18 +335,10 @@ namespace {
 
 // The window's Export.. writes what quorvine-cli export writes for the model the window saves.
 TEST_F(TExportTest, TheWindowExportsAsTheCommandLineDoes) {
-  Main::TFakeMessages Messages;
-  Main::TFakeDialogs Dialogs;
-  Main::TFakeScreen Screen;
-  Main::TFakeShell Shell;
-  Main::TDiskFiles Files;
-  Main::TFakeRandom Random;
-  Main::TFakeProgram Program;
-  Main::TPort Port{Messages, Dialogs, Screen, Shell, nullptr, Files, Random, Program};
-  Main::TForm1 Form{Port};
-  const auto Run = [&](const std::function<void()>& Command) {
-    return Main::RunCommand(Messages, Command);
-  };
+  Kit::TDiskWindow W;
+  Main::TFakeDialogs& Dialogs = W.Dialogs;
+  Main::TForm1& Form = W.Form;
+  const auto Run = [&](const std::function<void()>& Command) { return W.Run(Command); };
   Dialogs.Answers.push_back(Kit::RepoData("real/iris.csv"));
   ASSERT_TRUE(Run([&] { Form.acOpenExecute(); }));
   // The line that names where the rules came from differs; the rest must be the same.

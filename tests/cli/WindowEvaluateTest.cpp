@@ -4,35 +4,20 @@
 
 #include <optional>
 
-#include "app/Main.h"
-#include "core/System.h"
-#include "tests/app/FakePort.h"
 #include "tests/cli/CliTestKit.h"
+#include "tests/cli/DiskWindow.h"
 
 namespace Cli {
 namespace {
 
 class TWindowEvaluateTest : public Kit::TCliTest {
  protected:
-  // The window on the disk's files, with fakes for the desktop.
-  struct TWindow {
-    Main::TFakeMessages Messages;
-    Main::TFakeDialogs Dialogs;
-    Main::TFakeScreen Screen;
-    Main::TFakeShell Shell;
-    Main::TDiskFiles Files;
-    Main::TFakeRandom Random;
-    Main::TFakeProgram Program;
-    Main::TPort Port{Messages, Dialogs, Screen, Shell, nullptr, Files, Random, Program};
-    Main::TForm1 Form{Port};
-  };
-
   // Opens File in the window, with robust learning switched on first when Robust and the
   // learning settings Limits chosen, and evaluates it with Settings.
   static Main::TEvaluationReport EvaluateInWindow(const std::string& File, bool Robust,
                                                   const Main::TEvaluateSettings& Settings,
                                                   const Main::TLearningLimits& Limits) {
-    TWindow W;
+    Kit::TDiskWindow W;
     if (Robust) W.Form.acRobustExecute();
     W.Dialogs.LearningAnswer = Limits;
     EXPECT_TRUE(Main::RunCommand(W.Messages, [&] { W.Form.acLearningSettingsExecute(); }));

@@ -2,28 +2,15 @@
 // quorvine-cli answer --model as the window answers, and a model calc --save-model writes
 // answers in the window as answer --model does.
 
-#include "app/Main.h"
-#include "core/System.h"
-#include "tests/app/FakePort.h"
 #include "tests/cli/CliTestKit.h"
+#include "tests/cli/DiskWindow.h"
 
 namespace Cli {
 namespace {
 
 class TWindowModelTest : public Kit::TCliTest {
  protected:
-  struct TWindow {
-    Main::TFakeMessages Messages;
-    Main::TFakeDialogs Dialogs;
-    Main::TFakeScreen Screen;
-    Main::TFakeShell Shell;
-    Main::TDiskFiles Files;
-    Main::TFakeRandom Random;
-    Main::TFakeProgram Program;
-    Main::TPort Port{Messages, Dialogs, Screen, Shell, nullptr, Files, Random, Program};
-    Main::TForm1 Form{Port};
-
-    bool Run(const std::function<void()>& Command) { return Main::RunCommand(Messages, Command); }
+  struct TWindow : Kit::TDiskWindow {
     std::string Ask(const std::string& Question) {
       Form.edQuestion.Text = Question;
       EXPECT_TRUE(Run([&] { Form.acCalculateExecute(); }));

@@ -20,6 +20,7 @@
 
 #include "core/Files.h"
 #include "core/System.h"
+#include "tests/core/FolderTest.h"
 
 namespace Main {
 namespace {
@@ -29,24 +30,8 @@ using testing::HasSubstr;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
-class TSafeFileTest : public testing::Test {
+class TSafeFileTest : public TFolderTest {
  protected:
-  void SetUp() override {
-    FDir =
-        fs::temp_directory_path() / ("qv-safe-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
-
-  std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
-  static std::string Read(const std::string& Name) {
-    std::ifstream In(Name, std::ios::binary);
-    std::ostringstream Out;
-    Out << In.rdbuf();
-    return Out.str();
-  }
   std::vector<std::string> Names() const {
     std::vector<std::string> Result;
     for (const auto& Entry : fs::directory_iterator(FDir))
@@ -54,8 +39,6 @@ class TSafeFileTest : public testing::Test {
     std::sort(Result.begin(), Result.end());
     return Result;
   }
-
-  fs::path FDir;
 };
 
 // The pid of a process that has ended and been reaped, so that no process has it for now.

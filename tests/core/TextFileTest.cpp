@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/System.h"
+#include "tests/core/FolderTest.h"
 
 namespace Main {
 namespace {
@@ -143,29 +144,12 @@ TEST(MatchesMaskTest, StarsAndLettersInEitherCase) {
     EXPECT_EQ(Case.Matches, MatchesMask(Case.Name, Case.Mask)) << Case.Name << " ~ " << Case.Mask;
 }
 
-class TDiskFilesTest : public testing::Test {
+class TDiskFilesTest : public TFolderTest {
  protected:
-  void SetUp() override {
-    FDir =
-        fs::temp_directory_path() / ("qv-app-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
-
-  std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
-  static std::string Read(const std::string& Name) {
-    std::ifstream In(Name, std::ios::binary);
-    std::ostringstream Out;
-    Out << In.rdbuf();
-    return Out.str();
-  }
   static void Write(const std::string& Name, const std::string& Bytes) {
     std::ofstream(Name, std::ios::binary) << Bytes;
   }
 
-  fs::path FDir;
   TDiskFiles Files;
 };
 

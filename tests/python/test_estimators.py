@@ -123,15 +123,17 @@ class PandasAndSearchTest(unittest.TestCase):
         self.assertIn(model.predict(unseen)[0], {"yes", "no"})
 
     def test_export_runs_as_python(self):
-        model = quorvine.RuleClassifier(mode="exact").fit(self.X, self.y)
-        space = {}
-        exec(compile(model.export("python"), "exported", "exec"), space)  # our own export
-        exported = space["predict_many"](self.X.to_dict("records"))
-        mine = model._answers(self.X)["answers"]
-        for theirs, answer in zip(exported, mine):
-            self.assertEqual(theirs, answer if answer is not None else theirs)
-            if answer is None:
-                self.assertIn(theirs, ("I don't know", "several answers"))
+        for mode in ("exact", "robust"):
+            with self.subTest(mode=mode):
+                model = quorvine.RuleClassifier(mode=mode).fit(self.X, self.y)
+                space = {}
+                exec(compile(model.export("python"), "exported", "exec"), space)  # our own export
+                exported = space["predict_many"](self.X.to_dict("records"))
+                mine = model._answers(self.X)["answers"]
+                for theirs, answer in zip(exported, mine):
+                    self.assertEqual(theirs, answer if answer is not None else theirs)
+                    if answer is None:
+                        self.assertIn(theirs, ("I don't know", "several answers"))
 
     def test_mode_is_checked(self):
         with self.assertRaisesRegex(ValueError, "mode"):
