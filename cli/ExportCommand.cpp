@@ -36,9 +36,15 @@ library only.
 per word column, NULL when missing) and quorvine_predict(&row, buffer), which returns the
 answer's text; link with -lm.
 Words compare without regard to case (ASCII case in SQL and C).
+  Robust rules learned on a table's own values (the default for a CSV or ARFF table) compute
+in the table's real numbers: SQL REAL (numbers written as exact quotients, 175 / 100.0 for
+1.75), Python float and C double; a word is the column's word it spells, else the one word it
+names in another case; a number answer has two decimals more than the answer column's values,
+written as answer writes it. The SELECT then lists the model's columns and nests the rules'
+CASE in a query that rounds and writes the number.
 
 Examples:
-  quorvine-cli calc iris.csv --mode exact --save-model iris.model.json
+  quorvine-cli calc iris.csv --save-model iris.model.json
   quorvine-cli export --model iris.model.json --to sql --table iris
   quorvine-cli export --model iris.model.json --to python -o iris_rules.py
   quorvine-cli export --model iris.model.json --to c -o iris_rules.h

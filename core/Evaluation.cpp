@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/DataSet.h"
 #include "core/Learning.h"
@@ -152,6 +155,107 @@ void SetUpColumns(Factors::TQuor& Quor, const TEvalTable& Table) {
     for (Factors::TFactorType Type : Table.Types) Quor.Factors().AddFactor()->SetFactorType(Type);
 }
 
+// The examples of a table read once as learning lines, for every learning run over a part of
+// them: each line's elements as the engine reads its text, with each word as the number of its
+// spelling in its column, so that a run gives the words the category indices that reading its
+// own lines' texts would (in the order each word first comes in them), and folds each spelling
+// once.
+class TPreparedLines {
+ public:
+  // False, and nothing prepared, when the examples do not read so (a run then reads the texts
+  // and meets their errors itself).
+  bool Prepare(const TEvalTable& Table) {
+    Factors::TQuor Quor;
+    SetUpColumns(Quor, Table);
+    const int Positions = Quor.Factors().Count();
+    if (Positions == 0 || Table.Examples.empty()) return false;
+    std::vector<std::unordered_map<std::string, std::int32_t>> Numbers(Positions);
+    FSpellings.assign(Positions, {});
+    FFolded.assign(Positions, {});
+    TCells* Current = nullptr;
+    const Factors::TQuor::TWordReader Word = [&](int Position, std::string_view Text) {
+      const auto [It, New] = Numbers[Position].try_emplace(
+          std::string(Text), static_cast<std::int32_t>(FSpellings[Position].size()));
+      if (New) {
+        FSpellings[Position].emplace_back(Text);
+        FFolded[Position].push_back(Factors::FoldCase(Text));
+      }
+      Current->Words.push_back(Position);
+      return It->second;
+    };
+    FFirst = Table.Examples.data();
+    FLines.assign(Table.Examples.size(), {});
+    int Width = -1;
+    try {
+      for (size_t I = 0; I < Table.Examples.size(); ++I) {
+        const std::string Text = Table.LearningLine(Table.Examples[I]);
+        Current = &FLines[I];
+        if (Factors::TrimText(Text).empty()) {
+          Current->Empty = true;
+          continue;
+        }
+        const std::unique_ptr<Factors::TLine> Line(Quor.StringToLineWith(Text, Word));
+        Current->Elements = Line->Elements();
+        if (Width >= 0 && Line->Count() != Width) throw std::runtime_error("ragged");
+        Width = Line->Count();
+      }
+    } catch (const std::exception&) {
+      FLines.clear();
+      return false;
+    }
+    return true;
+  }
+
+  // Reads the learning lines of Examples (of the prepared table) into an engine set up with the
+  // table's columns, as SetValuesFromStringList of their texts does.
+  void Read(Factors::TQuor& Quor, const std::vector<const TExample*>& Examples) const {
+    std::vector<std::vector<std::int32_t>> Index(FSpellings.size());
+    for (size_t P = 0; P < FSpellings.size(); ++P) Index[P].assign(FSpellings[P].size(), -1);
+    std::vector<std::vector<std::int32_t>> Lines;
+    Lines.reserve(Examples.size());
+    for (const TExample* Example : Examples) {
+      const TCells& Cells = FLines[static_cast<size_t>(Example - FFirst)];
+      if (Cells.Empty) continue;
+      std::vector<std::int32_t> Elements = Cells.Elements;
+      for (int P : Cells.Words) {
+        const auto Spelling = static_cast<size_t>(Elements[P]);
+        std::int32_t& Category = Index[P][Spelling];
+        if (Category < 0)
+          Category = Quor.Factors().Get(P)->GetCategoryIndex(FSpellings[P][Spelling],
+                                                             FFolded[P][Spelling]);
+        Elements[P] = Category;
+      }
+      Lines.push_back(std::move(Elements));
+    }
+    Quor.SetValuesFromElements(std::move(Lines));
+  }
+
+ private:
+  struct TCells {
+    std::vector<std::int32_t> Elements;
+    std::vector<int> Words;  // the positions of words, whose elements number their spellings
+    bool Empty = false;      // a line that reading skips
+  };
+  std::vector<TCells> FLines;  // one per example
+  // Per position: the spellings of its words in the order they first come, and their folds.
+  std::vector<std::vector<std::string>> FSpellings, FFolded;
+  const TExample* FFirst = nullptr;
+};
+
+// Reads the learning examples into a fresh engine: the prepared lines when there are any, else
+// their texts.
+void ReadLearning(Factors::TQuor& Quor, const TEvalTable& Table,
+                  const std::vector<const TExample*>& Learning, const TPreparedLines* Prepared) {
+  if (Prepared != nullptr) {
+    Prepared->Read(Quor, Learning);
+    return;
+  }
+  std::vector<std::string> Lines;
+  Lines.reserve(Learning.size());
+  for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
+  Quor.SetValuesFromStringList(Lines);
+}
+
 // Learns a fresh engine from the learning examples and answers the test examples.
 // The answers to a test example of a table's own values: its row in the learning table's words.
 // False when the engine refused the row's width.
@@ -168,8 +272,10 @@ bool AnswerOwnValues(Factors::TQuor& Quor, const TEvalTable& Table, const TEvalT
 
 void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>& Learning,
                     const TEvalTable& TestTable, const std::vector<const TExample*>& Tests, int Run,
-                    const TEvalOptions& Options, TEvaluation& Result) {
+                    const TEvalOptions& Options, const TPreparedLines* Prepared,
+                    TEvaluation& Result) {
   Factors::TQuor Quor;
+  const auto Preparing = std::chrono::steady_clock::now();
   Quor.Clear();
   SetUpColumns(Quor, Table);
   if (Table.OwnValues) {
@@ -178,11 +284,10 @@ void LearnAndAnswer(const TEvalTable& Table, const std::vector<const TExample*>&
     for (const TExample* Example : Learning) Rows.push_back(Example->Row);
     Quor.SetRobustData(TableData(*Table.Imported, &Rows));
   } else {
-    std::vector<std::string> Lines;
-    Lines.reserve(Learning.size());
-    for (const TExample* Example : Learning) Lines.push_back(Table.LearningLine(*Example));
-    Quor.SetValuesFromStringList(Lines);
+    ReadLearning(Quor, Table, Learning, Prepared);
   }
+  Result.PreparingSeconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Preparing).count();
 
   TRunFigures Figures;
   Figures.MergedLines = Quor.MergedLines();
@@ -488,7 +593,8 @@ bool StopAsked(const TEvalOptions& Options, TEvaluation& Result) {
 
 // Each line answered once, by rules learned from the other folds.
 void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
-              const std::vector<std::string>& Answers, TEvaluation& Result) {
+              const std::vector<std::string>& Answers, const TPreparedLines* Prepared,
+              TEvaluation& Result) {
   const int N = static_cast<int>(Table.Examples.size());
   if (Options.Folds < 2)
     throw std::invalid_argument("the number of folds must be at least 2, not " +
@@ -506,7 +612,7 @@ void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
     Learning.clear();
     Tests.clear();
     for (int I = 0; I < N; ++I) (Folds[I] == Fold ? Tests : Learning).push_back(&Table.Examples[I]);
-    LearnAndAnswer(Table, Learning, Table, Tests, Fold, Options, Result);
+    LearnAndAnswer(Table, Learning, Table, Tests, Fold, Options, Prepared, Result);
   }
   // Back into the order of the table, as each line was answered once.
   std::stable_sort(Result.Predictions.begin(), Result.Predictions.end(),
@@ -515,7 +621,8 @@ void RunFolds(const TEvalTable& Table, const TEvalOptions& Options,
 
 // The held-back share of the lines answered by rules learned from the rest.
 void RunHoldOut(const TEvalTable& Table, const TEvalOptions& Options,
-                const std::vector<std::string>& Answers, TEvaluation& Result) {
+                const std::vector<std::string>& Answers, const TPreparedLines* Prepared,
+                TEvaluation& Result) {
   const int N = static_cast<int>(Table.Examples.size());
   if (!(Options.HoldOutShare > 0.0 && Options.HoldOutShare < 1.0))
     throw std::invalid_argument(
@@ -534,12 +641,13 @@ void RunHoldOut(const TEvalTable& Table, const TEvalOptions& Options,
   Result.RunsPlanned = 1;
   if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
-  LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Result);
+  LearnAndAnswer(Table, Learning, Table, Tests, 0, Options, Prepared, Result);
   StopAsked(Options, Result);
 }
 
 // The lines of a test table answered by rules learned from the whole table.
-void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options, TEvaluation& Result) {
+void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options,
+                  const TPreparedLines* Prepared, TEvaluation& Result) {
   const TEvalTable& Test = *Options.TestTable;
   if (Test.Columns() != Table.Columns())
     throw std::invalid_argument(Test.Source + ": the test lines have " +
@@ -560,7 +668,7 @@ void RunTestTable(const TEvalTable& Table, const TEvalOptions& Options, TEvaluat
   if (StopAsked(Options, Result)) return;
   if (Options.OnRun) Options.OnRun(0, 1);
   // The test table is read with the learning table's delimiter.
-  LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Result);
+  LearnAndAnswer(Table, Learning, Test, Tests, 0, Options, Prepared, Result);
   StopAsked(Options, Result);
 }
 
@@ -576,26 +684,33 @@ TEvaluation Evaluate(const TEvalTable& Table, const TEvalOptions& Options) {
   Answers.reserve(Table.Examples.size());
   for (const TExample& Example : Table.Examples) Answers.push_back(Example.Answer);
 
+  // The learning lines are read once; each run takes its part of them.
+  TPreparedLines Lines;
+  const TPreparedLines* Prepared = nullptr;
+  const auto Preparing = std::chrono::steady_clock::now();
   if (!Table.OwnValues) {
+    if (Lines.Prepare(Table)) Prepared = &Lines;
     // What reading the whole table drops; each run reads a part of it.
     Factors::TQuor Quor;
     SetUpColumns(Quor, Table);
-    std::vector<std::string> Lines;
-    Lines.reserve(Table.Examples.size());
-    for (const TExample& Example : Table.Examples) Lines.push_back(Table.LearningLine(Example));
-    Quor.SetValuesFromStringList(Lines);
+    std::vector<const TExample*> All;
+    All.reserve(Table.Examples.size());
+    for (const TExample& Example : Table.Examples) All.push_back(&Example);
+    ReadLearning(Quor, Table, All, Prepared);
     Result.MergedLines = Quor.MergedLines();
   }
+  Result.PreparingSeconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Preparing).count();
 
   switch (Options.Method) {
     case TEvalOptions::emFolds:
-      RunFolds(Table, Options, Answers, Result);
+      RunFolds(Table, Options, Answers, Prepared, Result);
       break;
     case TEvalOptions::emHoldOut:
-      RunHoldOut(Table, Options, Answers, Result);
+      RunHoldOut(Table, Options, Answers, Prepared, Result);
       break;
     case TEvalOptions::emTestTable:
-      RunTestTable(Table, Options, Result);
+      RunTestTable(Table, Options, Prepared, Result);
       break;
   }
   Result.Score = ScorePredictions(Result.Predictions, Result.AnswerType == Factors::ftNumerical);

@@ -145,6 +145,9 @@ struct TEvaluation {
   std::vector<TPrediction> Predictions;  // in the order of the table's examples
   TScore Score;
   double LearningSeconds = 0.0;
+  // Time spent reading the learning lines of the runs: the table's lines read once, then each
+  // run's part of them (or of the table's own values) handed to its engine.
+  double PreparingSeconds = 0.0;
   bool Partial = false;  // a search was stopped, or the evaluation was (Stopped)
   // The evaluation was stopped on request after Runs.size() of RunsPlanned runs; Predictions
   // and Score hold the lines of those runs only.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace Main {
 
@@ -130,19 +131,22 @@ char Lower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' +
 
 std::vector<std::string> SplitLines(std::string_view Text, bool& EndsWithLineBreak) {
   std::vector<std::string> Lines;
+  Lines.reserve(static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')) + 1);
   EndsWithLineBreak = false;
   size_t Start = 0;
-  size_t I = 0;
-  while (I < Text.size()) {
-    const char C = Text[I];
-    if (C == '\r' || C == '\n') {
-      Lines.emplace_back(Text.substr(Start, I - Start));
-      I += (C == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ? 2 : 1;
-      Start = I;
-      if (I == Text.size()) EndsWithLineBreak = true;
-    } else {
-      ++I;
-    }
+  while (Start < Text.size()) {
+    // The line ends at the first "\r" or "\n"; both searches run over whole words at a time.
+    const char* Begin = Text.data() + Start;
+    const size_t Rest = Text.size() - Start;
+    const void* NewLine = std::memchr(Begin, '\n', Rest);
+    const size_t Length = NewLine != nullptr ? static_cast<const char*>(NewLine) - Begin : Rest;
+    const void* Return = std::memchr(Begin, '\r', Length);
+    const size_t End =
+        Start + (Return != nullptr ? static_cast<const char*>(Return) - Begin : Length);
+    if (End == Text.size()) break;
+    Lines.emplace_back(Text.substr(Start, End - Start));
+    Start = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
+    if (Start == Text.size()) EndsWithLineBreak = true;
   }
   if (Start < Text.size()) Lines.emplace_back(Text.substr(Start));
   return Lines;

@@ -16,19 +16,24 @@ std::int32_t TFactor::GetNormalizedValue(std::int32_t AValue) const {
   return N;
 }
 
-int TFactor::GetCategoryIndex(const std::string& Text) {
+int TFactor::GetCategoryIndex(std::string_view Text) {
   if (const auto Spelled = FSpelledIndex.find(Text); Spelled != FSpelledIndex.end())
     return Spelled->second;
-  std::string Key = FoldCase(Text);
-  auto It = FFoldedIndex.find(Key);
+  return GetCategoryIndex(Text, FoldCase(Text));
+}
+
+int TFactor::GetCategoryIndex(std::string_view Text, const std::string& Folded) {
+  if (const auto Spelled = FSpelledIndex.find(Text); Spelled != FSpelledIndex.end())
+    return Spelled->second;
+  auto It = FFoldedIndex.find(Folded);
   if (It != FFoldedIndex.end()) {
-    FSpelledIndex.emplace(Text, It->second);
+    FSpelledIndex.emplace(std::string(Text), It->second);
     return It->second;
   }
   const int Index = static_cast<int>(FClusterStrings.size());
-  FClusterStrings.push_back(Text);
-  FFoldedIndex.emplace(std::move(Key), Index);
-  FSpelledIndex.emplace(Text, Index);
+  FClusterStrings.emplace_back(Text);
+  FFoldedIndex.emplace(Folded, Index);
+  FSpelledIndex.emplace(std::string(Text), Index);
   return Index;
 }
 

@@ -6,7 +6,9 @@
 // factor per line position, the derived (koef) factors first.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,7 +49,9 @@ class TFactor {
   std::int32_t GetNormalizedValue(std::int32_t AValue) const;
   // Position of the word in the category list, compared without regard to case; a new word is
   // appended as given. The first spelling is the one kept.
-  int GetCategoryIndex(const std::string& Text);
+  int GetCategoryIndex(std::string_view Text);
+  // The same for a word whose folded form (FoldCase) is known already.
+  int GetCategoryIndex(std::string_view Text, const std::string& Folded);
   // Keeps the first Count category words and forgets the others.
   void TruncateCategories(int Count);
 
@@ -85,8 +89,13 @@ class TFactor {
   std::vector<std::int32_t> FValuesVertexes;
   // Folded word -> its index, beside the list whose order matters.
   std::unordered_map<std::string, int> FFoldedIndex;
-  // Each spelling seen -> its index: a repeated word is found without folding it again.
-  std::unordered_map<std::string, int> FSpelledIndex;
+  // Each spelling seen -> its index: a repeated word is found without folding it again, and
+  // without a copy of its text.
+  struct TSpellingHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view Text) const { return std::hash<std::string_view>{}(Text); }
+  };
+  std::unordered_map<std::string, int, TSpellingHash, std::equal_to<>> FSpelledIndex;
   TKoefOperation FKoefOperation = koNone;
   std::vector<int> FKoefColumns;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -162,6 +163,16 @@ class TQuor {
   bool SetValuesFromStringList(const std::vector<std::string>& AStringList);
   // Reads one learning or question line; the caller owns the result.
   TLine* StringToLine(const std::string& S);
+  // Reads a line as StringToLine does, but hands each word to Word (its line position and its
+  // text as StringToLine reads it) in place of the factor's category words; the element is
+  // what Word returns. The factors are left as they are.
+  using TWordReader = std::function<std::int32_t(int Position, std::string_view Word)>;
+  TLine* StringToLineWith(const std::string& S, const TWordReader& Word);
+  // SetValuesFromStringList for lines read before, as their elements: what reading their texts
+  // would keep and count, given the category words the factors would then hold (a learning
+  // run over part of a table read once). Throws EDataError for a line whose number of values
+  // differs from the first line's; lines before it stay.
+  void SetValuesFromElements(std::vector<std::vector<std::int32_t>> ALines);
   std::string LineToStr(const TRule& ALine) const;
 
   // Learns rules from the learning lines read (expects a cleared engine). Always false;
@@ -390,6 +401,12 @@ class TQuor {
  private:
   // Appends the value of one piece of a line (between delimiters) to Line.
   void AddValue(TLine& Line, std::string_view Piece, const std::string& Missing);
+  // StringToLine of a trimmed text, with the missing-value text at hand.
+  TLine* ReadLine(std::string_view Text, const std::string& Missing);
+  // Keeps the lines that Read(I, first line kept so far or nullptr) makes for I = 0 .. Count-1
+  // (nullptr: none) as SetValuesFromStringList does: one line per key, repeats dropped, lines
+  // that only share a key counted in MergedLines. An error of Read leaves the lines before.
+  void KeepLines(size_t Count, const std::function<TLine*(size_t, const TLine*)>& Read);
   // True when the first line is a header to be skipped; may create factors from it.
   bool ProcessHeader(const std::string& S);
   // The type of the factor at a line position; ftUnknown where there is none.
@@ -412,6 +429,8 @@ class TQuor {
   TValues FValues;
 
   int FMergedLines = 0;
+  // While StringToLineWith reads: where its words go.
+  const TWordReader* FWordReader = nullptr;
   std::vector<TColumnUnits> FTableUnits;
   std::string FAnswerExplanation;
   TLearnLimits FLimits;

@@ -122,12 +122,17 @@ bool TQuor::Learn() {
   // Refused before anything is made: the derived values of a wide table would fill the memory
   // long before the search could begin.
   CheckKoefLimits(KoefsPerLine(), FInitialData.Count(), FLimits);
-  if (GetType() == ftCategorical) {
-    NormalizeData();
-    CreateClusters();
-  }
-  for (int I = 0; I < FInitialData.Count(); ++I) CalculateKoefs(*FInitialData.FList[I], I == 0);
   try {
+    // Each step of the preparation holds the stop and the time limit: on a table of a million
+    // lines each takes up to seconds. The normalisation stops between columns, so that each
+    // column is mapped wholly or not at all.
+    if (GetType() == ftCategorical) {
+      NormalizeData();
+      CreateClusters();
+    }
+    Control.Tick(false);
+    if (Control.StopNow()) throw ESearchStopped();
+    for (int I = 0; I < FInitialData.Count(); ++I) CalculateKoefs(*FInitialData.FList[I], I == 0);
     CollectValues();
     // The lines no longer change: index them for the searches.
     const auto IndexStart = TSearchControl::TClock::now();

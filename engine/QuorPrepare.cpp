@@ -9,6 +9,7 @@
 #include "engine/Errors.h"
 #include "engine/ListSort.h"
 #include "engine/Quor.h"
+#include "engine/RuleSearch.h"
 #include "engine/WrapArithmetic.h"
 
 namespace Factors {
@@ -194,6 +195,12 @@ void TQuor::NormalizeData() {
   for (int I = 0; I < FFactors.Count() - 1; ++I) {
     TFactor& Factor = *FFactors.FList[I];
     if (Factor.FFactorType != ftNumerical) continue;
+    // Within a learning pass a column of a million lines takes a while: the pass's stop and
+    // time limit are asked before each.
+    if (FSearchControl) {
+      FSearchControl->Tick(false);
+      if (FSearchControl->StopNow()) throw ESearchStopped();
+    }
     // A column is normalised once: a second call (the batch run's, then Learn's own for a
     // categorical answer) would map the class numbers through the first cut points again.
     if (!Factor.FValues.empty() || !Factor.FValuesVertexes.empty()) continue;
@@ -216,17 +223,18 @@ void TQuor::NormalizeData() {
 }
 
 void TQuor::CreateClusters() {
+  // The first cluster of each value, as IndexOfValue finds it, at hand: a walk over the
+  // clusters per line made a million lines of many answers take hours.
+  std::unordered_map<std::int32_t, TCluster*> OfValue;
+  for (TCluster* Cluster : FClusters.FList) OfValue.try_emplace(Cluster->FValue, Cluster);
   for (const TRule* Line : FInitialData.FList) {
     const std::int32_t Answer = Line->Last();
-    const int Index = FClusters.IndexOfValue(Answer);
-    TCluster* Cluster;
-    if (Index < 0) {
-      Cluster = FClusters.AddCluster();
-      Cluster->SetValue(Answer);
-    } else {
-      Cluster = FClusters.FList[Index];
+    auto [It, New] = OfValue.try_emplace(Answer, nullptr);
+    if (New) {
+      It->second = FClusters.AddCluster();
+      It->second->SetValue(Answer);
     }
-    ++Cluster->FNumOfCases;
+    ++It->second->FNumOfCases;
   }
 }
 

@@ -130,7 +130,7 @@ void TQuor::LearnRobust() {
   auto Seconds = [&] { return std::chrono::duration<double>(TClock::now() - Start).count(); };
 
   FRobustOwnData = FRobustData.has_value();
-  const Robust::TData Data = FRobustOwnData ? std::move(*FRobustData) : RobustData();
+  Robust::TData Data = FRobustOwnData ? std::move(*FRobustData) : RobustData();
   FRobustData.reset();
   const int Width = FRobustOwnData ? static_cast<int>(Data.Schema.Columns.size()) + 1 : GetSpace();
 
@@ -161,7 +161,7 @@ void TQuor::LearnRobust() {
     Report(Work);
   };
   Report(0);
-  FRobust = Robust::Learn(Data, Options);
+  FRobust = Robust::Learn(std::move(Data), Options);
   RulesSoFar = static_cast<std::int64_t>(FRobust.Rules.size());
   Report(FRobust.Work);
   FSearchStopped = FRobust.Stopped;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Errors.h"
+#include "engine/KeyMap.h"
 
 namespace Factors {
 
@@ -145,7 +146,7 @@ class TRules {
   int FKoefsNumber = 0;
   std::vector<TRule*> FList;
   // How often each key stands in FHashList: membership in constant time, same answers.
-  std::unordered_map<std::int32_t, int> FKeyCount;
+  TKeyMap FKeyCount;
 };
 
 // The learning lines of the engine.

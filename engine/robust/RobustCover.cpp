@@ -444,6 +444,9 @@ std::vector<TRobustRun::TTest> TRobustRun::GrowRule(const std::vector<int>& Grow
   InRule.reserve(Grow.size());
   for (int I : Grow)
     if (FInSet[I]) InRule.push_back(I);
+  FRuleRows = InRule.size();
+  for (int F = 0; F < Count; ++F)
+    FFeatures[F].Live.reserve(std::min(FFeatures[F].InPlay.size(), FRuleRows));
   const double MinPositives = std::min(2.0, P0);
   while (N0 > 0 && P0 > 0 && static_cast<int>(Rule.size()) < MaxConditions()) {
     const TGrowState State{P0, N0, std::log2(P0 / (P0 + N0)), MinPositives};
@@ -511,7 +514,7 @@ TRobustRun::TCandidate TRobustRun::BestGrowCondition(int F, int /*Class*/, const
   // The rows outside the rule leave the list on the way (those of the other third, of other
   // classes' rules, or that the last condition took out), their marks to the next one kept.
   std::vector<std::uint32_t>& L = Feature.Live;
-  if (FLiveFromPlay) L.resize(Feature.InPlay.size());
+  if (FLiveFromPlay) L.resize(std::min(Feature.InPlay.size(), FRuleRows));
   const std::uint32_t* From = FLiveFromPlay ? Feature.InPlay.data() : L.data();
   const size_t Size = FLiveFromPlay ? Feature.InPlay.size() : L.size();
   const double* V = Feature.Values.data();

@@ -79,5 +79,8 @@ struct TOptions {
 // Learns a rule set from AData (whose Problem() must be empty). Rows without an answer are
 // left out.
 TRuleSet Learn(const TData& AData, const TOptions& AOptions);
+// The same, taking the value columns of AData over where it can instead of copying them (a
+// large table then needs no second copy of its values); AData's values are left empty.
+TRuleSet Learn(TData&& AData, const TOptions& AOptions);
 
 }  // namespace Robust

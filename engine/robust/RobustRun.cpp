@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -76,7 +77,12 @@ TRuleSet Learn(const TData& AData, const TOptions& AOptions) {
   return LearnWith<TRobustRun>(AData, AOptions);
 }
 
-TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions)
+TRuleSet Learn(TData&& AData, const TOptions& AOptions) {
+  return LearnWith<TRobustRun>(AData, AOptions, &AData.Values);
+}
+
+TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions,
+                       std::vector<std::vector<double>>* Columns)
     : FOut(AOut), FData(AData), FOptions(AOptions) {
   FWidth = static_cast<int>(AData.Schema.Columns.size());
   std::vector<int> Kept;
@@ -89,15 +95,20 @@ TRobustRun::TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOpti
   FRowCount = static_cast<int>(FAnswers.size());
   FThreads = AOptions.Threads > 0 ? AOptions.Threads : UsableProcessors();
   FFeatures.resize(FWidth);
-  ForEachFeature(FWidth, static_cast<std::int64_t>(FRowCount) * FWidth, [&](int P) {
+  // Buffers a helper thread would leave in its own heap are made here.
+  for (int P = 0; P < FWidth; ++P) {
     TFeature& F = FFeatures[P];
     F.Term = TTerm{tkColumn, P, -1};
     F.Nominal = AData.Schema.Columns[P].IsWord();
     F.Digits = std::clamp(AData.Schema.Columns[P].Digits, 0, 15);
-    F.Values.reserve(FRowCount);
-    for (int R : Kept) F.Values.push_back(AData.Values[P][R]);
-    FillFeature(F, nullptr);
-  });
+    if (Columns != nullptr && FRowCount == AData.Rows()) {
+      F.Values = std::move((*Columns)[P]);
+    } else {
+      F.Values.reserve(FRowCount);
+      for (int R : Kept) F.Values.push_back(AData.Values[P][R]);
+    }
+  }
+  SortFeatures(0);
   FPlainCount = FWidth;
   FInSet.assign(FRowCount, 0);
   FClassSide.assign(FRowCount, 0);
@@ -154,18 +165,57 @@ void TRobustRun::FillFeature(TFeature& F, const std::vector<int>* Rows) const {
       for (double& X : F.Values)
         if (!IsMissing(X)) X = OnGrid(X, F.Digits);
   }
-  SortRows(F);
   F.Live.clear();
 }
 
-void TRobustRun::SortRows(TFeature& F) const {
+void TRobustRun::SortFeatures(int First) {
+  const int Count = static_cast<int>(FFeatures.size()) - First;
+  const int Threads = std::max(
+      1, std::min({Count, SortThreads(), FOptions.Threads > 0 ? FOptions.Threads : FThreads}));
+  std::vector<TSortScratch> Scratch(Threads);
+  std::vector<TSortScratch*> Free;
+  for (TSortScratch& S : Scratch) {
+    S.Keys.reserve(FRowCount);
+    S.KeysTo.reserve(FRowCount);
+    S.Rows.reserve(FRowCount);
+    S.RowsTo.reserve(FRowCount);
+    Free.push_back(&S);
+  }
+  for (int F = First; F < First + Count; ++F) FFeatures[F].InPlay.reserve(FRowCount);
+  std::mutex Lock;
+  ForEachFeature(
+      Count, static_cast<std::int64_t>(FRowCount) * Count,
+      [&](int K) {
+        TSortScratch* S = nullptr;
+        {
+          const std::lock_guard<std::mutex> Hold(Lock);
+          S = Free.back();
+          Free.pop_back();
+        }
+        TFeature& F = FFeatures[First + K];
+        FillFeature(F, nullptr);
+        SortRows(F, *S);
+        const std::lock_guard<std::mutex> Hold(Lock);
+        Free.push_back(S);
+      },
+      Threads);
+}
+
+int TRobustRun::SortThreads() const {
+  return static_cast<int>(std::max<std::int64_t>(
+      1, (std::int64_t{128} << 20) / (24 * std::max<std::int64_t>(FRowCount, 1))));
+}
+
+void TRobustRun::SortRows(TFeature& F, TSortScratch& Scratch) const {
   // A radix sort of the values' bits, ordered as the numbers (0 and -0 as one), in passes of 11
   // bits that keep the order of equal digits: equal values stay in row order, as a stable sort
   // by value leaves them.
-  std::vector<std::uint64_t> Keys, KeysTo;
-  std::vector<int> Rows, RowsTo;
-  Keys.reserve(FRowCount);
-  Rows.reserve(FRowCount);
+  std::vector<std::uint64_t>& Keys = Scratch.Keys;
+  std::vector<std::uint64_t>& KeysTo = Scratch.KeysTo;
+  std::vector<int>& Rows = Scratch.Rows;
+  std::vector<int>& RowsTo = Scratch.RowsTo;
+  Keys.clear();
+  Rows.clear();
   for (int I = 0; I < FRowCount; ++I) {
     const double X = F.Values[I];
     if (IsMissing(X)) continue;
@@ -342,19 +392,20 @@ void TRobustRun::ScreenDerived(const std::vector<int>& Rows,
     if (!(Scored[K].first > 1e-9)) break;
     FFeatures.push_back(std::move(Candidates[Scored[K].second]));
   }
-  const int Kept = static_cast<int>(FFeatures.size()) - FPlainCount;
-  ForEachFeature(Kept, static_cast<std::int64_t>(FRowCount) * Kept,
-                 [&](int K) { FillFeature(FFeatures[FPlainCount + K], nullptr); });
+  for (int F = FPlainCount; F < static_cast<int>(FFeatures.size()); ++F)
+    FFeatures[F].Values.reserve(FRowCount);
+  SortFeatures(FPlainCount);
   GoOn(static_cast<std::int64_t>(Rows.size()) *
        static_cast<std::int64_t>(FFeatures.size() - FPlainCount));
 }
 
 void TRobustRun::ForEachFeature(int Count, std::int64_t Entries,
-                                const std::function<void(int)>& Work) const {
+                                const std::function<void(int)>& Work, int Most) const {
   // Automatic: a thread for each 200,000 entries of a step, up to the processors.
   const std::int64_t Wanted =
       FOptions.Threads > 0 ? FOptions.Threads : std::min<std::int64_t>(FThreads, Entries / 200000);
-  const int Threads = static_cast<int>(std::min<std::int64_t>(Wanted, Count));
+  const int Threads = static_cast<int>(
+      std::min<std::int64_t>({Wanted, Count, Most > 0 ? Most : std::int64_t{Count}}));
   if (Threads <= 1) {
     for (int F = 0; F < Count; ++F) Work(F);
     return;

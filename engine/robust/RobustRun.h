@@ -23,7 +23,9 @@ namespace Robust {
 
 class TRobustRun {
  public:
-  TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions);
+  // Takes the columns of Columns (AData's values) over when given and every row has an answer.
+  TRobustRun(TRuleSet& AOut, const TData& AData, const TOptions& AOptions,
+             std::vector<std::vector<double>>* Columns = nullptr);
   TRobustRun(const TRobustRun&) = delete;
   TRobustRun& operator=(const TRobustRun&) = delete;
   virtual ~TRobustRun() = default;
@@ -140,15 +142,26 @@ class TRobustRun {
                      const std::function<double(int Row)>& Target, bool Numeric,
                      double TotalW) const;
   void FillFeature(TFeature& F, const std::vector<int>* Rows) const;
+  // A sort's buffers, each of room for every row.
+  struct TSortScratch {
+    std::vector<std::uint64_t> Keys, KeysTo;
+    std::vector<int> Rows, RowsTo;
+  };
   // Fills InPlay, Known and Distinct from the values.
-  void SortRows(TFeature& F) const;
+  void SortRows(TFeature& F, TSortScratch& Scratch) const;
+  // Fills (FillFeature) and sorts the features from First on, on helper threads.
+  void SortFeatures(int First);
   // Runs Best(F) for every usable feature, on helper threads when a step is big enough to pay
   // for them (Entries: the list entries it will look at), and keeps the best in feature order:
   // the same choice with any number of threads.
   TCandidate BestOverFeatures(const std::function<TCandidate(int)>& Best, bool PlainOnly,
                               std::int64_t Entries);
-  // Runs Work(F) for F in [0, Count), on helper threads when Entries is big enough.
-  void ForEachFeature(int Count, std::int64_t Entries, const std::function<void(int)>& Work) const;
+  // Runs Work(F) for F in [0, Count), on helper threads when Entries is big enough (at most
+  // Most of them when Most > 0).
+  void ForEachFeature(int Count, std::int64_t Entries, const std::function<void(int)>& Work,
+                      int Most = 0) const;
+  // Threads that may sort features at once: each sort takes 24 bytes a row for a while.
+  int SortThreads() const;
   // Counts list entries looked at for the figures of TOptions::Figures.
   void CountVisits(std::int64_t Visited, std::int64_t Covered);
   // Keeps in InPlay, for the features First to Last - 1, only the rows whose Keep is set.
@@ -298,6 +311,8 @@ class TRobustRun {
   // 1.
   std::vector<unsigned char> FClassSide;
   bool FLiveFromPlay = false;
+  // The rows of the rule being grown at its start: no feature keeps more in Live.
+  size_t FRuleRows = 0;
   bool FUnitWeights = true;
   // The rows a class's covering looks at (word answers); a row's side in a split (the tree).
   std::vector<char> FInPlay;
@@ -310,13 +325,14 @@ int UsableProcessors();
 
 // Learns as Learn does, with a learning pass of type TRun (a TRobustRun).
 template <typename TRun>
-TRuleSet LearnWith(const TData& AData, const TOptions& AOptions) {
+TRuleSet LearnWith(const TData& AData, const TOptions& AOptions,
+                   std::vector<std::vector<double>>* Columns = nullptr) {
   TRuleSet Out;
   Out.Schema = AData.Schema;
   TOptions Options = AOptions;
   if (Options.Budget <= cScaledBudget) Options.Budget = ScaledBudget(AData);
   Out.Budget = Options.Budget;
-  TRun Run(Out, AData, Options);
+  TRun Run(Out, AData, Options, Columns);
   Run.Run();
   return Out;
 }

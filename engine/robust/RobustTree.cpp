@@ -376,6 +376,10 @@ void TRobustRun::SplitSorted(TNode& Node, const TTest& Test, TNode& Left, TNode&
   for (const std::vector<int>& S : Node.Sorted) Entries += static_cast<std::int64_t>(S.size());
   Left.Sorted.resize(Count);
   Right.Sorted.resize(Count);
+  for (int F = 0; F < Count; ++F) {
+    Left.Sorted[F].reserve(std::min(Left.Rows.size(), Node.Sorted[F].size()));
+    Right.Sorted[F].reserve(std::min(Right.Rows.size(), Node.Sorted[F].size()));
+  }
   ForEachFeature(Count, Entries, [&](int F) {
     for (int I : Node.Sorted[F])
       if (FInPlay[I] != 0) (FInPlay[I] == 1 ? Left : Right).Sorted[F].push_back(I);

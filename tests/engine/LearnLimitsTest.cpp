@@ -86,6 +86,68 @@ TEST_F(TLearnLimitsTest, TheTimeLimitReachesThePreparationAndTheGreedySearch) {
   EXPECT_EQ("I don't know", Quor.Calculate("59; 2; 321; 10100; 157; ?"));
 }
 
+// Forty lines of two numerical columns and a word answer.
+std::vector<std::string> WordAnswerLines() {
+  std::vector<std::string> Lines;
+  Lines.reserve(40);
+  for (int I = 0; I < 40; ++I)
+    Lines.push_back(std::to_string(I) + "; " + std::to_string(I * 7 % 40) + "; " +
+                    (I < 20 ? "low" : "high"));
+  return Lines;
+}
+
+// With a word answer the preparation maps the numerical columns onto classes first (a sort of
+// every line's value per column, seconds on a million lines): a time limit that has passed
+// stops it before the first column, and the pass ends as a stopped search without rules.
+TEST_F(TLearnLimitsTest, TheTimeLimitStopsTheNormalisationOfAWordAnswer) {
+  Read(WordAnswerLines());
+  ASSERT_EQ(ftCategorical, Quor.GetType());
+  Quor.SetSearchTimeLimit(1e-9);
+  Quor.Learn();
+  EXPECT_TRUE(Quor.SearchStopped());
+  EXPECT_EQ(0, Quor.SearchProgress().StartsTotal) << "stopped before the search began";
+  EXPECT_FALSE(Quor.Learned());
+  EXPECT_TRUE(Quor.Factors().Get(0)->ValuesVertexes().empty());
+  EXPECT_TRUE(Quor.Factors().Get(1)->ValuesVertexes().empty());
+  EXPECT_EQ(0, Quor.Clusters().Count());
+  EXPECT_THAT(Held(39), testing::ElementsAre(39, 33, 1));
+  EXPECT_EQ("I don't know", Quor.Calculate("3; 21; ?"));
+}
+
+// The stopped pass left the lines as read: a second pass without a limit learns as a first.
+TEST_F(TLearnLimitsTest, APassStoppedInTheNormalisationLeavesTheLinesToLearnAgain) {
+  Read(WordAnswerLines());
+  Quor.SetSearchTimeLimit(1e-9);
+  Quor.Learn();
+  Quor.SetSearchTimeLimit(0);
+  Quor.Learn();
+  TQuorProbe Fresh;
+  Fresh.SetValuesFromStringList(WordAnswerLines());
+  Fresh.Learn();
+  EXPECT_FALSE(Quor.SearchStopped());
+  ASSERT_TRUE(Fresh.Learned());
+  EXPECT_EQ(Fresh.Rules().ToString(), Quor.Rules().ToString());
+  EXPECT_EQ(Fresh.Factors().Get(0)->ValuesVertexes(), Quor.Factors().Get(0)->ValuesVertexes());
+  EXPECT_EQ(2, Quor.Clusters().Count());
+}
+
+// The rules of the diabetes lines learned with a candidate limit of 40, which stops the search.
+std::vector<std::vector<std::int32_t>> LearnWithCandidateLimit(TQuorProbe& Quor) {
+  Quor.Clear();
+  Quor.SetValuesFromStringList(Diabetes);
+  Quor.SetSearchThreads(1);
+  Quor.SetSearchCandidateLimit(40);
+  Quor.Learn();
+  EXPECT_TRUE(Quor.SearchStopped());
+  EXPECT_GE(Quor.SearchProgress().Candidates, 40);
+  EXPECT_LT(Quor.SearchProgress().Candidates, 80) << "not a few hundred beyond the limit";
+  EXPECT_LT(Quor.SearchProgress().StartsDone, Quor.SearchProgress().StartsTotal);
+  std::vector<std::vector<std::int32_t>> Rules;
+  Rules.reserve(Quor.Rules().Count());
+  for (int I = 0; I < Quor.Rules().Count(); ++I) Rules.push_back(Quor.Rules().Get(I)->Elements());
+  return Rules;
+}
+
 // The candidate limit stops the depth-first search at the same place on every machine, the
 // sweep of the stopped search included: the same rules each time. The search looks at the
 // limit as often as the limit needs, so a small one holds.
@@ -97,18 +159,8 @@ TEST_F(TLearnLimitsTest, TheCandidateLimitStopsTheSearchWhereItSays) {
   const std::int64_t Full = Quor.SearchProgress().Candidates;
   ASSERT_GT(Full, 200);
 
-  std::vector<std::vector<std::int32_t>> Learned[2];
-  for (std::vector<std::vector<std::int32_t>>& Rules : Learned) {
-    Read(Diabetes);
-    Quor.SetSearchThreads(1);
-    Quor.SetSearchCandidateLimit(40);
-    Quor.Learn();
-    EXPECT_TRUE(Quor.SearchStopped());
-    EXPECT_GE(Quor.SearchProgress().Candidates, 40);
-    EXPECT_LT(Quor.SearchProgress().Candidates, 80) << "not a few hundred beyond the limit";
-    EXPECT_LT(Quor.SearchProgress().StartsDone, Quor.SearchProgress().StartsTotal);
-    for (int I = 0; I < Quor.Rules().Count(); ++I) Rules.push_back(Quor.Rules().Get(I)->Elements());
-  }
+  const std::vector<std::vector<std::int32_t>> Learned[2] = {LearnWithCandidateLimit(Quor),
+                                                             LearnWithCandidateLimit(Quor)};
   EXPECT_FALSE(Learned[0].empty());
   EXPECT_EQ(Learned[0], Learned[1]);
 }

@@ -1,4 +1,6 @@
+#include <map>
 #include <memory>
+#include <random>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -198,6 +200,75 @@ TEST_F(TQuorReaderTest, ConversionErrorKeepsTheLinesAlreadyRead) {
       },
       ThrowsMessage<EConvertError>(HasSubstr("'6-'")));
   EXPECT_EQ(2, Quor.InitialData().Count());
+}
+
+// Lists of hundreds of lines with many repeats and shared keys (the key hash collides often on
+// short numbers), read in one go and then added to, against a plain reading line by line: the
+// first line of each key is kept in order, repeats count once, lines that only share a key are
+// counted as merged, and every kept line's key is known to the list.
+class TLongListTest : public TQuorReaderTest {
+ protected:
+  struct TReference {
+    std::vector<std::vector<std::int32_t>> Kept;
+    std::map<std::int32_t, size_t> First;
+    int Merged = 0;
+    void Read(TQuor& Reader, const std::vector<std::string>& Lines) {
+      for (const std::string& Text : Lines) {
+        std::unique_ptr<TLine> Line(Reader.StringToLine(Text));
+        const auto [It, New] = First.try_emplace(RuleHash(*Line), Kept.size());
+        if (New)
+          Kept.push_back(Line->Elements());
+        else if (Kept[It->second] != Line->Elements())
+          ++Merged;
+      }
+    }
+  };
+
+  static std::vector<std::string> RandomLines(std::mt19937& Random, int Count) {
+    std::vector<std::string> Lines;
+    Lines.reserve(Count);
+    for (int I = 0; I < Count; ++I)
+      Lines.push_back(std::to_string(Random() % 40) + "; " + std::to_string(Random() % 13) + "; " +
+                      std::to_string(Random() % 3));
+    return Lines;
+  }
+
+  void ExpectHeld(const TReference& Reference) {
+    ASSERT_EQ(static_cast<int>(Reference.Kept.size()), Quor.InitialData().Count());
+    for (size_t I = 0; I < Reference.Kept.size(); ++I)
+      ASSERT_EQ(Reference.Kept[I], Held(static_cast<int>(I))) << I;
+    EXPECT_EQ(Reference.Merged, Quor.MergedLines());
+    EXPECT_EQ(Reference.Kept.size(), Quor.InitialData().HashList().size());
+    for (const TRule* Line : Quor.InitialData().Items())
+      EXPECT_TRUE(Quor.InitialData().HasRule(*Line));
+  }
+};
+
+TEST_F(TLongListTest, KeepsTheFirstLineOfEachKeyAndCountsMergedOnes) {
+  std::mt19937 Random(3);
+  TQuor Plain;
+  TReference Reference;
+  for (int Count : {500, 77, 300}) {
+    const std::vector<std::string> Lines = RandomLines(Random, Count);
+    Reference.Read(Plain, Lines);
+    ASSERT_TRUE(Quor.SetValuesFromStringList(Lines));
+    ExpectHeld(Reference);
+  }
+  EXPECT_GT(Reference.Merged, 10);
+}
+
+TEST_F(TLongListTest, AFailingLineKeepsEveryLineBeforeIt) {
+  std::mt19937 Random(4);
+  std::vector<std::string> Lines = RandomLines(Random, 200);
+  for (const char* Bad : {"1; 2", "1; 2-; 0"}) {
+    Quor.Clear();
+    Lines[150] = Bad;
+    EXPECT_THROW(Quor.SetValuesFromStringList(Lines), std::exception) << Bad;
+    TQuor Plain;
+    TReference Reference;
+    Reference.Read(Plain, std::vector<std::string>(Lines.begin(), Lines.begin() + 150));
+    ExpectHeld(Reference);
+  }
 }
 
 TEST_F(TQuorReaderTest, ClearEmptiesTheListsButKeepsTheProperties) {
