@@ -84,7 +84,7 @@ Robust mode (the default for a CSV or ARFF table; --mode robust for any input, -
 the exact learner on a table): rules that need not be perfect, learned within a budget of work
 (--budget, units: a line looked at once; by default scaled to the table), so the same data gives
 the same rules on every machine and with any --threads. Rules test columns and values derived
-from two numeric columns ("petalwidth <= 17", "a / b > 2", "a + b > c", words for equality);
+from two numeric columns ("petalwidth <= 1.7", "a / b > 2", "a + b > c", words for equality);
 numeric answers may be formulas ("then a * b"). Every question gets one answer: the first
 matching rule of the list, else the most frequent answer (the median for numbers). Each answer
 is followed by the rule that gave it with its confidence ("Rule: ..."); --max-rules and

@@ -316,7 +316,7 @@ class TQuor {
   // or the number (rounded to an integer).
   std::int32_t RobustValue(double AAnswer) const;
   // After a robust learning pass: the answer text of a question as Calculate gives it, and in
-  // AReason which rule gave it ("rule 2: if petalwidth <= 17 then Iris-versicolor") or that
+  // AReason which rule gave it ("rule 2: if petalwidth <= 1.7 then Iris-versicolor") or that
   // none matched ("no rule matched: the most frequent answer"). After an exact one, Calculate
   // and an empty reason.
   // ARule, when given, gets the index of the rule that answered, -1 for the fallback or none.

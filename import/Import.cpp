@@ -205,8 +205,10 @@ std::vector<std::string> TTable::Notes(bool Exact) const {
                     "); --mode robust reads them as they are");
   }
   if (RepeatedRows > 0)
-    Notes.push_back(CountOf(RepeatedRows, "row") + (RepeatedRows == 1 ? " repeats" : " repeat") +
-                    " an earlier row value for value; the exact learner learns such a line once");
+    Notes.push_back(
+        CountOf(RepeatedRows, "row") + (RepeatedRows == 1 ? " repeats" : " repeat") +
+        " an earlier row value for value; " +
+        (Exact ? "the exact learner learns such a line once" : "robust learning counts every row"));
   return Notes;
 }
 

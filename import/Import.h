@@ -100,7 +100,8 @@ class TTable {
   std::string ExactRefusal() const;
 
   // The reports of reading: columns with cells that are no numbers, columns the exact learner
-  // rounds (when Exact), and repeated rows. Each is one sentence naming the column.
+  // rounds (when Exact), and repeated rows (what the learner does with them follows Exact).
+  // Each is one sentence naming the column.
   std::vector<std::string> Notes(bool Exact = true) const;
 
   // The question Open offers: the last row in the user's units with "?" as its answer.

@@ -107,7 +107,7 @@ TEST_F(TForm1Test, TableNotesShowRepeatedRowsAndCellsThatAreNoNumbers) {
   EXPECT_EQ("1 row repeated, 1 note on reading", Form.lbMergedLines.Caption);
   EXPECT_EQ(
       "column x: 1 of 21 values is not a number: row 20 '2x'; it is read as a missing value\n"
-      "1 row repeats an earlier row value for value; the exact learner learns such a line once",
+      "1 row repeats an earlier row value for value; robust learning counts every row",
       Form.lbMergedLines.Hint);
 }
 

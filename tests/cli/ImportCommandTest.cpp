@@ -253,7 +253,11 @@ TEST_F(TTableCommandTest, ReportsWhatTheTableBecomes) {
   for (const char* Mode : {"exact", "robust"}) {
     R = Run({"calc", Real("iris.csv"), "--mode", Mode, "--time-limit", "5", "-q", "a,3,1.4,0.2,?"});
     EXPECT_EQ(ExitFailure, R.Code) << Mode;
-    EXPECT_EQ("quorvine-cli calc: " + Real("iris.csv") + Repeats +
+    const std::string Said =
+        std::string(Mode) == "robust"
+            ? ": 3 rows repeat an earlier row value for value; robust learning counts every row\n"
+            : Repeats;
+    EXPECT_EQ("quorvine-cli calc: " + Real("iris.csv") + Said +
                   "quorvine-cli calc: question \"a,3,1.4,0.2,?\": 'a' is not a number, and column "
                   "1 (sepallength) holds numbers\n",
               R.Err)

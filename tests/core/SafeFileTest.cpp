@@ -41,14 +41,10 @@ class TSafeFileTest : public TFolderTest {
   }
 };
 
-// The pid of a process that has ended and been reaped, so that no process has it for now.
-pid_t DeadPid() {
-  const pid_t Child = fork();
-  if (Child == 0) _exit(0);
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  return Child;
-}
+// A pid no process can have: above the largest pid the kernel ever hands out (2^22). A reaped
+// child's pid would do only until the system reuses it, which a busy machine does within
+// seconds when pid_max is small.
+pid_t DeadPid() { return (1 << 22) + 1; }
 
 TEST_F(TSafeFileTest, SigtermDuringALargeSaveLeavesNoTemporaryFileAndTheOldFileWhole) {
   const std::string Target = Path("model.json");

@@ -552,9 +552,13 @@ TEST(ColumnStoreTest, HoldsValuesAsTheFileHasThem) {
   EXPECT_EQ("-0.37708; 1000000000.25; -12345; ab; A", Table.LineToUser(0));
   EXPECT_EQ("?; 0.0015; -20000; AB; A", Table.LineToUser(3));
   EXPECT_EQ(1u, Table.RepeatedRows);
+  // The repeat note says what each learner does with a repeated row.
   EXPECT_THAT(Table.Notes(false),
-              testing::ElementsAre("1 row repeats an earlier row value for value; the exact "
-                                   "learner learns such a line once"));
+              testing::ElementsAre("1 row repeats an earlier row value for value; robust "
+                                   "learning counts every row"));
+  EXPECT_THAT(Table.Notes(true),
+              testing::Contains("1 row repeats an earlier row value for value; the exact "
+                                "learner learns such a line once"));
 
   // Answers and questions keep the words apart; a question matches in any case only when
   // that names one word.
