@@ -137,8 +137,8 @@ class TCalcCommand : public ICommand {
     FAnswer.AddExplain(Sub);
     FLearning.Add(Sub,
                   "Stop the rule search after SECONDS and go on with the rules found so far; "
-                  "0 for no limit. Writing --save-model counts in it: a model whose writing "
-                  "reaches it is not saved");
+                  "0 for no limit. Writing --save-model counts in it: the search then stops at "
+                  "four fifths of it, and a model whose writing reaches it is not saved");
     FAnswer.AddCheckErrors(Sub);
     FDelimiterOption =
         Sub.add_option("--delimiter", FDelimiter,
@@ -164,11 +164,16 @@ class TCalcCommand : public ICommand {
 
  private:
   // Learn, stopped by Ctrl-C or the time limit, with a progress line on a terminal.
+  // The limit counts to the end of writing the model: a search that would use all of it leaves
+  // no time to save what it found, so when a model is saved the search stops at a share of the
+  // limit and the writing has the rest.
   void LearnStoppably(std::ostream& Err) {
     FLearnStarted = std::chrono::steady_clock::now();
-    Cli::LearnStoppably(FQuor, FLearning.TimeLimit, Err,
-                        &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
+    const double SearchLimit =
+        FModelFile.empty() ? FLearning.TimeLimit : FLearning.TimeLimit * SearchShareWhenSaving;
+    Cli::LearnStoppably(FQuor, SearchLimit, Err, &Err == &std::cerr && isatty(STDERR_FILENO) == 1);
   }
+  static constexpr double SearchShareWhenSaving = 0.8;
 
   // Reads the input and learns as the Calculate command does.
   void Learn(std::ostream& Out, std::ostream& Err, Json& Result) {

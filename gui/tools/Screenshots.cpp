@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -366,17 +367,25 @@ void ShotHelpWindow(TMainWindow& Window, TShots& Shots) {
   }
 }
 
-// Twelve columns whose answer is c0 > c1: the exhaustive search over these lines runs for
-// hours, so the progress dialog shows and its Stop ends the pass.
-constexpr const char* SlowMask =
-    "M: 'c0' <n>; 'c1' <n>; 'c2' <n>; 'c3' <n>; 'c4' <n>; 'c5' <n>; 'c6' <n>; 'c7' <n>; 'c8' <n>; "
-    "'c9' <n>; 'c10' <n>; 'a' <b>";
-constexpr const char* SlowLines =
-    "5; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; 1\n1; 8; 7; 2; 0; 6; 2; 3; 8; 6; 0; 0\n"
-    "5; 1; 8; 8; 3; 7; 0; 8; 1; 0; 6; 1\n3; 5; 6; 6; 7; 5; 0; 9; 1; 4; 2; 0\n"
-    "2; 1; 4; 8; 2; 2; 9; 9; 7; 3; 0; 1\n7; 0; 5; 2; 2; 0; 7; 3; 2; 0; 0; 1\n"
-    "3; 9; 2; 9; 1; 2; 1; 5; 7; 2; 5; 0\n6; 3; 8; 1; 1; 1; 5; 1; 9; 9; 7; 1\n"
-    "6; 9; 9; 3; 8; 3; 7; 3; 1; 7; 3; 0\n7; 0; 7; 6; 8; 9; 5; 7; 9; 2; 9; 1";
+// 24 columns of small numbers and a word answer: the exact search over these lines runs for
+// hours, so the progress dialog shows (with its advice) and its Stop ends the pass.
+constexpr int SlowColumns = 24;
+QString SlowMask(const QString& Answer) {
+  QString Mask = QStringLiteral("M: ");
+  for (int C = 0; C < SlowColumns; ++C) Mask += QStringLiteral("'c%1' <n>; ").arg(C);
+  return Mask + QStringLiteral("'%1' <c>").arg(Answer);
+}
+// 60 lines of 24 numbers from 0 to 6 and a word answer, the same on every run.
+QString SlowLines() {
+  std::mt19937 Random(7);
+  QString Lines;
+  for (int L = 0; L < 60; ++L) {
+    for (int C = 0; C < SlowColumns; ++C) Lines += QStringLiteral("%1; ").arg(Random() % 7);
+    Lines += QChar(static_cast<char16_t>(u'a' + Random() % 3));
+    Lines += QLatin1Char('\n');
+  }
+  return Lines;
+}
 
 // A long learning pass typed into the window: its progress dialog, then the window after Stop.
 void ShotStoppedSearch(TMainWindow& Window, TShots& Shots) {
@@ -385,9 +394,9 @@ void ShotStoppedSearch(TMainWindow& Window, TShots& Shots) {
   Trigger(Window, "acNew");
   auto* Memo = Find<QPlainTextEdit>(Window, "mmQuorvine");
   if (!Memo || !Find<QLineEdit>(Window, "edMask") || !Find<QLineEdit>(Window, "edQuestion")) return;
-  TypeInto(Window, "edMask", QString::fromUtf8(SlowMask));
-  Memo->setPlainText(QString::fromUtf8(SlowLines));
-  TypeInto(Window, "edQuestion", QStringLiteral("4; 2; 1; 6; 3; 7; 7; 9; 8; 1; 8; ?"));
+  TypeInto(Window, "edMask", SlowMask(QStringLiteral("a")));
+  Memo->setPlainText(SlowLines());
+  TypeInto(Window, "edQuestion", SlowLines().section(QLatin1Char('\n'), 0, 0).chopped(1) + '?');
   Settle();
   // Long enough for the dialog to say that the exact search may take hours.
   TStopWhenShown Watch(Window, 4000, [&Shots](QWidget& Dialog) {
@@ -407,12 +416,9 @@ void ShotOpenedFileLearning(TMainWindow& Window, TShots& Shots) {
   {
     QFile File(Wide);
     if (File.open(QIODevice::WriteOnly)) {
-      File.write(QString::fromUtf8(SlowMask)
-                     .replace(QStringLiteral("'a' <b>"), QStringLiteral("'bigger' <b>"))
-                     .toUtf8());
+      File.write(SlowMask(QStringLiteral("answer")).toUtf8());
       File.write("\n");
-      File.write(SlowLines);
-      File.write("\n");
+      File.write(SlowLines().toUtf8());
     }
   }
   TChooseFile Choose(Window, Wide);

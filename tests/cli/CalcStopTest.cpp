@@ -73,7 +73,7 @@ TEST_F(TCalcStopTest, ASearchWhoseRulesFillTheirMemoryStopsAndSaysWhy) {
 
 // The time limit counts from the start of learning to the end of writing the model: a limit
 // that learning alone has used up leaves the model unsaved, with the file of that name as it
-// was; a limit with time to spare saves it.
+// was; a search stopped by the limit leaves time to save what it found.
 TEST_F(TCalcStopTest, AModelWhoseWritingReachesTheTimeLimitIsNotSavedAndTheOldFileStays) {
   const fs::path Model = Dir / "hard.model.json";
   const std::string Old = "the model saved before\n";
@@ -105,6 +105,13 @@ TEST_F(TCalcStopTest, AModelWhoseWritingReachesTheTimeLimitIsNotSavedAndTheOldFi
                            SavedErr))
       << SavedErr.str();
   EXPECT_THAT(Kit::ReadAll(Model), HasSubstr("\"format\":\"quorvine-model\""));
+
+  std::ostringstream StoppedOut, StoppedErr;
+  ASSERT_EQ(ExitOk, RunCli({"calc", Hard, "--time-limit", "1", "--save-model", Model.string()},
+                           StoppedOut, StoppedErr))
+      << StoppedErr.str();
+  EXPECT_THAT(StoppedErr.str(), HasSubstr("search stopped after "));
+  EXPECT_THAT(Kit::ReadAll(Model), HasSubstr("\"search_stopped\":true"));
 }
 
 TEST_F(TCalcStopTest, ASearchThatEndsIsNotPartial) {

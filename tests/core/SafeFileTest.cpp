@@ -98,11 +98,15 @@ TEST_F(TSafeFileTest, ASaveSweepsTheTemporaryFilesOfKilledProcessesOnly) {
   std::ofstream(Path("victim")) << "kept";
   fs::create_symlink(Path("victim"), Path("out.csv.~" + Dead + "-feedfeedfeedfeed.tmp"));
   WriteFileSafely(Target, "new\n");
-  EXPECT_EQ((std::vector<std::string>{"other.csv.~" + Dead + "-01.tmp", "out.csv",
-                                      "out.csv.~" + Alive + "-0123456789abcdef.tmp",
-                                      "out.csv.~" + Dead + "-feedfeedfeedfeed.tmp",
-                                      "out.csv.~x-01.tmp", "victim"}),
-            Names());
+  // Sorted as Names() is: where the two pids' digits put them depends on the pids.
+  std::vector<std::string> Left{"other.csv.~" + Dead + "-01.tmp",
+                                "out.csv",
+                                "out.csv.~" + Alive + "-0123456789abcdef.tmp",
+                                "out.csv.~" + Dead + "-feedfeedfeedfeed.tmp",
+                                "out.csv.~x-01.tmp",
+                                "victim"};
+  std::sort(Left.begin(), Left.end());
+  EXPECT_EQ(Left, Names());
   EXPECT_EQ("new\n", Read(Target));
   EXPECT_EQ("kept", Read(Path("victim")));
 }
