@@ -286,7 +286,6 @@ TEST_F(TTableCommandTest, ExactRulesOverTablesAreInTheTablesUnits) {
     const Import::TTable Table = Import::ImportTable(Lines, Import::DetectFormat(Lines), File, {});
     const json J = json::parse(R.Out);
     ASSERT_FALSE(J["rules"].empty());
-    bool Scaled = false;
     for (const json& Rule : J["rules"]) {
       const std::string Text = Rule["text"];
       for (std::sregex_iterator It(Text.begin(), Text.end(), Condition), End; It != End; ++It) {
@@ -305,11 +304,18 @@ TEST_F(TTableCommandTest, ExactRulesOverTablesAreInTheTablesUnits) {
           EXPECT_LE(std::stod(M[G]), High) << Text;
         }
       }
-      if (Text.find("×10") != std::string::npos) Scaled = true;
     }
-    if (Scaled)
-      EXPECT_THAT(Run({"calc", File, "--mode", "exact", "--rules", "--time-limit", "1"}).Out,
-                  HasSubstr("Derived values of scaled columns are shown scaled: "));
+    // A search stopped by its limit may find other rules on another run: the list is judged by
+    // the rules it shows itself.
+    const std::string Listed =
+        Run({"calc", File, "--mode", "exact", "--rules", "--time-limit", "1"}).Out;
+    std::istringstream ListedLines(Listed);
+    bool ListsScaled = false;
+    for (std::string Line; std::getline(ListedLines, Line);)
+      if (Line.find(": if ") != std::string::npos && Line.find("×10") != std::string::npos)
+        ListsScaled = true;
+    if (ListsScaled)
+      EXPECT_THAT(Listed, HasSubstr("Derived values of scaled columns are shown scaled: "));
   }
 }
 
